@@ -1,0 +1,3 @@
+#include "door/bbs/dropfile.h"
+
+void ReadDropFile(Session&) {}

@@ -1,0 +1,6 @@
+#include "door/commands/commands.h"
+
+void ClearCommand(Session&) {}
+void HideCommand(Session&) {}
+void QuitCommand(Session&) {}
+void InstructionsCommand(Session&) {}

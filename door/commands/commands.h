@@ -1,0 +1,9 @@
+// The member commands C, H, Q and I.
+#pragma once
+
+#include "door/session/session.h"
+
+void ClearCommand(Session& s);
+void HideCommand(Session& s);
+void QuitCommand(Session& s);
+void InstructionsCommand(Session& s);

@@ -1,0 +1,4 @@
+#include "door/commands/profile_editor.h"
+
+void EditProfile(Session&, int) {}
+void FreeProfileRun(Session&, int) {}

@@ -1,0 +1,39 @@
+// The date book: opening the files, finding and adding the caller, and the
+// caller's answers-file record.
+#pragma once
+
+#include <string>
+
+#include "door/datebook/records.h"
+#include "door/session/session.h"
+
+void NormaliseName(std::string& name);
+void OpenDateBook(Session& s);
+void CloseDateBook(Session& s);
+// mode 2 does nothing; returns true when found.
+bool FindUser(Session& s, int mode);
+// Returns true when the date book is full (nothing written).
+bool AddUser(Session& s);
+void ReadAnswers(Session& s);
+void WriteAnswers(Session& s);
+// first name + " " + last name, trimmed.
+std::string MemberName(const Session& s);
+
+// Direct record access by number (from 1).
+UserRecord ReadUser(Session& s, int record);
+void WriteUser(Session& s, int record, const UserRecord& u);
+std::string ReadAnswerRecord(Session& s, int record);
+void WriteAnswerRecord(Session& s, int record, std::string_view bytes);
+ProfileRecord ReadProfileRecord(Session& s, int record);
+void WriteProfileRecord(Session& s, int record, const ProfileRecord& p);
+int ProfileRecordCount(Session& s);
+
+// Views of the caller's record buffer, slot q from 1.
+std::string AnswerSlot(const Session& s, int q);
+std::string PreferenceSlot(const Session& s, int q);
+void SetAnswerSlot(Session& s, int q, std::string_view slot);
+void SetPreferenceSlot(Session& s, int q, std::string_view slot);
+std::string AnswersField(const Session& s);
+std::string PreferencesField(const Session& s);
+void SetAnswersField(Session& s, std::string_view field);
+void SetPreferencesField(Session& s, std::string_view field);

@@ -1,0 +1,27 @@
+// The open date book and the caller's entry in it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+struct EntryState {
+  std::unique_ptr<platform::File> users;     // qpusers.qp
+  std::unique_ptr<platform::File> answers;   // qpanswer.qp
+  std::unique_ptr<platform::File> quest;     // qpquest.qp, read only
+  std::unique_ptr<platform::File> profiles;  // qpprof.qp, when profile_lines > 0
+  bool grow_mode = false;
+  int slot_count = 0;
+  int answer_length = 0;  // question_count x (max_answers + max_preferences)
+
+  bool guest = false;
+  int current_record = 0;
+  int session_status = -1;
+  bool session_only_preferences = false;
+  // The caller's answers-file record buffer: answers field, then preferences.
+  std::string answer_record;
+
+  std::vector<std::string> profile_buffer;
+};

@@ -1,0 +1,5 @@
+#include "door/datebook/sysop_editor.h"
+
+void SysopEditor(Session&) {}
+void EditUsers(Session&) {}
+void ListCallerLog(Session&) {}

@@ -1,0 +1,8 @@
+// Showing questions and a member's answers.
+#pragma once
+
+#include "door/session/session.h"
+
+void ShowQuestionBrief(Session& s, int question_record, int question_number);
+void ShowQuestionFull(Session& s, int question_record, int question_number);
+void ListAnswers(Session& s);

@@ -1,0 +1,20 @@
+// The session clock kept by the once-a-second timer.
+#pragma once
+
+#include <string>
+
+struct ClockState {
+  int minutes_left = 0;
+  int second_count = 0;
+  double last_tick = 0;
+  double day_offset = 0;
+  int idle_countdown = 0;
+  int lost_carrier_seconds = 0;
+  std::string pending_warning;
+  bool timer_active = false;
+};
+
+struct SysopState {
+  bool in_chat = false;
+  bool in_shell = false;
+};

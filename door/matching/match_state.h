@@ -1,0 +1,19 @@
+// The caller's match lists, kept for the session.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MatchState {
+  // Entries 1..match_count are used; index 0 is spare.
+  std::vector<int16_t> match_record;
+  std::vector<float> match_to_you;
+  std::vector<float> you_to_them;
+  int match_count = -1;
+  float threshold = 1;
+  std::string saved_answers, saved_preferences;
+  int saved_record = 0;
+  int browse_position = 1;
+  std::string matchmaking_choice;
+};

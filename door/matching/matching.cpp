@@ -1,0 +1,4 @@
+#include "door/matching/matching.h"
+
+void StartMatches(Session&) {}
+void StartScan(Session&) {}

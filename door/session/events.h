@@ -1,0 +1,59 @@
+// Events of the door: the once-a-second timer and the sysop's function keys.
+// They run between steps of the main flow, at explicit event points: every
+// wait for input, every SendText and the long loops call EventPoint. A held
+// event is remembered and runs when its last hold is released; F1 is never
+// held. Waiting blocks in poll() until input or the next tick.
+#pragma once
+
+#include <array>
+#include <functional>
+
+struct Session;
+
+enum class Event { kTimer = 0, kF1 = 1, kF2 = 2, kF10 = 3 };
+inline constexpr int kEventCount = 4;
+
+struct EventState {
+  std::array<bool, kEventCount> enabled{};
+  std::array<bool, kEventCount> pending{};
+  std::array<int, kEventCount> holds{};
+  std::array<bool, kEventCount> running{};
+  std::array<std::function<void(Session&)>, kEventCount> handlers;
+  bool timer_started = false;
+  double next_tick = 0;  // on the session's continuous clock (seconds)
+  double day_offset = 0; // for the continuous clock across midnight
+  double last_reading = 0;
+};
+
+void RegisterEvent(Session& s, Event e, std::function<void(Session&)> handler, bool enabled);
+void EnableEvent(Session& s, Event e, bool enabled);
+void HoldEvent(Session& s, Event e);
+// Releases one hold; runs the event when it became pending meanwhile.
+void ReleaseEvent(Session& s, Event e);
+
+// RAII hold for a scope.
+class EventHold {
+ public:
+  EventHold(Session& s, Event e, bool active = true);
+  ~EventHold() noexcept(false);
+  EventHold(const EventHold&) = delete;
+  EventHold& operator=(const EventHold&) = delete;
+
+ private:
+  Session& s_;
+  Event e_;
+  bool active_;
+};
+
+void StartTimer(Session& s);
+void StopTimer(Session& s);
+
+// Takes what the keyboard and the line have, without waiting, and runs every
+// due, enabled and unheld event.
+void EventPoint(Session& s);
+// Waits (in poll, no busy loop) until the keyboard or the line has input or
+// the next tick is due, then runs EventPoint.
+void WaitForEvent(Session& s);
+
+// Seconds on a clock that keeps counting across midnight.
+double ContinuousSeconds(Session& s);

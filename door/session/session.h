@@ -1,0 +1,56 @@
+// The one record of session values, grouped by the subsystem that owns each
+// group. Operations of the door take it as their first argument.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "door/bbs/caller_info.h"
+#include "door/datebook/entry_state.h"
+#include "door/editor/display_state.h"
+#include "door/guards/clock_state.h"
+#include "door/matching/match_state.h"
+#include "door/session/events.h"
+#include "door/session/options.h"
+#include "door/session/rights.h"
+#include "door/session/term_state.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "shared/config.h"
+
+inline constexpr const char* kProgramVersion = "0.98a";
+
+struct Session {
+  Session(platform::Console& console, platform::Clock& clock, platform::Files& files)
+      : console(console), clock(clock), files(files) {}
+
+  // Platform services, chosen by main (real) or by the test harness (fakes).
+  platform::Console& console;
+  platform::Clock& clock;
+  platform::Files& files;
+  // The environment (QPDOOR_COM1 and the like); tests supply their own.
+  std::function<std::optional<std::string>(std::string_view)> getenv;
+  // Runs the sysop's shell; tests replace it.
+  std::function<int()> run_shell;
+
+  Configuration config;       // qpdoor.qp
+  Options options;            // start-up and command line
+  CallerInfo caller;          // drop file
+  LineState line;             // serial line
+  Rights rights;              // logon
+  EntryState entry;           // date book
+  ClockState timer;           // once-a-second timer
+  SysopState sysop;           // chat and shell
+  TermState term;             // terminal input and output
+  DisplayState display;       // question display and editor
+  MatchState matches;         // match lists
+  EventState events;          // timer and function keys
+  int fatal_stage = 0;        // error handler
+};
+
+// Environment lookup through the session's hook (the process environment
+// when none is set).
+std::optional<std::string> GetEnv(Session& s, std::string_view name);

@@ -1,0 +1,22 @@
+// Terminal state of the door: the input queue, flow control, colours and
+// the words of the last input line.
+#pragma once
+
+#include <array>
+#include <string>
+
+struct TermState {
+  std::string type_ahead;
+  bool xoff_active = false;
+  bool abort_output = false;
+  bool local_escape = false;
+  std::string current_prompt;
+  bool redisplay_needed = false;
+  int input_limit = 0;
+  std::array<std::string, 20> input_words;
+  int current_fg = -1;
+  int current_bg = -1;
+  int page_lines = 0;
+  bool output_busy = false;
+  bool receive_busy = false;
+};

@@ -1,0 +1,69 @@
+// Time of day and waiting. Waiting belongs to the clock so that the fake
+// clock can let simulated time pass instead of blocking.
+#pragma once
+
+#include <poll.h>
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since local midnight, with fractions.
+  virtual double SecondsSinceMidnight() = 0;
+  // Local date as mm-dd-yyyy.
+  virtual std::string DateText() = 0;
+  // Local time as hh:mm:ss (seconds rounded to the nearest).
+  virtual std::string TimeText() = 0;
+  // poll(2) on the descriptors for at most timeout_ms (-1 = no limit).
+  // Returns the number of ready descriptors, 0 on time-out.
+  virtual int Poll(pollfd* fds, int nfds, int timeout_ms) = 0;
+};
+
+class RealClock : public Clock {
+ public:
+  double SecondsSinceMidnight() override;
+  std::string DateText() override;
+  std::string TimeText() override;
+  int Poll(pollfd* fds, int nfds, int timeout_ms) override;
+};
+
+// A clock that tests set and advance. Poll never blocks: it looks at the
+// descriptors without waiting; when none is ready it first calls the idle
+// hook (a scripted caller may act there) and, when still nothing is ready,
+// advances the time by the whole timeout.
+class FakeClock : public Clock {
+ public:
+  FakeClock(int month = 1, int day = 31, int year = 1992, double seconds = 21 * 3600.0 + 5 * 60 + 9);
+
+  double SecondsSinceMidnight() override { return seconds_; }
+  std::string DateText() override;
+  std::string TimeText() override;
+  int Poll(pollfd* fds, int nfds, int timeout_ms) override;
+
+  void SetDate(int month, int day, int year);
+  void SetTime(double seconds_since_midnight) { seconds_ = seconds_since_midnight; }
+  // Moves time on, passing midnight into the next date when needed.
+  void Advance(double seconds);
+  double elapsed() const { return elapsed_; }
+
+  // Called when Poll finds nothing ready; returns normally.
+  std::function<void()> on_idle;
+  // Simulated seconds after which Poll throws std::runtime_error, so that a
+  // test whose script ran out fails instead of looping for ever.
+  double give_up_after = 7 * 24 * 3600.0;
+
+ private:
+  int month_, day_, year_;
+  double seconds_;
+  double elapsed_ = 0;
+};
+
+// Date text helpers shared by both clocks.
+std::string FormatDate(int month, int day, int year);
+std::string FormatTime(double seconds_since_midnight);
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+// MS-DOS file services on POSIX. Paths are given as the door's files name
+// them (a DOS path such as C:\BBS\DORINFO1.DEF, or a bare name such as
+// qpusers.qp in the current directory); the layer maps drives, slashes and
+// letter case. Every failure is a DoorError carrying the caller's line.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace platform {
+
+using Where = std::source_location;
+
+enum class OpenMode {
+  kRead,        // existing file, read only
+  kReadWrite,   // read and write; created empty when missing
+  kCreate,      // read and write; created, or truncated when present
+  kAppend,      // append only; created when missing
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to size bytes at offset; returns the bytes read (fewer at the
+  // end of the file, none past it).
+  virtual std::string ReadAt(uint64_t offset, size_t size, Where where = Where::current()) = 0;
+  // Writes all of data at offset (extending the file as needed).
+  virtual void WriteAt(uint64_t offset, std::string_view data, Where where = Where::current()) = 0;
+  // Appends data at the end.
+  virtual void Append(std::string_view data, Where where = Where::current()) = 0;
+  virtual uint64_t Size(Where where = Where::current()) = 0;
+  virtual void Truncate(uint64_t size, Where where = Where::current()) = 0;
+  // Makes the data durable (fsync).
+  virtual void Sync(Where where = Where::current()) = 0;
+  // Advisory exclusive lock on the whole file, shared between processes and
+  // between File objects (open-file-description locks). Blocks until held.
+  virtual void Lock(Where where = Where::current()) = 0;
+  // Tries to take the lock without waiting; false when another holder has it.
+  virtual bool TryLock(Where where = Where::current()) = 0;
+  virtual void Unlock() = 0;
+  // Device and inode of the open file, to see whether a path was replaced.
+  virtual std::pair<uint64_t, uint64_t> Identity() = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  virtual std::unique_ptr<File> Open(std::string_view path, OpenMode mode,
+                                     Where where = Where::current()) = 0;
+  virtual bool Exists(std::string_view path) = 0;
+  // Removes a file; a missing file is no error when missing_ok.
+  virtual void Remove(std::string_view path, bool missing_ok, Where where = Where::current()) = 0;
+  virtual void Rename(std::string_view from, std::string_view to, Where where = Where::current()) = 0;
+  // Identity of the file a path names now, or nullopt when there is none.
+  virtual std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) = 0;
+  // The POSIX path a DOS path stands for (the existing entry found
+  // case-insensitively where the exact name does not exist).
+  virtual std::string Resolve(std::string_view path) = 0;
+
+  // Conveniences built on Open.
+  std::string ReadAll(std::string_view path, Where where = Where::current());
+  void WriteAll(std::string_view path, std::string_view data, Where where = Where::current());
+  void AppendText(std::string_view path, std::string_view data, Where where = Where::current());
+};
+
+// The real file system. Relative paths are taken from base_dir (the
+// program's current directory when empty). Drive letters map through
+// QPDOOR_DRIVE_<letter> (C: defaults to /, other drives to /mnt/<letter>).
+class RealFiles : public Files {
+ public:
+  explicit RealFiles(std::string base_dir = "");
+  std::unique_ptr<File> Open(std::string_view path, OpenMode mode, Where where = Where::current()) override;
+  bool Exists(std::string_view path) override;
+  void Remove(std::string_view path, bool missing_ok, Where where = Where::current()) override;
+  void Rename(std::string_view from, std::string_view to, Where where = Where::current()) override;
+  std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) override;
+  std::string Resolve(std::string_view path) override;
+  const std::string& base_dir() const { return base_dir_; }
+
+ private:
+  std::string base_dir_;
+};
+
+// DOS path to POSIX path, without touching the disk: "\" becomes "/", a
+// drive letter is mapped through the environment (see RealFiles).
+std::string MapDosPath(std::string_view path, std::string_view base_dir);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The caller's line at its lowest level: a Linux descriptor (a serial tty,
+// a socket, a pseudo-terminal or standard I/O) with non-blocking reads,
+// writes that may take only part, and the modem signals where there are
+// any. The FOSSIL driver and the UART routines of the door sit on top.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  // Descriptor to poll for input; -1 when closed.
+  virtual int Fd() const = 0;
+  // Reads what is waiting, up to max bytes, without blocking.
+  virtual std::string Read(size_t max) = 0;
+  // Writes as much of data as the line takes now (blocking at most briefly);
+  // returns the number of bytes taken.
+  virtual size_t Write(std::string_view data) = 0;
+  // Carrier detect: the modem's CD line where there is one, otherwise "the
+  // peer has not hung up".
+  virtual bool Carrier() = 0;
+  virtual void SetDtr(bool on) = 0;
+  virtual void PurgeInput() = 0;
+  virtual void PurgeOutput() = 0;
+  // Waits until all output has left.
+  virtual void Drain() = 0;
+  virtual void Close() = 0;
+};
+
+// A line on an open descriptor (owned: closed with the line). Carrier is the
+// peer's presence: lost at end of file, a hang-up or a read/write error.
+std::unique_ptr<Line> MakeFdLine(int fd);
+
+}  // namespace platform

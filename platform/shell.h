@@ -1,0 +1,12 @@
+// Runs the sysop's command interpreter on the local terminal and waits.
+#pragma once
+
+#include "platform/console.h"
+
+namespace platform {
+
+// Runs $SHELL (else /bin/sh) interactively with the console out of raw mode;
+// returns its exit status.
+int RunShell(Console& console);
+
+}  // namespace platform

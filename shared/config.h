@@ -1,0 +1,59 @@
+// The configuration file qpdoor.qp: one value per line in a fixed order,
+// written by the setup program and read once by the door.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/files.h"
+
+struct Configuration {
+  int max_users = 0;
+  int question_count = 0;
+  int max_answers = 0;
+  int max_preferences = 0;
+  int idle_limit = 0;  // minutes in the file; seconds once read by the door
+  bool drop_dtr = false;
+  int session_limit = 0;
+  std::string drop_file_path;
+  std::array<int, 10> allow_levels{};
+  std::array<int, 10> deny_levels{};
+  int sysop_level = 0;
+  std::string sysop_password;  // a crypt(3) hash from qpsetup, or plain upper-case text
+  int new_user_level = 0;
+  int access_level = 0;
+  bool rts_cts = false;
+  bool questionnaire_required = false;
+  int inactive_days = 0;
+  bool sysop_anonymous = false;
+  int bbs_type = 0;
+  int local_display = 1;
+  bool use_fossil = false;
+  int profile_lines = 0;
+  bool local_password = false;
+  std::string bbs_name;
+  std::string sysop_first_name;
+  std::string sysop_last_name;
+};
+
+inline constexpr const char* kConfigFileName = "qpdoor.qp";
+
+// The file's exact text (CR LF line ends; 23 lines for bbs_type 0, 26
+// otherwise). idle_limit is written as held (minutes).
+std::string FormatConfiguration(const Configuration& c);
+// Reads the text with the tolerant item rules; idle_limit stays in minutes.
+// A text that ends early throws DoorError kInputPastEnd.
+Configuration ParseConfiguration(std::string_view text,
+                                 platform::Where where = platform::Where::current());
+
+// The door's reader: reads qpdoor.qp and turns idle_limit into seconds.
+Configuration ReadConfiguration(platform::Files& files,
+                                platform::Where where = platform::Where::current());
+// The setup program's writer: creates or overwrites qpdoor.qp (mode 0600).
+void WriteConfiguration(platform::Files& files, const Configuration& c,
+                        platform::Where where = platform::Where::current());
+
+// Number text of the system: "-" or one space, then the digits (" 30").
+std::string NumberText(long n);
+// The same with one trailing space (" 30 "), as items of a line.
+std::string NumberItem(long n);
