@@ -69,6 +69,9 @@ class Console {
   void Suspend();
   void Resume();
   bool IsTerminal() const;
+  // Gives up the terminal (restoring its mode): from here on the console is
+  // the model alone. Used when standard I/O turns out to be the caller's line.
+  void DetachBackend();
 
   // Every text written so far, CR shown as a newline (for tests).
   const std::string& transcript() const { return transcript_; }

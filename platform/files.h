@@ -24,6 +24,7 @@ enum class OpenMode {
   kReadWrite,   // read and write; created empty when missing
   kCreate,      // read and write; created, or truncated when present
   kAppend,      // append only; created when missing
+  kCreatePrivate,  // as kCreate, readable and writable by the owner only (0600)
 };
 
 class File {
