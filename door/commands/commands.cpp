@@ -1,6 +1,35 @@
 #include "door/commands/commands.h"
 
-void ClearCommand(Session&) {}
-void HideCommand(Session&) {}
-void QuitCommand(Session&) {}
-void InstructionsCommand(Session&) {}
+#include <string>
+
+#include "door/commands/title.h"
+#include "door/guards/exits.h"
+#include "door/session/log.h"
+#include "door/session/terminal.h"
+
+void ShowCommandTitle(Session& s, std::string_view title) {
+  SetColour(s, 1, 0);
+  SendText(s, std::string(kCrLf) + std::string(title), SendMode::kLine);
+  SetColour(s, 3, 0);
+}
+
+char TypedAhead(const Session& s, int word) {
+  const std::string w = Trimmed(s.term.input_words[word - 1]);
+  return w.empty() ? ' ' : w[0];
+}
+
+void QuitCommand(Session& s) {
+  ShowCommandTitle(s, "<Quit>");
+  const char answer = TypedAhead(s, 2);
+  if (answer == 'Y' || answer == 'y') LeaveDoor(s);
+  if (answer == 'N' || answer == 'n') return;
+  if (AskYesNo(s, "Are you sure (Y,[N])", "N")) {
+    WriteLog(s, "Logged off");
+    LeaveDoor(s);
+  }
+}
+
+void InstructionsCommand(Session& s) {
+  ShowCommandTitle(s, "<Instructions>");
+  ShowTextFile(s, "qpinstr.doc");
+}

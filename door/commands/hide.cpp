@@ -1,0 +1,35 @@
+// H: hide or unhide the caller's questionnaire from matchmaking.
+#include <string>
+
+#include "door/commands/commands.h"
+#include "door/commands/title.h"
+#include "door/datebook/datebook.h"
+#include "door/editor/editor.h"
+#include "door/session/terminal.h"
+
+void HideCommand(Session& s) {
+  ShowCommandTitle(s, "<Hide your File>");
+  if (s.entry.guest) {
+    ShowVisitorRefusal(s);
+    return;
+  }
+  if (AnswersField(s).find_first_not_of(' ') == std::string::npos) {
+    SendText(s, "You can't hide your questionnaire until you fill it out.  Use (E)dit.",
+             SendMode::kLine);
+    return;
+  }
+  UserRecord u = ReadUser(s, s.entry.current_record);
+  const char answer = TypedAhead(s, 2);
+  if (answer == 'N' || answer == 'n') return;
+  if (answer != 'Y' && answer != 'y') {
+    const bool visible = (s.entry.session_status & kQuestionnaireActive) != 0;
+    SendText(s, std::string("Your file is currently ") + (visible ? "not " : "") + "hidden",
+             SendMode::kLine);
+    if (!AskYesNo(s, "Do you wish to change it ([Y],N)", "Y")) return;
+  }
+  s.entry.session_status ^= kQuestionnaireActive;
+  u.user_status = static_cast<int16_t>(s.entry.session_status);
+  WriteUser(s, s.entry.current_record, u);
+  const bool now_active = (s.entry.session_status & kQuestionnaireActive) != 0;
+  SendText(s, std::string("Questionnaire is now ") + (now_active ? "active" : "hidden"), SendMode::kLine);
+}

@@ -1,0 +1,12 @@
+// The title every member command starts with.
+#pragma once
+
+#include <string_view>
+
+#include "door/session/session.h"
+
+// An empty line and the title in blue, then cyan for the rest.
+void ShowCommandTitle(Session& s, std::string_view title);
+// The first character of a typed-ahead word without surrounding spaces, or
+// a space when the word is empty.
+char TypedAhead(const Session& s, int word);
