@@ -80,6 +80,8 @@ class Harness {
   void OnPrompt(std::string prompt, std::function<void()> action);
   size_t pending_steps() const { return steps_.size(); }
 
+  // kSessionEnd: the session ended through the door's exits (for RunStep
+  // also: the step returned normally).
   enum class End { kSessionEnd, kRestart, kError };
   // Runs the door's start-up on a fresh session with the command line, until
   // the session ends. An exception other than the door's own ending (a
@@ -89,6 +91,8 @@ class Harness {
   // Runs one operation on the current session, catching the same endings.
   End RunStep(const std::function<void(Session&)>& step);
   const std::string& last_error() const { return last_error_; }
+  // Restarts after the sysop editor during Run.
+  int restarts() const { return restarts_; }
 
  private:
   struct Step {
@@ -112,6 +116,8 @@ class Harness {
   size_t matched_local_ = 0, matched_remote_ = 0;
   bool remote_ = false;
   std::string last_error_;
+  int restarts_ = 0;
+  std::unique_ptr<platform::Line> pending_line_;
 };
 
 }  // namespace qptest

@@ -1,0 +1,72 @@
+#include "door/guards/exits.h"
+
+#include "door/bbs/line_primitives.h"
+#include "door/datebook/datebook.h"
+#include "door/session/events.h"
+#include "door/session/terminal.h"
+
+void LeaveDoor(Session& s) {
+  SetColour(s, 14, 0);
+  if (s.options.local_mode && !s.line.console_session) {
+    SendText(s, std::string(kCrLf) + "Program is finished, returning to DOS!", SendMode::kLine);
+  } else {
+    SendText(s, std::string(kCrLf) + "Returning to " + s.config.bbs_name + " (10-20 seconds)...",
+             SendMode::kLine);
+  }
+  LeaveDoorAtOnce(s);
+}
+
+void CloseAll(Session& s) {
+  s.line.port_open = false;
+  CloseDateBook(s);
+}
+
+void LeaveDoorAtOnce(Session& s) {
+  // Every step is tried even when one fails: the door must always end.
+  try {
+    SetColour(s, 7, 0);
+  } catch (const platform::DoorError&) {
+  }
+  try {
+    CloseAll(s);
+    if (!s.config.use_fossil) ClosePort(s);
+  } catch (const platform::DoorError&) {
+  }
+  s.timer.timer_active = false;
+  StopTimer(s);
+  if (s.config.use_fossil) {
+    try {
+      CloseFossil(s);
+      ClosePort(s);
+    } catch (const platform::DoorError&) {
+    }
+  }
+  s.console.Flush();
+  throw SessionEnd{};
+}
+
+void FatalError(Session& s, int code, int location) {
+  if (s.fatal_stage == 0) {
+    s.fatal_stage = 1;
+    try {
+      SetColour(s, 12, 0);
+      SendText(s, "Fatal error" + Num(code) + " has occurred on line" + Num(location),
+               SendMode::kLine);
+      SendText(s, "Error has been recorded; please leave sysop a message re: when it happened.",
+               SendMode::kLine);
+    } catch (const platform::DoorError&) {
+      // Showing the message failed: go on recording it.
+    }
+  }
+  if (s.fatal_stage == 2) LeaveDoorAtOnce(s);
+  s.fatal_stage = 2;
+  try {
+    s.files.AppendText(kErrorLogName, s.clock.DateText() + " " + s.clock.TimeText() + " Error" +
+                                          Num(code) + " at line" + Num(location) + "\r\n");
+  } catch (const platform::DoorError&) {
+    // errors.qp cannot be written: the session still ends normally.
+  }
+  LeaveDoorAtOnce(s);
+}
+
+void OnError(Session& s, const platform::DoorError& e) { FatalError(s, e.code(), e.location()); }

@@ -1,0 +1,66 @@
+#include "door/session/log.h"
+
+#include <string>
+
+#include "door/session/events.h"
+
+void WriteLog(Session& s, std::string_view text) {
+  EventHold hold(s, Event::kTimer);
+  std::string line = s.clock.DateText() + " " + s.clock.TimeText() + "  " +
+                     s.caller.caller_first_name + " " + s.caller.caller_last_name + "  " +
+                     std::string(text) + "\r\n";
+  s.files.AppendText(kLogFileName, line);
+}
+
+void RestoreConsoleColour(Session& s) {
+  if (s.term.current_fg >= 0 && s.term.current_bg >= 0 && s.config.local_display == 1) {
+    s.console.SetColour(s.term.current_fg, s.term.current_bg);
+  } else {
+    s.console.SetColour(2, 0);
+  }
+}
+
+void WriteStatusField(Session& s, int col, int fg, std::string_view text) {
+  platform::Screen& scr = s.console.screen();
+  const int row = scr.row(), column = scr.col();
+  const unsigned char attr = scr.attr();
+  s.console.GotoXY(25, col);
+  if (fg >= 0) s.console.SetColour(fg, 0);
+  s.console.Write(text);
+  s.console.GotoXY(row, column);
+  if (fg >= 0) {
+    RestoreConsoleColour(s);
+  } else {
+    scr.SetAttr(attr);
+  }
+}
+
+void ShowStatusLine(Session& s) {
+  EventHold hold(s, Event::kTimer, s.timer.timer_active);
+  platform::Screen& scr = s.console.screen();
+  const int row = scr.row(), column = scr.col();
+  auto field = [&](int col, int fg, const std::string& text) {
+    s.console.GotoXY(25, col);
+    s.console.SetColour(fg, 0);
+    s.console.Write(text);
+  };
+  field(6, 15, std::string(50, ' '));
+  field(6, 15, s.caller.caller_first_name + " " + s.caller.caller_last_name);
+  field(36, 12, s.config.use_fossil ? "F" : "B");
+  std::string kind;
+  if (s.options.local_mode && !s.line.console_session) {
+    kind = "Local";
+  } else if (s.config.bbs_type == 1) {
+    kind = "WC!";
+  } else if (s.config.bbs_type == 2) {
+    kind = "PCB";
+  } else {
+    kind = "Node:" + s.options.node_text;
+  }
+  field(38, 10, kind);
+  field(46, 13, std::string("Qupido ") + kProgramVersion + "  ");
+  s.console.SetColour(14, 0);
+  s.console.Write(s.options.logon_time);
+  s.console.GotoXY(row, column);
+  RestoreConsoleColour(s);
+}

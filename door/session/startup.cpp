@@ -1,0 +1,198 @@
+#include "door/session/startup.h"
+
+#include "door/bbs/dropfile.h"
+#include "door/bbs/line_primitives.h"
+#include "door/datebook/datebook.h"
+#include "door/datebook/maintenance.h"
+#include "door/guards/exits.h"
+#include "door/guards/sysop_keys.h"
+#include "door/guards/timer.h"
+#include "door/session/events.h"
+#include "door/session/log.h"
+#include "door/session/logon.h"
+#include "door/session/terminal.h"
+
+namespace {
+
+void ShowBanner(Session& s) {
+  s.console.GotoXY(1, 35);
+  s.console.SetColour(14, 0);
+  s.console.Write("QUPIDO");
+  s.console.GotoXY(4, 30);
+  s.console.SetColour(3, 0);
+  s.console.Write(std::string("Program version ") + kProgramVersion + "\r");
+  s.console.SetColour(2, 0);
+}
+
+void ShowHelp(Session& s) {
+  static const char* const kHelp[] = {
+      "Qupido command syntax:",
+      "",
+      "[drive][path]QPDOOR [node] [/C] [/D] [/L] [/N] [/P:path]",
+      "",
+      "[node] = RBBS node number (not used in Wildcat!)",
+      "/C = ignore carrier detect",
+      "/D = debug mode",
+      "/L = local mode",
+      "/N = use caller's baud rate rather than port rate (Wildcat!)",
+      "/P = use this path to find the BBS door and/or user file",
+      "/M = run daily maintenance only",
+      "/S = skip daily maintenance",
+  };
+  for (const char* line : kHelp) SendText(s, line, SendMode::kLine);
+}
+
+}  // namespace
+
+void RegisterHandlers(Session& s) {
+  RegisterEvent(s, Event::kF1, [](Session& x) { OnF1(x); }, true);
+  RegisterEvent(s, Event::kF2, [](Session& x) { OnF2(x); }, true);
+  RegisterEvent(s, Event::kF10, [](Session& x) { OnF10(x); }, false);
+  RegisterEvent(s, Event::kTimer, [](Session& x) { OnTimerTick(x); }, true);
+}
+
+bool ParseCommandLine(Session& s, std::string line) {
+  bool stop = false;
+  if (line == "?" || line.find("/?") != std::string::npos) {
+    ShowHelp(s);
+    return true;
+  }
+  for (size_t p; (p = line.find('/')) != std::string::npos;) {
+    const char letter = p + 1 < line.size() ? line[p + 1] : '\0';
+    switch (letter) {
+      case 'L':
+        s.options.local_mode = true;
+        break;
+      case 'C':
+        s.options.ignore_carrier = true;
+        break;
+      case 'D':
+        s.options.debug_mode = true;
+        break;
+      case 'N':
+        s.options.caller_rate_only = true;
+        break;
+      case 'M':
+        s.options.maintenance_option = 1;
+        break;
+      case 'S':
+        s.options.maintenance_option = 2;
+        break;
+      case 'P':
+        if (p + 2 < line.size() && line[p + 2] == ':') {
+          size_t start = p + 3;
+          size_t end = line.find_first_of(" /", start);
+          std::string path = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+          if (path.empty() || path.back() != '\\') path += '\\';
+          SendText(s, "Using '" + path + "'", SendMode::kLine);
+          s.options.door_path = path;
+        } else {
+          s.options.door_path.clear();
+        }
+        break;
+      default:
+        SendText(s, std::string("Invalid command line parameter:  /") + (letter ? std::string(1, letter) : ""),
+                 SendMode::kLine);
+        stop = true;
+        break;
+    }
+    size_t next = line.find('/', p + 1);
+    if (next != std::string::npos) {
+      line = line.substr(next);
+    } else if (size_t sp = line.find(' ', p); sp != std::string::npos) {
+      line = line.substr(sp + 1);
+    } else {
+      line.clear();
+    }
+    TrimSpaces(line);
+  }
+  s.options.node_text = line.empty() ? "1" : line.substr(0, 1);
+  return stop;
+}
+
+bool EnterLocalName(Session& s) {
+  for (;;) {
+    std::string typed;
+    SendText(s, "Enter your First Name: ", SendMode::kPrompt);
+    InputLine(s, typed);
+    const auto& w = s.term.input_words;
+    if (w[0].empty()) return true;
+    std::string first = Upper(w[0]);
+    TrimSpaces(first);
+    std::string last;
+    if (w[1].empty() && w[0] != "SYSOP") {
+      SendText(s, "Enter your Last Name: ", SendMode::kPrompt);
+      InputLine(s, last);
+      TrimSpaces(last);
+      if (last.empty()) continue;
+    } else {
+      last = w[1] + " " + w[2] + " " + w[3];
+    }
+    TrimSpaces(last);
+    UpperCase(last);
+    s.caller.caller_first_name = first;
+    s.caller.caller_last_name = last;
+    s.rights.is_sysop = true;
+    return false;
+  }
+}
+
+void StartDoor(Session& s, const std::string& command_line) {
+  s.console.Clear();
+  RegisterHandlers(s);
+  ShowBanner(s);
+
+  s.term = TermState{};
+  s.options.session_start = s.clock.SecondsSinceMidnight();
+  s.options.logon_time = s.clock.TimeText().substr(0, 5);
+  s.timer.last_tick = s.options.session_start;
+  s.options.command_line = command_line;
+
+  std::string line = command_line;
+  TrimSpaces(line);
+  UpperCase(line);
+
+  s.config = ReadConfiguration(s.files);
+
+  if (ParseCommandLine(s, line)) LeaveDoorAtOnce(s);
+
+  const std::string dir = s.options.door_path.empty() ? s.config.drop_file_path : s.options.door_path;
+  s.options.dorinfo_name = dir + "DORINFO" + s.options.node_text + ".DEF";
+  s.options.callinfo_name = dir + "CALLINFO.BBS";
+  s.options.pcboard_name = dir + "PCBOARD.SYS";
+  s.options.doorsys_name = dir + "DOOR.SYS";
+  s.options.door32_name = dir + "DOOR32.SYS";
+
+  if (s.options.local_mode) {
+    if (EnterLocalName(s)) LeaveDoorAtOnce(s);
+  } else if (s.options.maintenance_option == 1) {
+    s.options.local_mode = true;
+  } else {
+    ReadDropFile(s);
+    if (s.config.session_limit == 0 || s.config.session_limit > s.caller.time_left) {
+      s.config.session_limit = s.caller.time_left;
+    }
+    if (OpenLine(s)) LeaveDoorAtOnce(s);
+    s.term.type_ahead.clear();
+    EnableEvent(s, Event::kF10, true);
+  }
+
+  s.options.today = s.clock.DateText();
+  NormaliseName(s.caller.caller_first_name);
+  NormaliseName(s.caller.caller_last_name);
+  NormaliseName(s.config.sysop_first_name);
+  NormaliseName(s.config.sysop_last_name);
+  s.timer.minutes_left = s.config.session_limit;
+  s.timer.idle_countdown = 0;
+  s.timer.pending_warning.clear();
+  s.term.output_busy = false;
+
+  if (!s.options.local_mode || s.line.console_session) {
+    StartTimer(s);
+    s.timer.timer_active = true;
+  }
+  ShowStatusLine(s);
+  OpenDateBook(s);
+  CheckDay(s);
+  Logon(s);
+}
