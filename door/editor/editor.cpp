@@ -1,6 +1,188 @@
 #include "door/editor/editor.h"
 
-void EditQuestionnaire(Session&) {}
-void EditPreferences(Session&) {}
-void EditAnswers(Session&) {}
-void ShowVisitorRefusal(Session&) {}
+#include <string>
+
+#include "door/commands/profile_editor.h"
+#include "door/datebook/datebook.h"
+#include "door/editor/answer_entry.h"
+#include "door/editor/editor_steps.h"
+#include "door/editor/question_display.h"
+#include "door/editor/slots.h"
+#include "door/guards/timer.h"
+#include "door/session/log.h"
+#include "door/session/terminal.h"
+
+namespace {
+
+void StartAnswersFromStored(Session& s) {
+  if (s.entry.session_only_preferences) s.matches.match_count = -1;
+  s.entry.session_only_preferences = false;
+}
+
+void CheckTime(Session& s) {
+  if (s.timer.minutes_left < 0) OutOfTime(s);
+}
+
+// Questions, from the first, with the introduction when the field has
+// answers already.
+void StartEditor(Session& s) {
+  auto& d = s.display;
+  d.current_question_record = 1;
+  d.current_question_number = 1;
+  d.show_unanswered = true;
+  d.profile_option = s.config.profile_lines > 0 && !d.preference_mode ? "(PR)ofile," : "";
+  if (d.first_pass) {
+    d.brief_option.clear();
+  } else {
+    d.brief_option = "(BR)ief,";
+    SetColour(s, 2, 0);
+    SendText(s,
+             d.preference_mode
+                 ? "You're now looking at your PREFERENCES, or what you want your match to be."
+                 : "You're now looking at your QUESTIONNAIRE, which tells Qupido who you are.",
+             SendMode::kLine);
+  }
+  d.full_display = d.first_pass;
+}
+
+void ShowCurrent(Session& s) {
+  auto& d = s.display;
+  if (d.full_display) {
+    ShowQuestionFull(s, d.current_question_record, d.current_question_number);
+  } else {
+    ShowQuestionBrief(s, d.current_question_record, d.current_question_number);
+  }
+  d.mode_name = d.preference_mode ? "Preferences" : "Questionnaire";
+}
+
+void ShowOptions(Session& s) {
+  const auto& d = s.display;
+  SetColour(s, 2, 0);
+  if (d.full_display) {
+    const int remaining = d.slot_limit - d.selected_count;
+    SendText(s, d.mode_name + " Options:  ", SendMode::kLine);
+    SetColour(s, 15, 0);
+    std::string text = "(?)Help,[FO]rward,(BA)ck,(CL)ear answers," + d.brief_option +
+                       d.profile_option + "(QU)it,(RE)disp";
+    if (remaining <= 0) {
+      text += ": ";
+    } else {
+      text += std::string(",") + kCrLf + "or from 0 to" + Num(remaining) +
+              " answers to this question: ";
+    }
+    SendText(s, text, SendMode::kPrompt);
+  } else {
+    SendText(s, d.mode_name + " Options: ", SendMode::kLine);
+    SetColour(s, 15, 0);
+    SendText(s,
+             "(?)Help,[FO]rward,(BA)ckward,(ED)it screen,(LI)st file," + d.profile_option +
+                 "(QU)it>? ",
+             SendMode::kPrompt);
+  }
+}
+
+enum class Next { kPrompt, kDisplay, kRestart, kQuit };
+
+Next FromMove(MoveResult r) {
+  switch (r) {
+    case MoveResult::kMoved: return Next::kDisplay;
+    case MoveResult::kRestart: return Next::kRestart;
+    case MoveResult::kStayed: break;
+  }
+  return Next::kPrompt;
+}
+
+// One line typed at the prompt; says what comes next.
+Next HandleLine(Session& s) {
+  auto& d = s.display;
+  std::string word = Upper(Trimmed(s.term.input_words[0]));
+  if (word.empty()) word = "FO";
+  if (word[0] == '?') {
+    ShowEditorHelp(s);
+    return Next::kPrompt;
+  }
+  if (d.full_display && (word.size() == 1 || word[0] == '/')) {
+    EnterAnswers(s, 1);
+    return Next::kPrompt;
+  }
+  const std::string pair = word.size() == 1 ? word + " " : word.substr(0, 2);
+  // Only the pairs at their own positions count: "OB" straddles FO and BA.
+  static constexpr std::string_view kMoves = " FOBAQU";
+  const size_t at = kMoves.find(pair);
+  if (at == 5) return Next::kQuit;
+  if (at == 1) return FromMove(NextQuestion(s));
+  if (at == 3) return FromMove(PreviousQuestion(s));
+
+  if (pair == "CL" && d.full_display) {
+    ClearQuestion(s);
+    return Next::kPrompt;
+  }
+  if (pair == "RE" && d.full_display) return Next::kDisplay;
+  if (pair == "BR" && d.full_display && !d.first_pass) {
+    d.full_display = false;
+    return Next::kDisplay;
+  }
+  if (pair == "ED" && !d.full_display) {
+    d.full_display = true;
+    return Next::kDisplay;
+  }
+  if (pair == "LI" && !d.full_display) {
+    ListAnswers(s);
+    return Next::kPrompt;
+  }
+  if (pair == "PR" && s.config.profile_lines > 0 && !d.preference_mode) {
+    EditProfile(s, 0);
+    return Next::kPrompt;
+  }
+  if (d.full_display) EnterAnswers(s, 1);
+  return Next::kPrompt;
+}
+
+}  // namespace
+
+void ShowVisitorRefusal(Session& s) {
+  SetColour(s, 12, 0);
+  SendText(s, "Visitors aren't in the date book, so there's nothing to edit.", SendMode::kLine);
+}
+
+void EditQuestionnaire(Session& s) {
+  SetColour(s, 1, 0);
+  SendText(s, std::string(kCrLf) + "<Questionnaire>", SendMode::kLine);
+  WriteLog(s, "Entered/Edited Questionnaire");
+  if (s.entry.guest) {
+    ShowVisitorRefusal(s);
+    return;
+  }
+  s.display.preference_mode = false;
+  StartAnswersFromStored(s);
+  EditAnswers(s);
+}
+
+void EditPreferences(Session& s) {
+  SetColour(s, 1, 0);
+  SendText(s, std::string(kCrLf) + "<Preferences>", SendMode::kLine);
+  WriteLog(s, "Entered/Edited Preferences");
+  s.display.preference_mode = true;
+  StartAnswersFromStored(s);
+  EditAnswers(s);
+}
+
+void EditAnswers(Session& s) {
+  auto& d = s.display;
+  ReadAnswers(s);
+  d.first_pass = IsBlank(d.preference_mode ? PreferencesField(s) : AnswersField(s));
+  StartEditor(s);
+  Next next = Next::kDisplay;
+  for (;;) {
+    if (next == Next::kRestart) StartEditor(s);
+    if (next != Next::kPrompt) ShowCurrent(s);
+    ShowPendingWarning(s);
+    CheckTime(s);
+    ShowOptions(s);
+    std::string line;
+    InputLine(s, line);
+    CheckTime(s);
+    next = HandleLine(s);
+    if (next == Next::kQuit) return;
+  }
+}

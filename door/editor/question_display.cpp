@@ -1,5 +1,171 @@
 #include "door/editor/question_display.h"
 
-void ShowQuestionBrief(Session&, int, int) {}
-void ShowQuestionFull(Session&, int, int) {}
-void ListAnswers(Session&) {}
+#include <algorithm>
+
+#include "door/datebook/datebook.h"
+#include "door/editor/slots.h"
+#include "door/session/log.h"
+#include "door/session/terminal.h"
+
+namespace {
+
+constexpr int kWrapColumn = 75;
+constexpr int kMaxChoices = 26;
+
+// Choice records directly after the question, within the file.
+int CountChoices(Session& s, int question_record) {
+  const int records = QuestionFileRecords(s);
+  int count = 0;
+  for (int r = question_record + 1; r >= 1 && r <= records; ++r) {
+    if (!ReadQuestion(s, r).is_choice()) break;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+void ShowQuestionBrief(Session& s, int question_record, int question_number) {
+  auto& d = s.display;
+  d.choice_count = CountChoices(s, question_record);
+  const QuestionnaireRecord question = ReadQuestion(s, question_record);
+  std::string text = ItemText(question);
+  if (!text.empty()) text += ' ';
+  d.slot_limit = QuestionLimit(s, question);
+
+  d.selected_count = 0;
+  ReadAnswers(s);
+  const std::string slot = FieldSlot(s, question_number);
+  if (IsBlank(slot) && !d.show_unanswered) return;
+
+  SetColour(s, 3, 0);
+  SendText(s, text, SendMode::kPrompt);
+  SetColour(s, 2, 0);
+  const std::string tag = HasMustMatch(slot) ? "(MUST MATCH)" : "";
+
+  int column = static_cast<int>(text.size());
+  for (char byte : slot) {
+    const char letter = static_cast<char>(byte & 0x7F);
+    if (letter < 'A' || letter > 'Z') continue;
+    const std::string choice = ItemText(ReadQuestion(s, question_record + (letter - 'A' + 1)));
+    if (d.selected_count > 0) {
+      SendText(s, ", ", SendMode::kPrompt);
+      column += 2;
+    }
+    if (column + static_cast<int>(choice.size()) > kWrapColumn) {
+      SendText(s, "", SendMode::kLine);
+      SendText(s, "     ", SendMode::kPrompt);
+      column = 5;
+      ++s.term.page_lines;
+    }
+    SendText(s, choice, SendMode::kPrompt);
+    column += static_cast<int>(choice.size());
+    ++d.selected_count;
+  }
+
+  if (d.selected_count > 0) {
+    SendText(s, "  ", SendMode::kEcho);
+    SetColour(s, 15, 4);
+    SendText(s, tag, SendMode::kEcho);
+  } else {
+    SetColour(s, 6, 0);
+    SendText(s, d.preference_mode ? "(Don't care)" : "(Unanswered)", SendMode::kEcho);
+  }
+  SetColour(s, 6, 0);
+  SendText(s, "", SendMode::kLine);
+  ++s.term.page_lines;
+  d.slot_limit = std::min(d.slot_limit, d.choice_count);
+}
+
+void ShowQuestionFull(Session& s, int question_record, int question_number) {
+  auto& d = s.display;
+  d.selected_count = 0;
+  ReadAnswers(s);
+  std::string slot = FieldSlot(s, question_number);
+  for (auto& t : d.choice_texts) t.clear();
+
+  const QuestionnaireRecord question = ReadQuestion(s, question_record);
+  const std::string text = ItemText(question);
+  d.slot_limit = QuestionLimit(s, question);
+  const char* heading = d.preference_mode ? "Preference" : "Question";
+
+  std::string prefix;
+  if (s.caller.ansi_caller) {
+    SetColour(s, 7, 0);
+    SendText(s, "\x1b[2J", SendMode::kPrompt);
+    s.console.Clear();
+    ShowStatusLine(s);
+  } else {
+    prefix = "\f";
+  }
+  SetColour(s, 1, 0);
+  SendText(s, prefix + heading + Num(question_number), SendMode::kLine);
+  SetColour(s, 14, 0);
+  SendText(s,
+           d.preference_mode
+               ? "This is what you're looking for.  Leave unanswered if you don't care."
+               : "This is who you are.  Leave unanswered if question doesn't apply.",
+           SendMode::kLine);
+  if (!text.empty()) {
+    SetColour(s, 3, 0);
+    SendText(s, text + ":" + kCrLf, SendMode::kLine);
+  }
+
+  std::string mark = "*";
+  int chosen_colour = 11;
+  if (HasMustMatch(slot)) {
+    mark = "!";
+    chosen_colour = 12;
+    slot[0] = static_cast<char>(slot[0] & 0x7F);
+  }
+
+  const int records = QuestionFileRecords(s);
+  d.choice_count = 0;
+  for (int i = 1, r = question_record + 1; i <= kMaxChoices; ++i, ++r) {
+    if (r < 1 || r > records) break;
+    const QuestionnaireRecord choice = ReadQuestion(s, r);
+    if (!choice.is_choice()) break;
+    const char letter = static_cast<char>('A' + i - 1);
+    const bool chosen = slot.find(letter) != std::string::npos;
+    SetColour(s, chosen ? chosen_colour : 2, 0);
+    d.choice_texts[i - 1] = ItemText(choice);
+    SendText(s, "[" + (chosen ? mark : std::string(1, letter)) + "] " + d.choice_texts[i - 1],
+             SendMode::kLine);
+    ++d.choice_count;
+    if (chosen) ++d.selected_count;
+  }
+
+  d.slot_limit = std::min(d.slot_limit, d.choice_count);
+  d.selected_count = std::min(d.selected_count, d.slot_limit);
+  SendText(s, "", SendMode::kLine);
+}
+
+void ListAnswers(Session& s) {
+  auto& d = s.display;
+  SetColour(s, 14, 0);
+  SendText(s,
+           std::string(kCrLf) + "You are" +
+               (d.preference_mode ? " looking for matches with:" : ":") + kCrLf,
+           SendMode::kLine);
+  s.term.page_lines = 0;
+  s.term.abort_output = false;
+
+  const int records = QuestionFileRecords(s);
+  int record = 1;
+  for (int number = 1; number <= s.config.question_count && !s.term.abort_output; ++number) {
+    // A pointer that leaves the file or lands on a choice ends the listing.
+    if (record < 1 || record > records || ReadQuestion(s, record).is_choice()) {
+      SetColour(s, 12, 0);
+      SendText(s, "Error in questionnaire file - next pointer", SendMode::kLine);
+      break;
+    }
+    const int next = ReadQuestion(s, record).next_question;
+    ShowQuestionBrief(s, record, number);
+    if (s.term.page_lines > 20) {
+      s.term.page_lines = 0;
+      PausePage(s);
+    }
+    record = next;
+  }
+  SendText(s, "", SendMode::kLine);
+}

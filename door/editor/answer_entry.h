@@ -1,0 +1,13 @@
+// Answer letters typed at the editor's full display, applied to the current
+// question's slot one word at a time.
+#pragma once
+
+#include "door/session/session.h"
+
+// Takes input_words from first_word (1-based) as answer letters for the
+// current question; the record is read before and written after every
+// accepted letter.
+void EnterAnswers(Session& s, int first_word);
+// Empties the current question's slot, then takes the rest of the line
+// (from word 2) as new answers.
+void ClearQuestion(Session& s);
