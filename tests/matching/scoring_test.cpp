@@ -1,0 +1,94 @@
+#include "door/matching/scoring.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr char kMust = static_cast<char>(128);
+
+std::string Must(char letter) { return std::string(1, static_cast<char>(letter + 128)); }
+
+// Three questions, two answer letters, three preference letters.
+const SlotLayout kExample{3, 2, 3};
+
+struct Member {
+  std::string answers, preferences;
+};
+
+// Caller: answers Q1 A, Q2 B and C, Q3 none; preferences Q1 A or B, Q2 C
+// (MUST MATCH), Q3 none.
+const Member kCaller{"A " "BC" "  ", "AB " + Must('C') + "  " "   "};
+// Member: answers Q1 B, Q2 C, Q3 A; preferences Q1 A, Q2 A, Q3 B.
+const Member kMember{"B " "C " "A ", "A  " "A  " "B  "};
+
+TEST(ScoreDirection, WorkedExampleBothDirections) {
+  EXPECT_EQ(ScoreDirection(kCaller.preferences, kMember.answers, kExample), 100.0f);
+  EXPECT_EQ(ScoreDirection(kMember.preferences, kCaller.answers, kExample), 33.33f);
+}
+
+TEST(ScoreDirection, CallersMustMatchFailingExcludesMember) {
+  const std::string answers = "B " "B " "A ";
+  EXPECT_EQ(ScoreDirection(kCaller.preferences, answers, kExample), std::nullopt);
+}
+
+TEST(ScoreDirection, MembersMustMatchFailingBlanksOnlyYouToThem) {
+  const std::string preferences = Must('B') + "  " "A  " "B  ";
+  EXPECT_EQ(ScoreDirection(preferences, kCaller.answers, kExample), std::nullopt);
+  EXPECT_EQ(ScoreDirection(kCaller.preferences, kMember.answers, kExample), 100.0f);
+}
+
+TEST(ScoreDirection, MustMatchWithEmptyFirstPositionCanNeverHit) {
+  const SlotLayout layout{2, 1, 2};
+  const std::string preferences = std::string(1, static_cast<char>(160)) + " " + "A ";
+  // Answered: excluded even though the other question hits.
+  EXPECT_EQ(ScoreDirection(preferences, "AA", layout), std::nullopt);
+  // Not answered: counted as a miss, the mark is not checked.
+  EXPECT_EQ(ScoreDirection(preferences, " A", layout), 50.0f);
+}
+
+TEST(ScoreDirection, NothingCaredAboutOrNoHitExcludes) {
+  const SlotLayout layout{2, 1, 1};
+  EXPECT_EQ(ScoreDirection("  ", "AB", layout), std::nullopt);
+  EXPECT_EQ(ScoreDirection("CD", "AB", layout), std::nullopt);
+  EXPECT_EQ(ScoreDirection("CD", "  ", layout), std::nullopt);
+  // A hit counts once however many letters agree.
+  EXPECT_EQ(ScoreDirection("ABC ", "ABD ", SlotLayout{2, 2, 2}), 50.0f);
+}
+
+TEST(ScoreDirection, DamagedBytesScoreByTheRulesWithinTheSlot) {
+  const SlotLayout layout{1, 2, 3};
+  // A first byte between "Z" and 128 is a MUST MATCH whose letter matches
+  // nothing; the other positions still compare byte for byte.
+  EXPECT_EQ(ScoreDirection(std::string("[\0 ", 3), std::string("\0 ", 2), layout), 100.0f);
+  EXPECT_EQ(ScoreDirection("[  ", "[ ", layout), std::nullopt);
+  // Bit 7 on a later byte is compared as it stands.
+  EXPECT_EQ(ScoreDirection(std::string("A") + kMust + " ", std::string(1, kMust) + " ", layout),
+            100.0f);
+  // Lower-case letters are not their capitals.
+  EXPECT_EQ(ScoreDirection("a  ", "A ", layout), std::nullopt);
+  // Fields shorter than the layout read as spaces beyond their end.
+  EXPECT_EQ(ScoreDirection("A", "A", SlotLayout{50, 3, 5}), 100.0f);
+  EXPECT_EQ(ScoreDirection("", "", SlotLayout{50, 3, 5}), std::nullopt);
+}
+
+TEST(Percentage, RoundsHalfUpToTwoDecimalsAndPrintsShortest) {
+  struct Case {
+    int hits, counted;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 1, " 100"},  {2, 3, " 66.67"}, {1, 6, " 16.67"}, {1, 8, " 12.5"},
+      {1, 200, " .5"}, {1, 3, " 33.33"}, {1, 12, " 8.33"}, {101, 200, " 50.5"},
+      {1, 10000, " .01"}, {2, 30000, " .01"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PercentText(MatchPercentage(c.hits, c.counted)), c.text)
+        << c.hits << " of " << c.counted;
+  }
+  EXPECT_EQ(PercentText(-1), "-1");
+  EXPECT_EQ(PercentText(-0.5f), "-.5");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "door/matching/sorting.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "door/matching/scoring.h"
+
+namespace {
+
+struct Lists {
+  std::vector<int16_t> record{0};
+  std::vector<float> mty{0}, ytt{0};
+  void Add(float m, float y) {
+    record.push_back(static_cast<int16_t>(record.size()));
+    mty.push_back(m);
+    ytt.push_back(y);
+  }
+  MatchLists View() { return {record, mty, ytt, static_cast<int>(record.size()) - 1}; }
+};
+
+TEST(SortMatches, DescendingByMatchToYouThenYouToThemWithMinusOneLast) {
+  Lists l;
+  l.Add(50, -1);
+  l.Add(80, 20);
+  l.Add(80, 30);
+  l.Add(50, 40);
+  l.Add(80, -1);
+  SortMatchesPlain(l.View());
+  EXPECT_EQ(l.record, (std::vector<int16_t>{0, 3, 2, 5, 4, 1}));
+}
+
+TEST(SortMatches, ExchangeOrderDecidesFullTies) {
+  // The gap-2 exchange carries entry 1 behind its twin, entry 2: a stable
+  // sort would give 3, 1, 2.
+  Lists l;
+  l.Add(10, 0);
+  l.Add(10, 0);
+  l.Add(20, 0);
+  int dots = 0;
+  EXPECT_EQ(SortMatchesPlain(l.View(), [&] { ++dots; }), 3);
+  EXPECT_EQ(dots, 3);
+  EXPECT_EQ(l.record, (std::vector<int16_t>{0, 3, 2, 1}));
+}
+
+TEST(SortMatches, ShortListsAreLeftAlone) {
+  Lists l;
+  EXPECT_EQ(SortMatchesPlain(l.View()), 0);
+  l.Add(1, 1);
+  EXPECT_EQ(SortMatchesPacked(l.View()), 0);
+}
+
+// The packed sort must make exactly the plain procedure's exchanges: same
+// final order (ties included) and same number of passes.
+TEST(SortMatches, PackedSortIsTheSameProcedure) {
+  std::mt19937 rng(1992);
+  const std::vector<float> values = {MatchPercentage(1, 3), MatchPercentage(2, 3), 100.0f,
+                                     MatchPercentage(1, 200), 50.0f, -1.0f};
+  for (int round = 0; round < 400; ++round) {
+    const int n = round < 390 ? static_cast<int>(rng() % 300) : 5000;
+    // Few distinct values so that most entries tie in one or both keys.
+    const size_t distinct = 1 + rng() % values.size();
+    Lists a;
+    for (int i = 0; i < n; ++i) {
+      const float m = values[rng() % distinct];
+      a.Add(m == -1 ? 100.0f : m, values[rng() % distinct]);
+    }
+    Lists b = a;
+    const int plain = SortMatchesPlain(a.View());
+    const int packed = SortMatchesPacked(b.View());
+    ASSERT_EQ(plain, packed) << "n=" << n;
+    ASSERT_EQ(a.record, b.record) << "n=" << n;
+    ASSERT_EQ(a.mty, b.mty);
+    ASSERT_EQ(a.ytt, b.ytt);
+  }
+}
+
+}  // namespace
