@@ -1,0 +1,21 @@
+// The setup program: the interview, in its order, and the file creation at
+// its end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+// Runs the whole setup on the console in the files' directory and returns
+// the exit status: 0 when done or declined, 1 when the input ended early or
+// a file could not be written. Without a clock, the keys already pushed into
+// the console are the whole input.
+int RunSetup(platform::Console& console, platform::Files& files);
+int RunSetup(platform::Console& console, platform::Files& files, platform::Clock& clock);
+
+// The drop-file path as stored: "/" becomes "\", a leading "\" unless it
+// starts with a drive or "\", a trailing "\" unless it ends in ":" or "\".
+std::string NormaliseDropPath(std::string_view path);

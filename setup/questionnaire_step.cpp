@@ -1,0 +1,56 @@
+#include "setup/questionnaire_step.h"
+
+#include <memory>
+#include <optional>
+
+#include "shared/config.h"
+
+const char* SourceOpenMessage(int code) {
+  switch (code) {
+    case platform::kFileNotFound:
+      return "File not found - try again";
+    case platform::kPathNotFound:
+      return "Path not found - try again";
+    case platform::kBadFileName:
+    case platform::kDeviceUnavailable:
+    case platform::kPermissionDenied:
+    case platform::kPathFileAccess:
+      return "Illegal path or file name - try again";
+    case platform::kDeviceIoError:
+    case platform::kDiskNotReady:
+      return "Device error - try again";
+    default:
+      return "File access error - try again";
+  }
+}
+
+CompiledQuestionnaire ChooseAndLoadQuestionnaire(SetupIo& io, platform::Files& files) {
+  std::optional<std::string> text;
+  while (!text) {
+    io.Section(5);
+    io.PrintLine();
+    io.PrintLine("Enter the name of the ASCII file containing the questionnaire to be loaded.");
+    io.Print("Default:  QPQUEST.ASC: ");
+    std::string name = io.SetupInputLine();
+    if (name.empty()) name = "QPQUEST.ASC";
+    io.PrintLine("Loading " + name + "...");
+    try {
+      // A source that opens but cannot be read (a directory) is refused the
+      // same way as one that does not open.
+      std::unique_ptr<platform::File> source = files.Open(name, platform::OpenMode::kRead);
+      text = source->ReadAt(0, source->Size());
+    } catch (const platform::DoorError& e) {
+      io.Beep();
+      io.PrintLine(SourceOpenMessage(e.code()));
+    }
+  }
+
+  io.Colour(2);
+  io.PrintLine("Creating QPQUEST.QP...");
+  CompiledQuestionnaire q = LoadQuestionnaire(files, *text);
+  for (const std::string& warning : q.warnings) io.Error(warning);
+  io.Colour(2);
+  io.PrintLine();
+  io.PrintLine("Number of questions in questionnaire =" + NumberItem(q.question_count));
+  return q;
+}
