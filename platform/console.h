@@ -26,6 +26,11 @@ class ConsoleBackend {
   // the attribute it was written in; row/col where it started.
   virtual void Text(const Screen& after, std::string_view text, unsigned char attr, int row, int col) = 0;
   virtual void Moved(const Screen& after) = 0;       // cursor positioned
+  // Cursor moved n columns left on its row (rubbing out input).
+  virtual void MovedLeft(const Screen& after, int n) {
+    (void)n;
+    Moved(after);
+  }
   virtual void Cleared(const Screen& after) = 0;     // whole screen cleared
   virtual void Flush() = 0;
   // Keyboard: descriptor to poll (-1 when none) and a non-blocking read.
@@ -35,6 +40,8 @@ class ConsoleBackend {
   // Leave and re-enter raw mode around a shell.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // Draws the whole model again (after Resume: a shell wrote over it).
+  virtual void Redraw(const Screen& screen) { (void)screen; }
   virtual bool IsTerminal() const = 0;
 };
 
@@ -91,6 +98,9 @@ class Console {
 // positioned text on rows 1-24 on a line of its own, row 25 never written,
 // keys read from standard input with LF taken as Enter.
 std::unique_ptr<ConsoleBackend> MakeStdioBackend();
+// The same on other descriptors (MakeStdioBackend is MakeFdBackend(0, 1)).
+// The descriptors stay open when the backend goes.
+std::unique_ptr<ConsoleBackend> MakeFdBackend(int in_fd, int out_fd);
 
 // Restores the terminal mode now (also done automatically at exit).
 void RestoreTerminal();

@@ -35,5 +35,8 @@ class Line {
 // A line on an open descriptor (owned: closed with the line). Carrier is the
 // peer's presence: lost at end of file, a hang-up or a read/write error.
 std::unique_ptr<Line> MakeFdLine(int fd);
+// The same with input and output on two descriptors (a door started with
+// the caller on its standard input and output). Both are closed with it.
+std::unique_ptr<Line> MakeFdLine(int read_fd, int write_fd);
 
 }  // namespace platform

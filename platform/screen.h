@@ -33,6 +33,9 @@ class Screen {
   void GotoXY(int row, int col);
   int row() const { return row_; }
   int col() const { return col_; }
+  // Row 25 has been written up to column 80; text is dropped until the
+  // cursor is moved.
+  bool past_end() const { return past_end_; }
   // PC colours: fg 0-31 (16+ blinks), bg 0-7.
   void SetColour(int fg, int bg);
   unsigned char attr() const { return attr_; }
@@ -53,6 +56,8 @@ class Screen {
 
   std::array<std::array<Cell, kCols>, kRows> cells_{};
   int row_ = 1, col_ = 1;
+  // Row 25 is full: the cursor stays at column 80 and further text is dropped.
+  bool past_end_ = false;
   unsigned char attr_ = 0x07;
   int bells_ = 0;
   unsigned long generation_ = 0;

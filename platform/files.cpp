@@ -1,0 +1,324 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of dir whose name equals name ignoring case; of several, the
+// first in byte order, so that the choice does not depend on the directory.
+std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return "";
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view entry = e->d_name;
+    if (SameIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
+  }
+  ::closedir(d);
+  return best;
+}
+
+std::string JoinPath(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A missing entry is "path not found" when its directory is missing too.
+int CodeForMissing(const std::string& path) {
+  return IsDirectory(ParentOf(path)) ? kFileNotFound : kPathNotFound;
+}
+
+[[noreturn]] void Fail(int err, const std::string& path, Where where) {
+  if (err == ENOENT) throw DoorError(CodeForMissing(path), where, path + ": not found");
+  ThrowErrno(err, where, path);
+}
+
+class RealFile : public File {
+ public:
+  RealFile(int fd, std::string path, bool writable, bool appending)
+      : fd_(fd), path_(std::move(path)), writable_(writable), appending_(appending) {}
+  ~RealFile() override { ::close(fd_); }
+
+  std::string ReadAt(uint64_t offset, size_t size, Where where) override {
+    std::string data(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+      ssize_t n = ::pread(fd_, data.data() + got, size - got, static_cast<off_t>(offset + got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, where, path_);
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    data.resize(got);
+    return data;
+  }
+
+  void WriteAt(uint64_t offset, std::string_view data, Where where) override {
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, where, path_);
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  void Append(std::string_view data, Where where) override {
+    if (!appending_) return WriteAt(Size(where), data, where);
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, where, path_);
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  uint64_t Size(Where where) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ThrowErrno(errno, where, path_);
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  void Truncate(uint64_t size, Where where) override {
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+      if (errno != EINTR) ThrowErrno(errno, where, path_);
+  }
+
+  void Sync(Where where) override {
+    // Devices and pipes cannot be synced; there is nothing to make durable.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno, where, path_);
+  }
+
+  void Lock(Where where) override {
+    if (!SetLock(LockType(), /*wait=*/true, where)) ThrowErrno(EAGAIN, where, path_);
+  }
+
+  bool TryLock(Where where) override { return SetLock(LockType(), /*wait=*/false, where); }
+
+  void Unlock() override { SetLock(F_UNLCK, /*wait=*/false, Where::current()); }
+
+  std::pair<uint64_t, uint64_t> Identity() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ThrowErrno(errno, Where::current(), path_);
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+
+ private:
+  // A descriptor open for reading only can hold only a shared lock.
+  short LockType() const { return writable_ ? F_WRLCK : F_RDLCK; }
+
+  // Open-file-description locks belong to this File, not to the process, so
+  // two Files of one process exclude each other as two processes do. Kernels
+  // without them get process locks instead.
+  bool SetLock(short type, bool wait, Where where) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    for (;;) {
+      int cmd = ofd_ ? (wait ? F_OFD_SETLKW : F_OFD_SETLK) : (wait ? F_SETLKW : F_SETLK);
+      fl.l_pid = 0;
+      if (::fcntl(fd_, cmd, &fl) == 0) return true;
+      if (errno == EINTR) continue;
+      if (errno == EINVAL && ofd_) {
+        ofd_ = false;
+        continue;
+      }
+      if (!wait && (errno == EAGAIN || errno == EACCES)) return false;
+      ThrowErrno(errno, where, path_);
+    }
+  }
+
+  int fd_;
+  std::string path_;
+  bool writable_;
+  bool appending_;
+  bool ofd_ = true;
+};
+
+}  // namespace
+
+std::string MapDosPath(std::string_view path, std::string_view base_dir) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+    std::string var = std::string("QPDOOR_DRIVE_") + letter;
+    std::string root;
+    if (const char* env = std::getenv(var.c_str()); env && *env)
+      root = env;
+    else if (letter == 'C')
+      root = "/";
+    else
+      root = std::string("/mnt/") + static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    std::string rest = p.substr(2);
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    if (rest.empty()) return root;
+    return JoinPath(root, rest);
+  }
+  if (!p.empty() && p.front() == '/') return p;
+  if (base_dir.empty()) return p;
+  return JoinPath(std::string(base_dir), p);
+}
+
+RealFiles::RealFiles(std::string base_dir) : base_dir_(std::move(base_dir)) {}
+
+std::string RealFiles::Resolve(std::string_view path) {
+  std::string mapped = MapDosPath(path, base_dir_);
+  if (mapped.empty() || EntryExists(mapped)) return mapped;
+
+  // Walk the components; once one is missing in every spelling, the rest
+  // are kept as given (a file about to be created).
+  std::string out = mapped.front() == '/' ? "/" : "";
+  bool found = true;
+  size_t pos = 0;
+  while (pos <= mapped.size()) {
+    size_t slash = mapped.find('/', pos);
+    if (slash == std::string::npos) slash = mapped.size();
+    std::string_view part(mapped.data() + pos, slash - pos);
+    pos = slash + 1;
+    if (part.empty()) continue;
+    std::string name(part);
+    if (found && part != "." && part != ".." && !EntryExists(JoinPath(out, part))) {
+      std::string match = FindIgnoringCase(out, part);
+      if (match.empty())
+        found = false;
+      else
+        name = match;
+    }
+    out = JoinPath(out, name);
+  }
+  if (mapped.back() == '/' && out.back() != '/') out += '/';
+  return out;
+}
+
+std::unique_ptr<File> RealFiles::Open(std::string_view path, OpenMode mode, Where where) {
+  std::string p = Resolve(path);
+  int flags = O_CLOEXEC;
+  mode_t perms = 0644;
+  bool writable = true, appending = false;
+  switch (mode) {
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      writable = false;
+      break;
+    case OpenMode::kReadWrite:
+      flags |= O_RDWR | O_CREAT;
+      break;
+    case OpenMode::kCreate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::kAppend:
+      flags |= O_WRONLY | O_APPEND | O_CREAT;
+      appending = true;
+      break;
+    case OpenMode::kCreatePrivate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      perms = 0600;
+      break;
+  }
+  int fd;
+  do {
+    fd = ::open(p.c_str(), flags, perms);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail(errno, p, where);
+  auto file = std::make_unique<RealFile>(fd, p, writable, appending);
+
+  struct stat st;
+  if (::fstat(fd, &st) != 0) ThrowErrno(errno, where, p);
+  // Linux opens a directory for reading without complaint; reads fail later.
+  if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, where, p);
+  // A file that existed keeps its old permissions through O_CREAT.
+  if (mode == OpenMode::kCreatePrivate && (st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)
+    ThrowErrno(errno, where, p);
+  return file;
+}
+
+bool RealFiles::Exists(std::string_view path) { return EntryExists(Resolve(path)); }
+
+void RealFiles::Remove(std::string_view path, bool missing_ok, Where where) {
+  std::string p = Resolve(path);
+  if (::unlink(p.c_str()) == 0) return;
+  if (errno == ENOENT && missing_ok) return;
+  Fail(errno, p, where);
+}
+
+void RealFiles::Rename(std::string_view from, std::string_view to, Where where) {
+  std::string f = Resolve(from), t = Resolve(to);
+  if (::rename(f.c_str(), t.c_str()) == 0) return;
+  int err = errno;
+  if (err == ENOENT && !EntryExists(f)) Fail(err, f, where);
+  Fail(err, t, where);
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> RealFiles::IdentityOf(std::string_view path) {
+  struct stat st;
+  if (::stat(Resolve(path).c_str(), &st) != 0) return std::nullopt;
+  return std::pair<uint64_t, uint64_t>{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+std::string Files::ReadAll(std::string_view path, Where where) {
+  auto f = Open(path, OpenMode::kRead, where);
+  std::string data;
+  for (;;) {
+    std::string chunk = f->ReadAt(data.size(), 64 * 1024, where);
+    if (chunk.empty()) break;
+    data += chunk;
+  }
+  return data;
+}
+
+void Files::WriteAll(std::string_view path, std::string_view data, Where where) {
+  Open(path, OpenMode::kCreate, where)->WriteAt(0, data, where);
+}
+
+void Files::AppendText(std::string_view path, std::string_view data, Where where) {
+  Open(path, OpenMode::kAppend, where)->Append(data, where);
+}
+
+}  // namespace platform

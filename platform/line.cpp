@@ -1,0 +1,206 @@
+#include "platform/line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+// A write waits at most this long for the line to take more.
+constexpr int kWriteWaitMs = 2000;
+
+// A peer that goes away must not kill the door with SIGPIPE; writes report
+// EPIPE instead and the line counts as hung up.
+void IgnoreSigpipeOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+enum class Kind { kTty, kSocket, kOther };
+
+Kind KindOf(int fd) {
+  if (::isatty(fd) == 1) return Kind::kTty;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) return Kind::kSocket;
+  return Kind::kOther;
+}
+
+void SetNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  // A line the BBS handed over must not reach programs the door starts
+  // (the sysop's shell). Standard descriptors are left as they are.
+  if (fd > 2) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+short PollNow(int fd, short events) {
+  pollfd p{fd, events, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n > 0 ? p.revents : 0;
+}
+
+bool IsHangUpError(int err) {
+  return err == EIO || err == ECONNRESET || err == EPIPE || err == ENOTCONN || err == ETIMEDOUT ||
+         err == EBADF || err == ENXIO;
+}
+
+class FdLine : public Line {
+ public:
+  FdLine(int read_fd, int write_fd)
+      : in_(read_fd), out_(write_fd), in_kind_(KindOf(read_fd)), out_kind_(KindOf(write_fd)) {
+    IgnoreSigpipeOnce();
+    SetNonBlocking(in_);
+    if (out_ != in_) SetNonBlocking(out_);
+  }
+  ~FdLine() override { Close(); }
+
+  int Fd() const override { return in_; }
+
+  std::string Read(size_t max) override {
+    if (lost_ || in_ < 0 || max == 0) return "";
+    std::string buf(max, '\0');
+    for (;;) {
+      ssize_t n = ::read(in_, buf.data(), max);
+      if (n > 0) {
+        buf.resize(static_cast<size_t>(n));
+        return buf;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return "";
+      if (n == 0 && in_kind_ == Kind::kTty && !(PollNow(in_, POLLIN) & POLLHUP)) {
+        return "";  // a tty in non-canonical mode may read nothing without hanging up
+      }
+      lost_ = true;
+      return "";
+    }
+  }
+
+  size_t Write(std::string_view data) override {
+    if (lost_ || out_ < 0) return 0;
+    size_t done = 0;
+    bool waited = false;
+    while (done < data.size()) {
+      ssize_t n = out_kind_ == Kind::kSocket
+                      ? ::send(out_, data.data() + done, data.size() - done, MSG_NOSIGNAL)
+                      : ::write(out_, data.data() + done, data.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // Wait once for room; the caller retries with what is left.
+        if (waited || done > 0) break;
+        waited = true;
+        pollfd p{out_, POLLOUT, 0};
+        int r;
+        do {
+          r = ::poll(&p, 1, kWriteWaitMs);
+        } while (r < 0 && errno == EINTR);
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) {
+          lost_ = true;
+          return 0;
+        }
+        if (r <= 0) break;
+        continue;
+      }
+      if (n < 0 && !IsHangUpError(errno)) break;
+      lost_ = true;
+      return 0;
+    }
+    return done;
+  }
+
+  bool Carrier() override {
+    if (lost_ || in_ < 0) return false;
+    if (in_kind_ == Kind::kTty) {
+      int lines = 0;
+      if (::ioctl(in_, TIOCMGET, &lines) == 0) {
+        if (!(lines & TIOCM_CAR)) lost_ = true;
+        return !lost_;
+      }
+    }
+    // No modem lines: carrier is the peer's presence.
+    short events = POLLIN;
+#ifdef POLLRDHUP
+    if (in_kind_ == Kind::kSocket) events |= POLLRDHUP;
+#endif
+    short r = PollNow(in_, events);
+#ifdef POLLRDHUP
+    if (r & POLLRDHUP) r |= POLLHUP;
+#endif
+    // Data still waiting is read first; the hang-up shows once it is read.
+    if ((r & (POLLHUP | POLLERR | POLLNVAL)) && !(r & POLLIN)) lost_ = true;
+    return !lost_;
+  }
+
+  void SetDtr(bool on) override {
+    if (out_ < 0) return;
+    if (out_kind_ == Kind::kTty) {
+      int bit = TIOCM_DTR;
+      ::ioctl(out_, on ? TIOCMBIS : TIOCMBIC, &bit);
+    } else if (!on && out_kind_ == Kind::kSocket) {
+      ::shutdown(out_, SHUT_RDWR);
+    }
+  }
+
+  void PurgeInput() override {
+    if (in_ < 0) return;
+    if (in_kind_ == Kind::kTty) {
+      ::tcflush(in_, TCIFLUSH);
+      return;
+    }
+    char buf[512];
+    for (int i = 0; i < 64; ++i) {  // bounded: a fast sender must not hold us here
+      ssize_t n = ::read(in_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+    }
+  }
+
+  void PurgeOutput() override {
+    if (out_ >= 0 && out_kind_ == Kind::kTty) ::tcflush(out_, TCOFLUSH);
+  }
+
+  void Drain() override {
+    if (out_ < 0 || out_kind_ != Kind::kTty) return;
+    while (::tcdrain(out_) != 0 && errno == EINTR) {
+    }
+  }
+
+  void Close() override {
+    if (in_ >= 0) ::close(in_);
+    if (out_ >= 0 && out_ != in_) ::close(out_);
+    in_ = out_ = -1;
+  }
+
+ private:
+  int in_, out_;
+  Kind in_kind_, out_kind_;
+  bool lost_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Line> MakeFdLine(int fd) { return std::make_unique<FdLine>(fd, fd); }
+
+std::unique_ptr<Line> MakeFdLine(int read_fd, int write_fd) {
+  return std::make_unique<FdLine>(read_fd, write_fd);
+}
+
+}  // namespace platform
+
