@@ -1,10 +1,14 @@
 // The caller as the BBS's drop file describes him, and the line state.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/fossil.h"
 #include "platform/line.h"
+#include "platform/uart.h"
 
 struct CallerInfo {
   std::string caller_first_name;
@@ -22,7 +26,16 @@ struct LineState {
   bool console_session = false;
   bool port_open = false;
   int port_number = 0;
+  uint16_t uart_base = 0;
   // The descriptor layer under the FOSSIL driver or the UART routines;
   // null while no line is open.
   std::unique_ptr<platform::Line> line;
+  // The FOSSIL driver (made by OpenLine when use_fossil and none is set, so
+  // a test can put one with another identity here first) and the UART of
+  // the built-in routines; both work on `line` (declared after it, so
+  // they are destroyed first).
+  std::unique_ptr<platform::FossilDriver> fossil;
+  std::unique_ptr<platform::Uart> uart;
+  // FOSSIL block reads land here.
+  std::array<unsigned char, 64> receive_block{};
 };

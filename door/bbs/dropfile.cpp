@@ -1,3 +1,79 @@
 #include "door/bbs/dropfile.h"
 
-void ReadDropFile(Session&) {}
+#include "door/bbs/dropfile_parse.h"
+#include "door/guards/exits.h"
+#include "shared/config.h"
+
+namespace {
+
+void LocalLine(Session& s, std::string_view text) {
+  s.console.Write(text);
+  s.console.Write("\r");
+}
+
+std::string DropFileDirectory(const Session& s) {
+  return s.options.door_path.empty() ? s.config.drop_file_path : s.options.door_path;
+}
+
+void ReadDorinfo(Session& s) {
+  const DorinfoFile f = ParseDorinfo(s.files.ReadAll(s.options.dorinfo_name));
+  s.config.bbs_name = f.bbs_name;
+  s.config.sysop_first_name = f.sysop_first_name;
+  s.config.sysop_last_name = f.sysop_last_name;
+  s.caller = f.caller;
+  if (f.fossil_off) s.config.use_fossil = false;
+}
+
+void ReadCallinfo(Session& s) {
+  const CallinfoFile f =
+      ParseCallinfo(s.files.ReadAll(s.options.callinfo_name), s.options.caller_rate_only);
+  s.caller = f.caller;
+  s.options.caller_rate_only = f.caller_rate_only;
+  if (f.rate_lock_missing)
+    LocalLine(s, "Warning:  Cannot lock baud rate - rate not found in CALLINFO.BBS");
+  if (f.invalid_rate_code) {
+    LocalLine(s, "Invalid baud rate code" + NumberItem(*f.invalid_rate_code) + "in CALLINFO.BBS\a");
+    LeaveDoorAtOnce(s);
+  }
+}
+
+void ReadPcboard(Session& s) {
+  const PcboardFile f =
+      ParsePcboardSys(s.files.ReadAll(s.options.pcboard_name), s.clock.SecondsSinceMidnight());
+  if (f.user_record < 1)
+    throw platform::DoorError(platform::kBadRecordNumber, platform::Where::current(),
+                              "PCBOARD.SYS names USERS record " + std::to_string(f.user_record));
+  const std::unique_ptr<platform::File> users =
+      s.files.Open(DropFileDirectory(s) + "USERS", platform::OpenMode::kRead);
+  const std::string record =
+      users->ReadAt(static_cast<uint64_t>(f.user_record - 1) * kPcboardUserSize, kPcboardUserSize);
+  s.caller = f.caller;
+  s.caller.security_level = PcboardSecurityLevel(record);
+}
+
+}  // namespace
+
+std::string DropFileName(const Session& s) {
+  switch (s.config.bbs_type) {
+    case 1:
+      return s.options.callinfo_name;
+    case 2:
+      return s.options.pcboard_name;
+    default:
+      return s.options.dorinfo_name;
+  }
+}
+
+void ReadDropFile(Session& s) {
+  switch (s.config.bbs_type) {
+    case 1:
+      ReadCallinfo(s);
+      break;
+    case 2:
+      ReadPcboard(s);
+      break;
+    default:
+      ReadDorinfo(s);
+      break;
+  }
+}

@@ -1,42 +1,98 @@
 #include "door/bbs/line_primitives.h"
 
-// Placeholder line primitives on the descriptor layer; the FOSSIL driver
-// and the UART routines come with the BBS link.
-bool OpenLine(Session& s) {
-  if (s.caller.com_port == "0" || s.caller.com_port == "COM0" || s.caller.connection_kind == "L" ||
-      !s.line.line) {
-    s.options.local_mode = true;
-    s.line.console_session = true;
-    return false;
-  }
-  s.line.port_open = true;
-  return false;
+#include <algorithm>
+
+#include "door/bbs/fossil_calls.h"
+
+namespace {
+
+bool UsesFossil(const Session& s) { return s.config.use_fossil && s.line.fossil != nullptr; }
+int FossilPort(const Session& s) { return s.line.port_number - 1; }
+
+// Consecutive refusals after which output to a caller whose line takes
+// nothing (flow control stuck) is dropped rather than waited on for ever.
+constexpr int kStallLimit = 200;
+
+}  // namespace
+
+bool CarrierPresent(Session& s) {
+  if (UsesFossil(s))
+    return (FossilStatus(s, FossilPort(s)).al() & platform::kFossilCarrierDetect) != 0;
+  if (s.line.uart)
+    return (s.line.uart->In(s.line.uart_base + platform::Uart::kModemStatus) &
+            platform::Uart::kCarrierDetect) != 0;
+  return s.line.line && s.line.line->Carrier();
 }
-bool CarrierPresent(Session& s) { return s.line.line && s.line.line->Carrier(); }
+
 void LowerDTR(Session& s) {
-  if (s.line.line) s.line.line->SetDtr(false);
+  if (UsesFossil(s)) {
+    FossilSetDtr(s, FossilPort(s), false);
+  } else if (s.line.uart) {
+    const uint16_t mcr = s.line.uart_base + platform::Uart::kModemControl;
+    s.line.uart->Out(mcr, s.line.uart->In(mcr) & ~platform::Uart::kDtr);
+  } else if (s.line.line) {
+    s.line.line->SetDtr(false);
+  }
 }
+
 void PurgeInput(Session& s) {
-  if (s.line.line) s.line.line->PurgeInput();
+  if (UsesFossil(s)) FossilPurgeInput(s, FossilPort(s));
 }
+
 void PurgeOutput(Session& s) {
-  if (s.line.line) s.line.line->PurgeOutput();
+  if (UsesFossil(s)) FossilPurgeOutput(s, FossilPort(s));
 }
-void CloseFossil(Session& s) { s.line.port_open = false; }
+
+void CloseFossil(Session& s) {
+  if (!UsesFossil(s)) {
+    s.line.port_open = false;
+    return;
+  }
+  FossilFlowControl(s, FossilPort(s), 0xF0);
+  FossilFlushOutput(s, FossilPort(s));
+  s.line.port_open = false;
+  FossilDeinit(s, FossilPort(s));
+}
+
 void ClosePort(Session& s) {
   s.line.port_open = false;
-  if (s.line.line) s.line.line->Close();
+  if (s.line.uart) s.line.uart->Close();
 }
+
 void RemoteWrite(Session& s, std::string_view bytes) {
-  if (!s.line.port_open || !s.line.line) return;
+  if (!s.line.port_open) return;
+  int stalls = 0;
   while (!bytes.empty()) {
-    size_t n = s.line.line->Write(bytes);
-    if (n == 0) return;  // the line is gone; carrier watch ends the session
-    bytes.remove_prefix(n);
+    size_t taken = 0;
+    if (UsesFossil(s))
+      taken = FossilWriteBlock(s, FossilPort(s), bytes).ax;
+    else if (s.line.uart)
+      taken = s.line.uart->Write(bytes);
+    else if (s.line.line)
+      taken = s.line.line->Write(bytes);
+    else
+      return;
+    if (taken > 0) {
+      bytes.remove_prefix(std::min(taken, bytes.size()));
+      stalls = 0;
+      continue;
+    }
+    // A caller who has gone takes nothing: the carrier watch ends the session.
+    if (!CarrierPresent(s) || ++stalls >= kStallLimit) return;
   }
 }
+
 std::string RemoteRead(Session& s, size_t max) {
-  if (!s.line.port_open || !s.line.line) return "";
-  return s.line.line->Read(max);
+  if (!s.line.port_open || max == 0) return "";
+  if (UsesFossil(s)) {
+    const uint16_t length = static_cast<uint16_t>(std::min(max, s.line.receive_block.size()));
+    const platform::FossilRegs r =
+        FossilReadBlock(s, FossilPort(s), s.line.receive_block.data(), length);
+    const size_t got = std::min<size_t>(r.ax, length);
+    return std::string(reinterpret_cast<const char*>(s.line.receive_block.data()), got);
+  }
+  if (s.line.uart) return s.line.uart->Read(max);
+  return s.line.line ? s.line.line->Read(max) : "";
 }
+
 int LineFd(Session& s) { return s.line.port_open && s.line.line ? s.line.line->Fd() : -1; }

@@ -12,10 +12,12 @@
 bool OpenLine(Session& s);
 bool CarrierPresent(Session& s);
 void LowerDTR(Session& s);
+// FOSSIL functions 0Ah and 09h; nothing with the built-in routines.
 void PurgeInput(Session& s);
 void PurgeOutput(Session& s);
 void CloseFossil(Session& s);
-// Closes the port of the built-in routines (carrier loss, exit).
+// Closes the port of the built-in routines (carrier loss, exit). The UART's
+// registers stay reachable, so LowerDTR still works afterwards.
 void ClosePort(Session& s);
 // The remote writer: every byte to the caller, nothing when port_open is false.
 void RemoteWrite(Session& s, std::string_view bytes);

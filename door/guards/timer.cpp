@@ -1,11 +1,156 @@
 #include "door/guards/timer.h"
 
-#include "door/guards/exits.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
-// Placeholder until the session clock lands: only the idle countdown.
-void OnTimerTick(Session& s) {
-  if (s.timer.idle_countdown > 0) --s.timer.idle_countdown;
+#include "door/bbs/line_primitives.h"
+#include "door/guards/exits.h"
+#include "door/session/events.h"
+#include "door/session/log.h"
+#include "door/session/terminal.h"
+#include "shared/config.h"
+
+namespace {
+
+constexpr double kDay = 86400;
+constexpr int kStatusColumn = 72;
+constexpr int kIdleWarningSeconds = 30;
+// A pause this long (a shell, a slow disk) is not charged to the idle limit.
+constexpr int kLongPause = 10;
+
+// The reading of this tick on the session's own clock across midnight.
+double ReadClock(Session& s) {
+  ClockState& t = s.timer;
+  double now = s.clock.SecondsSinceMidnight() + t.day_offset;
+  if (now < t.last_tick) {
+    // Local time running back by less than half a day is the clock being
+    // set back (daylight saving, a correction), not midnight: no time has
+    // passed for the session then.
+    if (t.last_tick - now < kDay / 2) return t.last_tick;
+    t.day_offset += kDay;
+    now = s.clock.SecondsSinceMidnight() + t.day_offset;
+  }
+  return now;
 }
-void ShowPendingWarning(Session&) {}
-void OutOfTime(Session& s) { LeaveDoor(s); }
-std::string TimeLeftText(const ClockState&) { return ""; }
+
+void ChargeMinute(ClockState& t) {
+  --t.minutes_left;
+  const int m = t.minutes_left;
+  if (m >= 2 && m <= 5)
+    t.pending_warning = "*** YOU HAVE" + NumberText(m) + " MINUTES LEFT! ***";
+  else if (m == 1)
+    t.pending_warning = "*** YOU HAVE 1 MINUTE LEFT! ***";
+  else if (m == 0)
+    t.pending_warning = "*** YOU HAVE LESS THAN A MINUTE LEFT! ***";
+}
+
+void IdleDisconnect(Session& s) {
+  s.term.xoff_active = false;
+  SetColour(s, 12, 0);
+  SendText(s,
+           std::string(kCrLf) + "No keyboard response in" + NumberText(s.config.idle_limit / 60) +
+               " minutes!  Exiting...",
+           SendMode::kLine);
+  WriteLog(s, "Idle Disconnect!");
+  LeaveDoor(s);
+}
+
+void CountIdle(Session& s, int elapsed) {
+  ClockState& t = s.timer;
+  if (t.idle_countdown <= 0 || elapsed >= kLongPause || s.sysop.in_shell) return;
+  const int before = t.idle_countdown;
+  t.idle_countdown = std::max(0, before - elapsed);
+  if (s.term.output_busy) return;
+  if (t.idle_countdown == 0) IdleDisconnect(s);
+  if (t.idle_countdown <= kIdleWarningSeconds && before > kIdleWarningSeconds) {
+    ColourSaver keep(s);
+    SetColour(s, 12, 0);
+    SendText(s,
+             std::string(kCrLf) +
+                 "Please respond within 30 seconds or Qupido will call in the next patient!\a\a",
+             SendMode::kLine);
+  }
+}
+
+void CarrierDropped(Session& s) {
+  s.timer.timer_active = false;
+  StopTimer(s);
+  if (!s.config.use_fossil) ClosePort(s);
+  s.console.Write("\r*** Carrier dropped! ***\r\r");
+  WriteLog(s, "Carrier dropped!");
+  if (s.config.drop_dtr) LowerDTR(s);
+  LeaveDoorAtOnce(s);
+}
+
+void WatchCarrier(Session& s) {
+  if (s.options.local_mode || s.options.ignore_carrier) return;
+  ClockState& t = s.timer;
+  if (CarrierPresent(s)) {
+    t.lost_carrier_seconds = 0;
+  } else {
+    ++t.lost_carrier_seconds;
+    if (s.config.use_fossil) {
+      PurgeInput(s);
+      PurgeOutput(s);
+    }
+  }
+  if (t.lost_carrier_seconds > 2) CarrierDropped(s);
+  if (s.config.use_fossil && !s.term.receive_busy) PollReceive(s);
+}
+
+}  // namespace
+
+std::string TimeLeftText(const ClockState& c) {
+  if (c.minutes_left < 0) return "Expired";
+  // While a long pause is still being charged the seconds run below 0;
+  // show the time that is really left.
+  const int total = std::max(0, c.minutes_left * 60 + std::min(c.second_count, 59));
+  char text[16];
+  std::snprintf(text, sizeof text, "%3d:%02d", total / 60, total % 60);
+  return text;
+}
+
+void OnTimerTick(Session& s) {
+  // The exits below end the session with F10 still held: no chat can start
+  // in the goodbye.
+  const bool hold = !s.sysop.in_chat;
+  if (hold) HoldEvent(s, Event::kF10);
+
+  ClockState& t = s.timer;
+  const double now = ReadClock(s);
+  const int elapsed = static_cast<int>(std::nearbyint(now - t.last_tick));
+  t.last_tick = now;
+
+  // At most one minute per tick: a long pause is charged over the ticks after it.
+  t.second_count -= elapsed;
+  if (t.second_count < 0) {
+    t.second_count += 60;
+    ChargeMinute(t);
+  }
+
+  WriteStatusField(s, kStatusColumn, 6, TimeLeftText(t));
+  CountIdle(s, elapsed);
+  WatchCarrier(s);
+
+  if (hold) ReleaseEvent(s, Event::kF10);
+}
+
+void ShowPendingWarning(Session& s) {
+  if (s.timer.pending_warning.empty()) return;
+  // Taken first, so that a warning set by a tick during the output is kept.
+  const std::string warning = std::move(s.timer.pending_warning);
+  s.timer.pending_warning.clear();
+  ColourSaver keep(s);
+  SetColour(s, 12, 0);
+  SendText(s, std::string(kCrLf) + warning + kCrLf, SendMode::kLine);
+}
+
+void OutOfTime(Session& s) {
+  SetColour(s, 12, 0);
+  WriteLog(s, "Time limit exceeded!");
+  SendText(s,
+           std::string(kCrLf) + "Sorry " + s.caller.caller_first_name + ", but you're out of time!",
+           SendMode::kLine);
+  LeaveDoor(s);
+}

@@ -1,0 +1,221 @@
+// OpenLine: decides whether the session is local after all and opens the
+// caller's line through the FOSSIL driver or the built-in routines.
+#include <string>
+
+#include "door/bbs/basic_val.h"
+#include "door/bbs/com_device.h"
+#include "door/bbs/dropfile.h"
+#include "door/bbs/fossil_calls.h"
+#include "door/bbs/line_primitives.h"
+#include "door/session/terminal.h"
+#include "platform/serial.h"
+#include "shared/config.h"
+
+namespace {
+
+// OpenLine's messages are for the sysop alone.
+void LocalLine(Session& s, std::string_view text) {
+  s.console.Write(text);
+  s.console.Write("\r");
+}
+
+void MakeLocal(Session& s) {
+  s.options.local_mode = true;
+  s.line.console_session = true;
+}
+
+bool IsSysopByName(const Session& s) {
+  const CallerInfo& c = s.caller;
+  // An unconfigured sysop name must not match a nameless caller.
+  return (!s.config.sysop_first_name.empty() && c.caller_first_name == s.config.sysop_first_name &&
+          c.caller_last_name == s.config.sysop_last_name) ||
+         (c.caller_first_name == "Sysop" && c.caller_last_name.empty());
+}
+
+int FossilRateCode(long rate) {
+  switch (rate) {
+    case 19200:
+      return 0;
+    case 38400:
+      return 1;
+    case 300:
+      return 2;
+    case 600:
+      return 3;
+    case 1200:
+      return 4;
+    case 2400:
+      return 5;
+    case 4800:
+      return 6;
+    case 9600:
+      return 7;
+    default:
+      return -1;
+  }
+}
+
+int FossilParityCode(const std::string& letter) {
+  if (letter == "N" || letter == "n") return 0;
+  if (letter == "O" || letter == "o") return 1;
+  if (letter == "E" || letter == "e") return 3;
+  return -1;
+}
+
+// The descriptor for the COM port, unless one was handed over already.
+void TakeDescriptor(Session& s, const ComDevice& device) {
+  if (s.line.line) return;
+  try {
+    s.line.line = OpenComDevice(device);
+  } catch (const platform::DoorError& e) {
+    LocalLine(
+        s, "Cannot open COM" + s.caller.com_port + " (" + ComDeviceText(device) + "): " + e.what());
+    throw;
+  }
+}
+
+// Steps 12.1-12.7: parameters and flow control through the driver.
+bool SetUpFossil(Session& s, const std::string& rate_text, const std::string& tail) {
+  const int port = s.line.port_number - 1;
+  const int rate_code = FossilRateCode(BasicVal(rate_text));
+  if (rate_code < 0) {
+    LocalLine(s, "Internal error in FOSSIL setup - invalid baud rate " + rate_text);
+    return true;
+  }
+  const std::string parity = CharAt(tail, 1);
+  const int parity_code = FossilParityCode(parity);
+  if (parity_code < 0) {
+    LocalLine(s, "Internal error in FOSSIL setup - invalid parity " + parity + " in " + tail);
+    return true;
+  }
+  const long data_bits = BasicVal(CharAt(tail, 3));
+  if (data_bits != 7 && data_bits != 8) {
+    LocalLine(s, "Internal error in FOSSIL setup - invalid databits " + NumberItem(data_bits) +
+                     " in " + tail);
+    return true;
+  }
+  const std::string stop_char = CharAt(tail, 5);
+  const long stop_code = BasicVal(stop_char) - 1;
+  if (stop_code != 0 && stop_code != 1) {
+    LocalLine(s, "Internal error in FOSSIL setup - invalid stop bits " + stop_char + " in " + tail);
+    return true;
+  }
+  FossilSetParameters(s, port,
+                      FossilParameterByte(rate_code, parity_code, static_cast<int>(stop_code),
+                                          static_cast<int>(data_bits)));
+  FossilFlowControl(s, port, FossilFlowByte(s.config.rts_cts));
+  s.line.port_open = true;
+  return false;
+}
+
+// Step 11: the built-in routines open the port, then program the divisor
+// for the rates above 9600 that their OPEN cannot take.
+void SetUpUart(Session& s, long rate, const std::string& tail) {
+  platform::Uart& uart = *s.line.uart;
+  const long opening_rate = rate == 19200 || rate == 38400 ? 9600 : rate;
+  platform::Framing framing;
+  const std::string parity = Upper(CharAt(tail, 1));
+  framing.parity = parity.empty() ? ' ' : parity[0];
+  framing.data_bits = static_cast<int>(BasicVal(CharAt(tail, 3)));
+  framing.stop_bits = static_cast<int>(BasicVal(CharAt(tail, 5)));
+  if (!uart.Open(static_cast<int>(opening_rate), framing, s.config.rts_cts)) {
+    LocalLine(s, "Cannot open COM" + s.caller.com_port + " at " + s.caller.line_settings);
+    throw platform::DoorError(platform::kBadFileName, platform::Where::current(),
+                              "COM" + s.caller.com_port + ":" + s.caller.line_settings);
+  }
+  s.line.port_open = true;
+  if (rate == 19200 || rate == 38400) {
+    const uint16_t lcr = s.line.uart_base + platform::Uart::kLineControl;
+    uart.Out(lcr, uart.In(lcr) | platform::Uart::kDlab);
+    uart.Out(s.line.uart_base + 1, 0);
+    uart.Out(s.line.uart_base + 0, rate == 19200 ? 6 : 3);
+    uart.Out(lcr, uart.In(lcr) & ~platform::Uart::kDlab);
+  }
+}
+
+}  // namespace
+
+bool OpenLine(Session& s) {
+  CallerInfo& c = s.caller;
+  const bool fossil = s.config.use_fossil;
+  if (c.com_port.rfind("COM", 0) == 0) c.com_port = c.com_port.substr(3, 1);
+  s.line.port_number = static_cast<int>(BasicVal(c.com_port));
+  if (c.com_port == "0" || c.connection_kind == "L") {
+    MakeLocal(s);
+    return false;
+  }
+
+  // A port the drop file does not name usably cannot be opened either way.
+  if (s.line.port_number < 1) {
+    LocalLine(s, DropFileName(s) + " is invalid!");
+    return true;
+  }
+
+  ComDevice device;
+  if (!s.line.line) {
+    device = ComDeviceFor(s, s.line.port_number);
+    // The caller owns standard I/O from here: the sysop's screen lives on
+    // as the model only, and nothing of it may reach the caller.
+    if (device.kind == ComDevice::Kind::kStdio) s.console.DetachBackend();
+  }
+
+  LocalLine(s, "            Com parameters are >COM" + c.com_port + ":" + c.line_settings + "<" +
+                   (fossil ? "  <FOSSIL>" : "  <BASIC>"));
+
+  const size_t b = c.line_settings.find('B');
+  if (b == std::string::npos) {
+    LocalLine(s, DropFileName(s) + " is invalid!");
+    return true;
+  }
+  const std::string rate_text = Trimmed(std::string_view(c.line_settings).substr(0, b));
+  const long rate = BasicVal(rate_text);
+  const size_t comma = c.line_settings.find(',');
+  const std::string tail = comma == std::string::npos ? "" : c.line_settings.substr(comma);
+
+  s.line.uart_base = static_cast<uint16_t>(0x3F8 - 0x100 * (s.line.port_number - 1));
+
+  bool carrier = false;
+  if (fossil) {
+    TakeDescriptor(s, device);
+    if (!s.line.fossil) s.line.fossil = std::make_unique<platform::FossilDriver>();
+    const int port = s.line.port_number - 1;
+    s.line.fossil->AttachPort(port, *s.line.line);
+    const platform::FossilRegs id = FossilInit(s, port);
+    if (id.ax != platform::kFossilSignature) {
+      LocalLine(s, "***  FOSSIL driver not installed!  ***\a");
+      return true;
+    }
+    if (id.bl() < platform::kFossilWriteBlock || id.bh() < 5) {
+      LocalLine(s, "*** Incompatible FOSSIL driver!  ***\a");
+      CloseFossil(s);
+      return true;
+    }
+    LocalLine(s, "");
+    LocalLine(s, "");
+    LocalLine(s, "");
+    carrier = (FossilStatus(s, port).al() & platform::kFossilCarrierDetect) != 0;
+  } else {
+    if (s.line.port_number > 2) {
+      LocalLine(s, "COM" + c.com_port +
+                       " needs the FOSSIL driver: the built-in routines serve COM1 and COM2 only");
+      throw platform::DoorError(platform::kBadFileName, platform::Where::current(),
+                                "COM" + c.com_port + " without FOSSIL");
+    }
+    TakeDescriptor(s, device);
+    s.line.uart = std::make_unique<platform::Uart>(s.line.uart_base, *s.line.line);
+    carrier = (s.line.uart->In(s.line.uart_base + platform::Uart::kModemStatus) &
+               platform::Uart::kCarrierDetect) != 0;
+  }
+
+  if (!carrier && IsSysopByName(s)) {
+    MakeLocal(s);
+    if (fossil) CloseFossil(s);
+    return false;
+  }
+
+  if (!fossil) {
+    SetUpUart(s, rate, tail);
+    return false;
+  }
+  return SetUpFossil(s, rate_text, tail);
+}
