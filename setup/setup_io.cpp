@@ -32,7 +32,7 @@ std::optional<long> ParseNumberAnswer(std::string_view text) {
   if (digits == t.size()) return std::nullopt;
   for (size_t i = digits; i < t.size(); ++i)
     if (t[i] < '0' || t[i] > '9') return std::nullopt;
-  return LeadingNumber(t);
+  return LeadingInteger(t);
 }
 
 void SetupIo::Print(std::string_view text) { console_.Write(text); }
@@ -80,8 +80,7 @@ void SetupIo::WaitForKey() {
     console_.Poll();
     while (console_.HasKey()) console_.TakeKey();
   }
-  platform::Key k = NextKey();
-  after_cr_ = k.kind == platform::Key::kChar && k.ch == kEnter;
+  NextKey();
   console_.Clear();
 }
 
@@ -91,9 +90,6 @@ std::string SetupIo::ReadLine(bool masked) {
     platform::Key k = NextKey();
     if (k.kind != platform::Key::kChar) continue;
     unsigned char c = k.ch;
-    bool lf_of_crlf = c == '\n' && after_cr_;
-    after_cr_ = c == kEnter;
-    if (lf_of_crlf) continue;
     if (c == kEnter || c == '\n') {
       console_.Write("\r");
       return line;

@@ -4,7 +4,7 @@ namespace {
 constexpr long kCap = 999999999;
 }
 
-long LeadingNumber(std::string_view token) {
+long LeadingInteger(std::string_view token) {
   size_t i = 0;
   bool negative = false;
   if (i < token.size() && (token[i] == '-' || token[i] == '+')) {
@@ -47,7 +47,7 @@ std::optional<long> ItemReader::Integer() {
   }
   size_t start = pos_;
   while (!at_end() && text_[pos_] != ' ' && text_[pos_] != ',' && !AtLineEnd()) ++pos_;
-  long value = LeadingNumber(text_.substr(start, pos_ - start));
+  long value = LeadingInteger(text_.substr(start, pos_ - start));
   SkipSpaces();
   if (!at_end() && text_[pos_] == ',') {
     ++pos_;

@@ -39,4 +39,4 @@ class ItemReader {
 
 // The value of a number text: optional sign, then digits; stops at the first
 // other character. Magnitudes are capped at 999999999.
-long LeadingNumber(std::string_view token);
+long LeadingInteger(std::string_view token);
