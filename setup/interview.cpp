@@ -83,14 +83,7 @@ int Interview::Run() {
 }
 
 bool Interview::Proceed() {
-  console_.SetColour(7, 0);
-  console_.Clear();
-  console_.GotoXY(1, 35);
-  io_.Colour(14);
-  io_.Print("QUPIDO");
-  console_.GotoXY(4, 23);
-  io_.Colour(3);
-  io_.Print("Initialization Program version 0.96");
+  ShowBanner(console_, io_);
   io_.WaitForKey();
 
   io_.Colour(6);
@@ -383,6 +376,17 @@ int Run(platform::Console& console, platform::Files& files, platform::Clock* clo
 }
 
 }  // namespace
+
+void ShowBanner(platform::Console& console, SetupIo& io) {
+  io.Colour(7);
+  console.Clear();
+  console.GotoXY(1, 35);
+  io.Colour(14);
+  io.Print("QUPIDO");
+  console.GotoXY(4, 23);
+  io.Colour(3);
+  io.Print("Initialization Program version 0.96");
+}
 
 std::string NormaliseDropPath(std::string_view path) {
   std::string p(path);

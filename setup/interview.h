@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "setup/setup_io.h"
 
 // Runs the whole setup on the console in the files' directory and returns
 // the exit status: 0 when done or declined, 1 when the input ended early or
@@ -15,6 +16,9 @@
 // the console are the whole input.
 int RunSetup(platform::Console& console, platform::Files& files);
 int RunSetup(platform::Console& console, platform::Files& files, platform::Clock& clock);
+
+// Clears the screen and shows the program's name and version.
+void ShowBanner(platform::Console& console, SetupIo& io);
 
 // The drop-file path as stored: "/" becomes "\", a leading "\" unless it
 // starts with a drive or "\", a trailing "\" unless it ends in ":" or "\".

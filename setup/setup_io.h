@@ -51,7 +51,6 @@ class SetupIo {
   platform::Console& console_;
   platform::Clock* clock_;
   int section_ = 7;
-  bool after_cr_ = false;  // a LF right after a CR belongs to the same Enter
 };
 
 // The text as typed with leading and trailing spaces removed and a-z in

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -34,6 +35,8 @@ struct Configuration {
   std::string bbs_name;
   std::string sysop_first_name;
   std::string sysop_last_name;
+
+  bool operator==(const Configuration&) const = default;
 };
 
 inline constexpr const char* kConfigFileName = "qpdoor.qp";

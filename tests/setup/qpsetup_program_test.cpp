@@ -1,0 +1,52 @@
+// The real qpsetup binary, fed the demo answers on a pipe.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "shared/config.h"
+#include "shared/password.h"
+#include "tests/shared/temp_dir.h"
+
+namespace {
+
+TEST(QpsetupProgram, DemoAnswersMakeAnInstallation) {
+  qptest::TempDir dir;
+  std::filesystem::copy_file(QP_SOURCE_DIR "/demo/QPQUEST.ASC", dir.Join("QPQUEST.ASC"));
+  std::string command = "cd '" + dir.path() + "' && '" QP_BUILD_DIR "/qpsetup' < '" QP_SOURCE_DIR
+                        "/demo/setup-answers.txt' > out.txt 2>&1";
+  int status = std::system(command.c_str());
+  std::string out = dir.Read("out.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("Initialization is complete!"), std::string::npos) << out;
+
+  Configuration c = ParseConfiguration(dir.Read("qpdoor.qp"));
+  EXPECT_GE(c.question_count, 20);
+  EXPECT_EQ(c.max_users, 100);
+  EXPECT_EQ(c.profile_lines, 5);
+  EXPECT_EQ(c.bbs_type, 1);
+  EXPECT_EQ(c.bbs_name, "Qupido Demo BBS");
+  EXPECT_EQ(c.sysop_first_name, "DEMO");
+  EXPECT_EQ(c.sysop_last_name, "SYSOP");
+  EXPECT_TRUE(CheckSysopPassword(c.sysop_password, "DEMO"));
+  EXPECT_EQ(dir.Read("qpusers.qp").size(), 100u * 48);
+  EXPECT_EQ(dir.Read("qpanswer.qp").size(), 100u * (3 + 5) * c.question_count);
+  EXPECT_EQ(dir.Read("qpprof.qp").size(), 550u * 82);
+}
+
+TEST(QpsetupProgram, EndOfInputFailsWithoutWriting) {
+  qptest::TempDir dir;
+  dir.Write("qpdoor.qp", "old");
+  std::string command =
+      "cd '" + dir.path() + "' && printf '\\nY\\n' | '" QP_BUILD_DIR "/qpsetup' > out.txt 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << dir.Read("out.txt");
+  EXPECT_NE(dir.Read("out.txt").find("input ended before the setup was complete"),
+            std::string::npos);
+  EXPECT_EQ(dir.Read("qpdoor.qp"), "old");
+}
+
+}  // namespace
