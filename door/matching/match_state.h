@@ -16,4 +16,9 @@ struct MatchState {
   int saved_record = 0;
   int browse_position = 1;
   std::string matchmaking_choice;
+  // The browse mode chosen by M or S, kept across the preference editor.
+  bool detail_mode = false;
+  // A guest's preferences live only in the buffer; kept here while
+  // session-only preferences take their place.
+  std::string guest_preferences;
 };

@@ -1,4 +1,107 @@
 #include "door/matching/matching.h"
 
-void StartMatches(Session&) {}
-void StartScan(Session&) {}
+#include <string>
+
+#include "door/datebook/datebook.h"
+#include "door/datebook/records.h"
+#include "door/editor/editor.h"
+#include "door/session/log.h"
+#include "door/session/terminal.h"
+
+namespace {
+
+bool IsBlank(const std::string& field) { return field.find_first_not_of(' ') == std::string::npos; }
+
+void OpenCommand(Session& s, const char* title, bool detail) {
+  SetColour(s, 1, 0);
+  SendText(s, "", SendMode::kLine);
+  SendText(s, title, SendMode::kLine);
+  SetColour(s, 3, 0);
+  s.display.show_unanswered = detail;
+  BeginMatchmaking(s);
+}
+
+void Refuse(Session& s, const char* message, const char* log_text) {
+  SendText(s, "", SendMode::kLine);
+  SendText(s, message, SendMode::kLine);
+  SendText(s, "", SendMode::kLine);
+  WriteLog(s, log_text);
+}
+
+// The D/N/Q choice, typed ahead after the command (M N, S D) or asked.
+char MatchmakingChoice(Session& s) {
+  const std::string typed = Upper(Trimmed(s.term.input_words[1]));
+  if (!typed.empty() && (typed[0] == 'N' || typed[0] == 'D')) {
+    s.matches.matchmaking_choice = typed.substr(0, 1);
+    return typed[0];
+  }
+  SendText(s, "[D] Use preferences in Qupido's date book, or", SendMode::kLine);
+  SendText(s, "(N) Enter preferences for this matchmaking session only", SendMode::kLine);
+  SendText(s, "(Q) Quit matchmaking and return to main menu", SendMode::kLine);
+  SetColour(s, 15, 0);
+  SendText(s, "Enter choice <[D],N,Q>: ", SendMode::kEcho);
+  std::string reply;
+  InputUpper(s, reply);
+  s.matches.matchmaking_choice = reply.substr(0, 1);
+  return reply.empty() ? 'D' : reply[0];
+}
+
+}  // namespace
+
+void StartMatches(Session& s) { OpenCommand(s, "<Matches>", true); }
+
+void StartScan(Session& s) { OpenCommand(s, "<Scan>", false); }
+
+void BeginMatchmaking(Session& s) {
+  auto& e = s.entry;
+  // Left over when an earlier matchmaking did not end normally.
+  if (e.session_only_preferences) EndSessionOnly(s);
+  ReadAnswers(s);
+
+  if (IsBlank(AnswersField(s)) && s.config.questionnaire_required && !s.rights.is_sysop) {
+    Refuse(s, "You must fill out your questionnaire first!  Use the E command.",
+           "Attempted matchmaking without Questionnaire");
+    return;
+  }
+  const bool active = e.guest || (e.session_status & kQuestionnaireActive) != 0;
+  if (!active && s.config.questionnaire_required) {
+    Refuse(s, "You must unhide your questionnaire before matching.  Use the H command.",
+           "Attempted matchmaking with Inactive Questionnaire");
+    return;
+  }
+
+  s.display.preference_mode = true;
+  s.matches.detail_mode = s.display.show_unanswered;
+
+  if (IsBlank(PreferencesField(s))) {
+    EditAnswers(s);
+  } else {
+    const char choice = MatchmakingChoice(s);
+    if (choice == 'Q') return;
+    e.session_only_preferences = choice == 'N';
+    if (e.session_only_preferences && e.guest) s.matches.guest_preferences = PreferencesField(s);
+  }
+  RunMatches(s);
+}
+
+void EndMatchmaking(Session& s) {
+  auto& m = s.matches;
+  SetAnswersField(s, m.saved_answers);
+  SetPreferencesField(s, m.saved_preferences);
+  s.entry.current_record = m.saved_record;
+  EndSessionOnly(s);
+}
+
+void EndSessionOnly(Session& s) {
+  auto& e = s.entry;
+  if (!e.session_only_preferences) return;
+  e.session_only_preferences = false;
+  s.matches.match_count = -1;
+  if (e.guest) {
+    // A guest has no stored record to read back: his own preferences come
+    // back from the copy taken when the session-only ones replaced them.
+    SetPreferencesField(s, s.matches.guest_preferences);
+  } else {
+    ReadAnswers(s);
+  }
+}

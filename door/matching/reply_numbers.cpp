@@ -10,7 +10,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-double LeadingNumber(std::string_view text) {
+double ReplyNumber(std::string_view text) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -46,11 +46,11 @@ double LeadingNumber(std::string_view text) {
 double ThresholdValue(std::string_view trimmed_reply) {
   if (trimmed_reply.empty()) return 1;
   if (trimmed_reply.size() >= 6) return 999;
-  return LeadingNumber(trimmed_reply);
+  return ReplyNumber(trimmed_reply);
 }
 
 long ListNumber(std::string_view reply, long limit) {
-  const double v = LeadingNumber(reply);
+  const double v = ReplyNumber(reply);
   if (std::isnan(v)) return 0;
   if (v < -1) return -1;
   if (v > static_cast<double>(limit) + 1) return limit + 1;

@@ -7,7 +7,7 @@
 // The number at the start of the text as a real: optional sign, digits with
 // an optional decimal point, an optional exponent ("1e9"). Text that does
 // not start with a number gives 0; overflow gives an infinity of the sign.
-double LeadingNumber(std::string_view text);
+double ReplyNumber(std::string_view text);
 
 // The threshold prompt's reading of a reply (already trimmed): empty is 1,
 // six characters or more is 999, otherwise its leading number.

@@ -1,0 +1,217 @@
+#include <algorithm>
+#include <string>
+
+#include "door/datebook/datebook.h"
+#include "door/datebook/records.h"
+#include "door/editor/question_display.h"
+#include "door/guards/timer.h"
+#include "door/matching/brief_line.h"
+#include "door/matching/matching.h"
+#include "door/matching/reply_numbers.h"
+#include "door/session/terminal.h"
+#include "shared/questionnaire.h"
+
+namespace {
+
+bool DetailMode(const Session& s) { return s.display.show_unanswered; }
+
+void CountLine(Session& s) {
+  if (++s.term.page_lines > 20) {
+    s.term.page_lines = 0;
+    PausePage(s);
+  }
+}
+
+// The member's answers, question by question along the questionnaire's
+// chain; a chain that ends early or leaves the file ends the display.
+void ShowAnswers(Session& s, int record) {
+  s.entry.answer_record = ReadAnswerRecord(s, record);
+  s.term.abort_output = false;
+  if (!s.entry.quest) return;
+  platform::File& quest = *s.entry.quest;
+  const int records = QuestionRecordCount(quest);
+  int question = 1;
+  for (int q = 1; q <= s.config.question_count && !s.term.abort_output; ++q) {
+    if (question < 1 || question > records) break;
+    const int next = ReadQuestionRecord(quest, question).next_question;
+    ShowQuestionBrief(s, question, q);
+    if (s.term.page_lines > 20) {
+      s.term.page_lines = 0;
+      PausePage(s);
+    }
+    question = next;
+  }
+}
+
+// The member's free-text profile: one run of records, "B" then "L".
+void ShowProfile(Session& s, const UserRecord& user) {
+  if (user.profile_start <= 0 || s.config.profile_lines <= 0 || !s.entry.profiles) return;
+  const int records = ProfileRecordCount(s);
+  int shown = 0;
+  for (int r = user.profile_start; r <= records; ++r) {
+    if (shown >= s.config.profile_lines || s.term.abort_output) break;
+    const ProfileRecord p = ReadProfileRecord(s, r);
+    if (!((p.line_kind == 'B' && shown == 0) || p.line_kind == 'L')) break;
+    if (shown == 0) {
+      SetColour(s, 12, 0);
+      SendText(s, "", SendMode::kLine);
+      SendText(s, "Profile:", SendMode::kPrompt);
+      SetColour(s, 6, 0);
+      SendText(s, "", SendMode::kLine);
+    }
+    std::string text = p.line_text;
+    text.erase(text.find_last_not_of(' ') + 1);
+    SendText(s, " " + text, SendMode::kLine);
+    ++shown;
+    CountLine(s);
+  }
+}
+
+// The N command: the next entry at or above the threshold, else "At end"
+// with the position unchanged. True when there is an entry to show.
+bool StepToNext(Session& s) {
+  auto& m = s.matches;
+  const int next = m.browse_position + 1;
+  if (next <= m.match_count && m.match_to_you[next] >= m.threshold) {
+    m.browse_position = next;
+    return true;
+  }
+  SetColour(s, 12, 0);
+  SendText(s, "At end", SendMode::kLine);
+  return false;
+}
+
+void ShowBrowseHelp(Session& s) {
+  SetColour(s, 3, 0);
+  SendText(s, "Matchmaker Command Help", SendMode::kLine);
+  SendText(s, "", SendMode::kLine);
+  if (DetailMode(s)) {
+    SendText(s, "   B - Brief scan (show name/percent only)", SendMode::kLine);
+    SendText(s, "   N - Show next match", SendMode::kLine);
+    SendText(s, "   P - Show previous match", SendMode::kLine);
+  } else {
+    SendText(s, "   D - Detail (show questionnaire results)", SendMode::kLine);
+    SendText(s, "   N - Show next 20 matches", SendMode::kLine);
+    SendText(s, "   P - Show previous 20 matches", SendMode::kLine);
+  }
+  SendText(s, "   Q - Quit matchmaking and return to main menu", SendMode::kLine);
+  SendText(s, "Type in a number to view a specific questionnaire in detail.", SendMode::kLine);
+}
+
+void CheckTime(Session& s) {
+  if (s.timer.minutes_left < 0) OutOfTime(s);
+}
+
+enum class Step { kShow, kPrompt, kPromptAgain, kQuit };
+
+// One matchmaker prompt and its command.
+Step BrowseCommand(Session& s) {
+  auto& m = s.matches;
+  ShowPendingWarning(s);
+  SetColour(s, 2, 0);
+  SendText(s, "Matchmaker Command ", SendMode::kPrompt);
+  SetColour(s, 15, 0);
+  CheckTime(s);
+  SendText(s,
+           std::string("<?,") + (DetailMode(s) ? "(B)rief" : "(D)etail") +
+               ",[N]ext,(P)revious,(Q)uit, or number to show" + kCrLf + "in detail>? ",
+           SendMode::kPrompt);
+  std::string reply;
+  InputLine(s, reply);
+  SendText(s, "", SendMode::kLine);
+  CheckTime(s);
+
+  const std::string word = Upper(Trimmed(s.term.input_words[0]));
+  const char command = word.empty() ? 'N' : word[0];
+  s.term.abort_output = false;
+  switch (command) {
+    case '?':
+      ShowBrowseHelp(s);
+      return Step::kPromptAgain;
+    case 'B':
+      if (!DetailMode(s)) break;
+      s.display.show_unanswered = false;
+      return Step::kShow;
+    case 'D':
+      if (DetailMode(s)) break;
+      s.display.show_unanswered = true;
+      return Step::kShow;
+    case 'N':
+      return StepToNext(s) ? Step::kShow : Step::kPromptAgain;
+    case 'P':
+      m.browse_position = std::max(1, m.browse_position - (DetailMode(s) ? 1 : 24));
+      return Step::kShow;
+    case 'Q':
+      return Step::kQuit;
+    default: {
+      const long n = ListNumber(Trimmed(reply), m.match_count);
+      if (n == 0) break;
+      if (n < 0 || n > m.match_count) {
+        SetColour(s, 12, 0);
+        SendText(s, "Matches range from 1 to" + Num(m.match_count), SendMode::kLine);
+        return Step::kPromptAgain;
+      }
+      m.browse_position = static_cast<int>(n);
+      s.display.show_unanswered = true;
+      return Step::kShow;
+    }
+  }
+  // B in brief mode, D in detail mode and anything that reads as 0.
+  SetColour(s, 12, 0);
+  SendText(s, "? = Help!", SendMode::kLine);
+  SendText(s, "", SendMode::kLine);
+  return Step::kPromptAgain;
+}
+
+}  // namespace
+
+void ShowMatch(Session& s) {
+  auto& m = s.matches;
+  const int i = m.browse_position;
+  const int record = m.match_record[i];
+  s.entry.current_record = record;
+  const UserRecord user = ReadUser(s, record);
+  SetColour(s, 10, 0);
+  SendText(s, BriefLine(i, user.user_name, m.match_to_you[i], m.you_to_them[i]), SendMode::kLine);
+  ++s.term.page_lines;
+  if (!DetailMode(s)) return;
+  ShowAnswers(s, record);
+  ShowProfile(s, user);
+}
+
+void BrowseLoop(Session& s) {
+  auto& m = s.matches;
+  s.display.preference_mode = false;
+  Step step = Step::kShow;
+  for (;;) {
+    switch (step) {
+      case Step::kShow:
+        // An entry below the threshold is passed over as by N.
+        if (m.match_to_you[m.browse_position] < m.threshold) {
+          step = StepToNext(s) ? Step::kShow : Step::kPromptAgain;
+          break;
+        }
+        ShowMatch(s);
+        // A detailed member is always followed by the prompt; brief lines
+        // fill a page of twenty.
+        if (DetailMode(s)) s.term.page_lines = 99;
+        if (s.term.page_lines < 20 && !s.term.abort_output) {
+          step = StepToNext(s) ? Step::kShow : Step::kPromptAgain;
+        } else {
+          step = Step::kPrompt;
+        }
+        break;
+      case Step::kPrompt:
+        s.term.page_lines = 0;
+        SendText(s, "", SendMode::kLine);
+        step = BrowseCommand(s);
+        break;
+      case Step::kPromptAgain:
+        step = BrowseCommand(s);
+        break;
+      case Step::kQuit:
+        EndMatchmaking(s);
+        return;
+    }
+  }
+}

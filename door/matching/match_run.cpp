@@ -1,0 +1,132 @@
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "door/datebook/datebook.h"
+#include "door/datebook/records.h"
+#include "door/editor/editor.h"
+#include "door/matching/matching.h"
+#include "door/matching/reply_numbers.h"
+#include "door/matching/scoring.h"
+#include "door/matching/sorting.h"
+#include "door/session/log.h"
+#include "door/session/terminal.h"
+
+namespace {
+
+bool IsBlank(const std::string& field) { return field.find_first_not_of(' ') == std::string::npos; }
+
+// Asks the lowest percentage to show; false when the caller leaves with 0.
+bool AskThreshold(Session& s) {
+  for (;;) {
+    SetColour(s, 3, 0);
+    SendText(s, "Enter lowest percentage match to show (1-100, or 0 to quit) [1]: ",
+             SendMode::kPrompt);
+    std::string reply;
+    InputLine(s, reply);
+    TrimSpaces(reply);
+    const double value = ThresholdValue(reply);
+    if (value == 0) return false;
+    if (value >= 1 && value <= 100) {
+      s.matches.threshold = static_cast<float>(value);
+      return true;
+    }
+    SetColour(s, 12, 0);
+    SendText(s, "Percentage must be between 1 and 100 inclusive or 0 to quit.", SendMode::kLine);
+  }
+}
+
+std::string_view Part(std::string_view bytes, size_t from, size_t length) {
+  if (from >= bytes.size()) return {};
+  return bytes.substr(from, length);
+}
+
+}  // namespace
+
+void RunMatches(Session& s) {
+  auto& m = s.matches;
+  const Configuration& c = s.config;
+  if (s.entry.session_only_preferences) {
+    m.match_count = -1;
+    SetPreferencesField(s, std::string(static_cast<size_t>(c.question_count) * c.max_preferences, ' '));
+    EditAnswers(s);
+  }
+  if (IsBlank(PreferencesField(s))) {
+    EndSessionOnly(s);
+    return;
+  }
+  s.display.show_unanswered = m.detail_mode;
+  if (!AskThreshold(s)) {
+    EndSessionOnly(s);
+    return;
+  }
+  WriteLog(s, "entered Matchmaker");
+  BuildMatchList(s);
+  m.browse_position = 1;
+  s.term.page_lines = 0;
+  if (m.match_count > 0 && m.match_to_you[1] >= m.threshold) {
+    BrowseLoop(s);
+    return;
+  }
+  SetColour(s, 3, 0);
+  SendText(s, "", SendMode::kLine);
+  SendText(s, "Qupido found nobody matching your criteria.", SendMode::kLine);
+  SendText(s, "", SendMode::kLine);
+  EndMatchmaking(s);
+}
+
+void BuildMatchList(Session& s) {
+  auto& m = s.matches;
+  if (m.match_count != -1) return;
+  m.saved_answers = AnswersField(s);
+  m.saved_preferences = PreferencesField(s);
+  m.saved_record = s.entry.current_record;
+  SendText(s, "One moment please, Qupido is working...", SendMode::kPrompt);
+
+  const Configuration& c = s.config;
+  const SlotLayout layout{c.question_count, c.max_answers, c.max_preferences};
+  const size_t answers_length = static_cast<size_t>(c.question_count) * std::max(0, c.max_answers);
+  const size_t needed = static_cast<size_t>(std::max(0, s.entry.slot_count)) + 5;
+  if (m.match_record.size() < needed) {
+    m.match_record.resize(needed);
+    m.match_to_you.resize(needed);
+    m.you_to_them.resize(needed);
+  }
+  // The caller is never matched with himself.
+  const std::string own_name = StoredName(MemberName(s));
+
+  m.match_count = 0;
+  for (int r = 1; r <= s.entry.slot_count; ++r) {
+    const UserRecord user = ReadUser(s, r);
+    const std::string name = user.TrimmedName();
+    const bool end_of_book = name.empty();
+    const bool eligible = (user.user_status & kAllowedToEnter) && (user.user_status & kQuestionnaireActive);
+    if (!end_of_book && eligible && name != kDeletedMark && name != own_name) {
+      // Read into a buffer of its own: the caller's record stays in place.
+      const std::string record = ReadAnswerRecord(s, r);
+      const auto to_you = ScoreDirection(m.saved_preferences, Part(record, 0, answers_length), layout);
+      if (to_you) {
+        const int i = ++m.match_count;
+        m.match_record[i] = static_cast<int16_t>(r);
+        m.match_to_you[i] = *to_you;
+        m.you_to_them[i] =
+            ScoreDirection(Part(record, answers_length, std::string_view::npos), m.saved_answers, layout)
+                .value_or(-1.0f);
+      }
+    }
+    if ((r + 1) % 10 == 0) SendText(s, ".", SendMode::kEcho);
+    if (end_of_book) break;
+  }
+  SendText(s, "", SendMode::kLine);
+  SortMatches(s);
+  s.entry.current_record = m.saved_record;
+}
+
+void SortMatches(Session& s) {
+  auto& m = s.matches;
+  if (m.match_count < 2) return;
+  SendText(s, "Sorting...", SendMode::kEcho);
+  SortMatchesPacked({m.match_record, m.match_to_you, m.you_to_them, m.match_count},
+                    [&s] { SendText(s, ".", SendMode::kEcho); });
+  SendText(s, "", SendMode::kLine);
+}
