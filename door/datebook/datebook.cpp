@@ -1,17 +1,194 @@
 #include "door/datebook/datebook.h"
 
-void NormaliseName(std::string&) {}
-void OpenDateBook(Session&) {}
+#include <algorithm>
+
+#include "door/datebook/compaction.h"
+#include "door/datebook/record_file.h"
+#include "platform/error.h"
+
+namespace {
+
+constexpr const char* kQuestFileName = "qpquest.qp";
+// Records read at once by ScanUsers.
+constexpr int kScanBlock = 256;
+
+platform::File& Open(std::unique_ptr<platform::File>& f,
+                     platform::Where where = platform::Where::current()) {
+  if (!f) throw platform::DoorError(platform::kBadFileName, where, "date book not open");
+  return *f;
+}
+
+// One more member may be appended after the lists were made; the lists
+// follow slot_count when another node's appends are taken in.
+void SizeMatchLists(Session& s) {
+  const size_t n = static_cast<size_t>(s.entry.slot_count) + 5;
+  auto& m = s.matches;
+  if (m.match_record.size() < n) m.match_record.resize(n, 0);
+  if (m.match_to_you.size() < n) m.match_to_you.resize(n, 0);
+  if (m.you_to_them.size() < n) m.you_to_them.resize(n, 0);
+}
+
+}  // namespace
+
+void OpenDateBook(Session& s) {
+  auto& e = s.entry;
+  const Configuration& c = s.config;
+  e.users = s.files.Open(kUsersFileName, platform::OpenMode::kReadWrite);
+  e.grow_mode = c.max_users == 0;
+  e.slot_count = e.grow_mode ? std::min(WholeRecords(*e.users, kUserRecordLength), kMaxSlots)
+                             : std::min(c.max_users, kMaxSlots);
+  e.answer_length = std::max(0, c.question_count * (c.max_answers + c.max_preferences));
+  e.answers = s.files.Open(kAnswersFileName, platform::OpenMode::kReadWrite);
+  e.answer_record.assign(static_cast<size_t>(e.answer_length), ' ');
+  if (!s.files.Exists(kQuestFileName)) s.files.Open(kQuestFileName, platform::OpenMode::kReadWrite);
+  e.quest = s.files.Open(kQuestFileName, platform::OpenMode::kRead);
+  // A compaction that a kill interrupted is finished before any profile is read.
+  RecoverCompaction(s);
+  if (c.profile_lines > 0) {
+    ReopenProfiles(s);
+    e.profile_buffer.assign(static_cast<size_t>(c.profile_lines), "");
+  }
+  s.matches.match_record.assign(static_cast<size_t>(e.slot_count) + 5, 0);
+  s.matches.match_to_you.assign(static_cast<size_t>(e.slot_count) + 5, 0);
+  s.matches.you_to_them.assign(static_cast<size_t>(e.slot_count) + 5, 0);
+  s.matches.match_count = -1;
+}
+
 void CloseDateBook(Session& s) {
   s.entry.users.reset();
   s.entry.answers.reset();
   s.entry.quest.reset();
   s.entry.profiles.reset();
 }
-bool FindUser(Session&, int) { return false; }
-bool AddUser(Session&) { return true; }
-void ReadAnswers(Session&) {}
-void WriteAnswers(Session&) {}
-std::string MemberName(const Session& s) {
-  return s.caller.caller_first_name + " " + s.caller.caller_last_name;
+
+UserRecord ReadUser(Session& s, int record) {
+  const std::string bytes = ReadRecordAt(Open(s.entry.users), record, kUserRecordLength);
+  return bytes.empty() ? UserRecord::Never() : UserRecord::Decode(bytes);
+}
+
+void WriteUser(Session& s, int record, const UserRecord& u) {
+  WriteRecordAt(Open(s.entry.users), record, u.Encode(), UserRecord::Never().Encode());
+}
+
+void ScanUsers(Session& s, int first, int last,
+               const std::function<bool(int, const UserRecord&)>& visit) {
+  platform::File& users = Open(s.entry.users);
+  for (int block = std::max(first, 1); block <= last; block += kScanBlock) {
+    const int count = std::min(kScanBlock, last - block + 1);
+    const std::string bytes =
+        users.ReadAt(static_cast<uint64_t>(block - 1) * kUserRecordLength,
+                     static_cast<size_t>(count) * kUserRecordLength);
+    for (int i = 0; i < count; ++i) {
+      const size_t at = static_cast<size_t>(i) * kUserRecordLength;
+      const UserRecord u = at + kUserRecordLength <= bytes.size()
+                               ? UserRecord::Decode(std::string_view(bytes).substr(at, kUserRecordLength))
+                               : UserRecord::Never();
+      if (!visit(block + i, u)) return;
+    }
+  }
+}
+
+std::string ReadAnswerRecord(Session& s, int record) {
+  const int length = s.entry.answer_length;
+  platform::File& answers = Open(s.entry.answers);
+  if (length <= 0) return "";
+  if (record < 1) throw platform::DoorError(platform::kBadRecordNumber, platform::Where::current());
+  // A record the file holds only in part (or not at all) reads as spaces
+  // where it is missing.
+  std::string bytes = answers.ReadAt(static_cast<uint64_t>(record - 1) * static_cast<uint64_t>(length),
+                                     static_cast<size_t>(length));
+  bytes.resize(static_cast<size_t>(length), ' ');
+  return bytes;
+}
+
+void WriteAnswerRecord(Session& s, int record, std::string_view bytes) {
+  const int length = s.entry.answer_length;
+  platform::File& answers = Open(s.entry.answers);
+  if (length <= 0) return;
+  std::string data(bytes.substr(0, static_cast<size_t>(length)));
+  data.resize(static_cast<size_t>(length), ' ');
+  WriteRecordAt(answers, record, data, std::string(static_cast<size_t>(length), ' '));
+}
+
+void ReadAnswers(Session& s) {
+  if (s.entry.guest || s.entry.session_only_preferences) return;
+  s.entry.answer_record = ReadAnswerRecord(s, s.entry.current_record);
+  s.entry.answer_record.resize(static_cast<size_t>(s.entry.answer_length), ' ');
+}
+
+void WriteAnswers(Session& s) {
+  if (s.entry.guest || s.entry.session_only_preferences) return;
+  WriteAnswerRecord(s, s.entry.current_record, s.entry.answer_record);
+}
+
+bool FindUser(Session& s, int mode) {
+  if (mode == 2) return false;
+  auto& e = s.entry;
+  const std::string name = StoredName(MemberName(s));
+  int stop = e.slot_count + 1;
+  bool found = false;
+  UserRecord match;
+  ScanUsers(s, 1, e.slot_count, [&](int r, const UserRecord& u) {
+    const std::string stored = u.TrimmedName();
+    if (stored.empty() || stored == name) {
+      stop = r;
+      found = !stored.empty();
+      match = u;
+      return false;
+    }
+    return true;
+  });
+  e.current_record = stop;
+  if (!found) {
+    e.session_status = -1;
+    return false;
+  }
+  e.session_status = match.user_status & (kAllowedToEnter | kQuestionnaireActive | 2048);
+  match.user_status = static_cast<int16_t>(e.session_status);
+  WriteUser(s, stop, match);
+  ReadAnswers(s);
+  return true;
+}
+
+bool AddUser(Session& s) {
+  auto& e = s.entry;
+  const std::string name = StoredName(MemberName(s));
+  platform::File& users = Open(e.users);
+  // Two nodes adding at the same moment must not take the same slot: the
+  // scan and the write are one step under the lock, and in grow mode the
+  // file length is read again there (another node may have appended).
+  FileLockGuard lock(users);
+  if (e.grow_mode) {
+    e.slot_count = std::max(e.slot_count, std::min(WholeRecords(users, kUserRecordLength), kMaxSlots));
+  }
+  int slot = 0;
+  UserRecord u;
+  ScanUsers(s, 1, e.slot_count, [&](int r, const UserRecord& rec) {
+    if (rec.IsEmpty() || rec.IsDeleted()) {
+      slot = r;
+      u = rec;
+      return false;
+    }
+    return true;
+  });
+  e.answer_record.assign(static_cast<size_t>(e.answer_length), ' ');
+  const bool append = slot == 0;
+  if (append && (!e.grow_mode || e.slot_count >= kMaxSlots)) {
+    e.session_status = -1;
+    return true;
+  }
+  if (append) {
+    slot = e.slot_count + 1;
+    u = UserRecord::Never();  // an appended record has zero reserved bytes
+  }
+  u.user_name = UserRecord::Make(name, 0).user_name;
+  u.user_status = kNewMemberStatus;
+  u.profile_start = 0;
+  WriteUser(s, slot, u);
+  e.session_status = kNewMemberStatus;
+  e.current_record = slot;
+  WriteAnswers(s);
+  if (append) ++e.slot_count;
+  SizeMatchLists(s);
+  return false;
 }

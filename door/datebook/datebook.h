@@ -2,6 +2,7 @@
 // caller's answers-file record.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "door/datebook/records.h"
@@ -27,6 +28,16 @@ void WriteAnswerRecord(Session& s, int record, std::string_view bytes);
 ProfileRecord ReadProfileRecord(Session& s, int record);
 void WriteProfileRecord(Session& s, int record, const ProfileRecord& p);
 int ProfileRecordCount(Session& s);
+// Reopens qpprof.qp by name (after this or another node replaced it).
+void ReopenProfiles(Session& s);
+
+// Record numbers are 16-bit: at most this many slots.
+inline constexpr int kMaxSlots = 32767;
+// Calls visit(r, record) for r = first .. last in order until it returns
+// false, reading the users file in blocks. A record the file does not hold
+// reads as a never-used slot.
+void ScanUsers(Session& s, int first, int last,
+               const std::function<bool(int, const UserRecord&)>& visit);
 
 // Views of the caller's record buffer, slot q from 1.
 std::string AnswerSlot(const Session& s, int q);

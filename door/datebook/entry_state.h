@@ -1,8 +1,10 @@
 // The open date book and the caller's entry in it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -12,6 +14,9 @@ struct EntryState {
   std::unique_ptr<platform::File> answers;   // qpanswer.qp
   std::unique_ptr<platform::File> quest;     // qpquest.qp, read only
   std::unique_ptr<platform::File> profiles;  // qpprof.qp, when profile_lines > 0
+  // Device and inode of the open qpprof.qp: another node's compaction
+  // replaces the file, and this one is then reopened.
+  std::pair<uint64_t, uint64_t> profiles_identity{};
   bool grow_mode = false;
   int slot_count = 0;
   int answer_length = 0;  // question_count x (max_answers + max_preferences)

@@ -1,0 +1,188 @@
+#include "door/datebook/compaction.h"
+
+#include <cstdint>
+
+#include "door/datebook/datebook.h"
+#include "door/datebook/maintenance.h"
+#include "door/datebook/maintenance_lock.h"
+#include "door/session/terminal.h"
+
+namespace {
+
+constexpr std::string_view kJournalMagic = "QPJ1";
+constexpr std::string_view kJournalEnd = "END.";
+constexpr size_t kEntryLength = 2 + 2 + 2 + kUserNameLength;
+// The new file is written in pieces of about this size.
+constexpr size_t kWriteChunk = 64 * 1024;
+
+void PutInt16(std::string& out, int v) {
+  const auto u = static_cast<uint16_t>(v);
+  out.push_back(static_cast<char>(u & 0xFF));
+  out.push_back(static_cast<char>(u >> 8));
+}
+
+int GetInt16(std::string_view b, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                                                    (static_cast<unsigned char>(b[at + 1]) << 8)));
+}
+
+// Sets each listed member's profile_start unless the slot changed hands or
+// was changed since (so applying a journal twice does no harm).
+void ApplyJournal(Session& s, const std::vector<StartChange>& changes) {
+  for (const StartChange& c : changes) {
+    UserRecord u = ReadUser(s, c.record);
+    if (u.user_name != c.name || u.profile_start != c.old_start) continue;
+    u.profile_start = static_cast<int16_t>(c.new_start);
+    WriteUser(s, c.record, u);
+  }
+  s.entry.users->Sync();
+}
+
+// Collects the new profile file in pieces, so that a large one never sits
+// in memory whole.
+class NewProfileFile {
+ public:
+  explicit NewProfileFile(Session& s)
+      : file_(s.files.Open(kNewProfileName, platform::OpenMode::kCreate)) {}
+  void Add(std::string_view record) {
+    pending_.append(record);
+    if (pending_.size() >= kWriteChunk) Flush();
+  }
+  void Finish() {
+    Flush();
+    file_->Sync();
+    file_.reset();
+  }
+
+ private:
+  void Flush() {
+    if (pending_.empty()) return;
+    file_->WriteAt(written_, pending_);
+    written_ += pending_.size();
+    pending_.clear();
+  }
+  std::unique_ptr<platform::File> file_;
+  std::string pending_;
+  uint64_t written_ = 0;
+};
+
+}  // namespace
+
+std::string EncodeJournal(const std::vector<StartChange>& changes) {
+  std::string out(kJournalMagic);
+  const auto n = static_cast<uint32_t>(changes.size());
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  for (const StartChange& c : changes) {
+    PutInt16(out, c.record);
+    PutInt16(out, c.old_start);
+    PutInt16(out, c.new_start);
+    std::string name = c.name.substr(0, kUserNameLength);
+    name.resize(kUserNameLength, ' ');
+    out += name;
+  }
+  out += kJournalEnd;
+  return out;
+}
+
+bool DecodeJournal(std::string_view bytes, std::vector<StartChange>& changes) {
+  changes.clear();
+  if (bytes.size() < 12 || bytes.substr(0, 4) != kJournalMagic) return false;
+  uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[4 + i])) << (8 * i);
+  if (bytes.size() != 8 + n * kEntryLength + kJournalEnd.size()) return false;
+  if (bytes.substr(bytes.size() - kJournalEnd.size()) != kJournalEnd) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const size_t at = 8 + i * kEntryLength;
+    StartChange c;
+    c.record = GetInt16(bytes, at);
+    c.old_start = GetInt16(bytes, at + 2);
+    c.new_start = GetInt16(bytes, at + 4);
+    c.name = std::string(bytes.substr(at + 6, kUserNameLength));
+    if (c.record < 1) return false;
+    changes.push_back(std::move(c));
+  }
+  return true;
+}
+
+void RecoverCompaction(Session& s) {
+  if (!s.files.Exists(kCompactionJournalName) && !s.files.Exists(kNewProfileName)) return;
+  MaintenanceLock lock(s);
+  RecoverCompactionLocked(s);
+}
+
+void RecoverCompactionLocked(Session& s) {
+  if (s.files.Exists(kCompactionJournalName)) {
+    std::vector<StartChange> changes;
+    if (DecodeJournal(s.files.ReadAll(kCompactionJournalName), changes)) {
+      // The journal is written only once qpprof.new is complete.
+      if (s.files.Exists(kNewProfileName)) s.files.Rename(kNewProfileName, kProfileFileName);
+      ApplyJournal(s, changes);
+    } else {
+      s.files.Remove(kNewProfileName, true);
+    }
+    s.files.Remove(kCompactionJournalName, true);
+  } else {
+    s.files.Remove(kNewProfileName, true);
+  }
+}
+
+void CompactProfiles(Session& s) {
+  const int lines = s.config.profile_lines;
+  if (lines <= 0) return;
+  SendText(s, "Compressing User Profiles...", SendMode::kPrompt);
+  RecoverCompactionLocked(s);
+  ReopenProfiles(s);
+  platform::File& old_file = *s.entry.profiles;
+  const uint64_t old_count = old_file.Size() / kProfileRecordLength;
+
+  NewProfileFile out(s);
+  std::vector<StartChange> changes;
+  int next = 1;
+  ScanUsers(s, 1, s.entry.slot_count, [&](int r, const UserRecord& u) {
+    const int start = u.profile_start;
+    if (!u.IsEmpty() && !u.IsDeleted() && start > 0) {
+      const int first = next;
+      int count = 0;
+      // A profile is one "B" record and the "L" records after it; a run
+      // that reaches the end of the old file ends there.
+      const std::string run = old_file.ReadAt(static_cast<uint64_t>(start - 1) * kProfileRecordLength,
+                                              static_cast<size_t>(lines) * kProfileRecordLength);
+      for (uint64_t p = static_cast<uint64_t>(start); p <= old_count && count < lines; ++p) {
+        const size_t at = static_cast<size_t>(count) * kProfileRecordLength;
+        if (at + kProfileRecordLength > run.size()) break;
+        const char kind = run[at];
+        if (!((kind == 'B' && count == 0) || kind == 'L')) break;
+        out.Add(std::string_view(run).substr(at, kProfileRecordLength));
+        ++next;
+        ++count;
+      }
+      const int new_start = count > 0 ? first : 0;
+      if (new_start != start) changes.push_back({r, u.user_name, start, new_start});
+    }
+    if ((r + 1) % 50 == 0) SendText(s, ".", SendMode::kEcho);
+    return !u.IsEmpty();
+  });
+  if (s.config.max_users != 0) {
+    const int slots = s.entry.slot_count;
+    const long total = static_cast<long>(slots / 10 + slots) * lines;
+    const std::string never = ProfileRecord::Never().Encode();
+    for (long rec = next; rec <= total; ++rec) {
+      out.Add(never);
+      if (rec % 50 == 0) SendText(s, ".", SendMode::kEcho);
+    }
+  }
+  out.Finish();
+
+  {
+    auto journal = s.files.Open(kCompactionJournalName, platform::OpenMode::kCreate);
+    journal->WriteAt(0, EncodeJournal(changes));
+    journal->Sync();
+  }
+  // rename(2) replaces qpprof.qp in one step: there is no moment without a
+  // profile file.
+  s.files.Rename(kNewProfileName, kProfileFileName);
+  ApplyJournal(s, changes);
+  s.files.Remove(kCompactionJournalName, true);
+  ReopenProfiles(s);
+  SendText(s, "", SendMode::kLine);
+}

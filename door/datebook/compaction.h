@@ -1,0 +1,32 @@
+// Profile compaction is made safe against a kill at any moment: the new
+// file qpprof.new is written and synced, then the journal qpprof.jnl lists
+// every member whose profile_start changes; only then is qpprof.new renamed
+// over qpprof.qp and the users file updated, and the journal removed. A
+// journal found at the next start means the rename and the updates are
+// finished there; a qpprof.new without a journal is thrown away.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "door/session/session.h"
+
+inline constexpr const char* kNewProfileName = "qpprof.new";
+inline constexpr const char* kCompactionJournalName = "qpprof.jnl";
+
+struct StartChange {
+  int record = 0;
+  std::string name;  // user_name as stored (30 bytes) when the change was planned
+  int old_start = 0;
+  int new_start = 0;
+};
+
+std::string EncodeJournal(const std::vector<StartChange>& changes);
+// Nothing when the bytes are not a whole journal.
+bool DecodeJournal(std::string_view bytes, std::vector<StartChange>& changes);
+
+// Finishes or discards an interrupted compaction; takes the maintenance
+// lock when there is anything to do.
+void RecoverCompaction(Session& s);
+// The same with the lock already held.
+void RecoverCompactionLocked(Session& s);

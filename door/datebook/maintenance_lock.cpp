@@ -1,0 +1,26 @@
+#include "door/datebook/maintenance_lock.h"
+
+#include "door/datebook/maintenance.h"
+
+MaintenanceLock::MaintenanceLock(Session& s)
+    : file_(s.files.Open(kDayStampName, platform::OpenMode::kReadWrite)) {
+  file_->Lock();
+}
+
+MaintenanceLock::~MaintenanceLock() { file_->Unlock(); }
+
+std::optional<std::string> MaintenanceLock::ReadStamp() {
+  const std::string bytes = file_->ReadAt(0, 64);
+  const std::string line = bytes.substr(0, bytes.find_first_of("\r\n"));
+  if (!ValidStamp(line)) return std::nullopt;
+  return line;
+}
+
+void MaintenanceLock::WriteStamp(const std::string& date) {
+  // Written over the old stamp rather than after truncating, so that a kill
+  // in between never leaves an empty stamp.
+  const std::string line = date + "\r\n";
+  file_->WriteAt(0, line);
+  file_->Truncate(line.size());
+  file_->Sync();
+}

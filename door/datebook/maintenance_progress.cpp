@@ -1,0 +1,76 @@
+#include "door/datebook/maintenance_progress.h"
+
+#include <cstdint>
+
+#include "door/datebook/records.h"
+
+namespace {
+
+constexpr std::string_view kMagic = "QPM1";
+constexpr size_t kDateLength = 10;
+constexpr size_t kLength = 4 + 2 * kDateLength + 4 + 4 + kUserRecordLength;
+
+void PutInt32(std::string& out, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+}
+
+int32_t GetInt32(std::string_view bytes, size_t at) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+std::string Fixed(const std::string& text, size_t width, char fill) {
+  std::string out = text.substr(0, width);
+  out.resize(width, fill);
+  return out;
+}
+
+}  // namespace
+
+std::string MaintenanceProgress::Encode() const {
+  std::string out(kMagic);
+  out += Fixed(stamp, kDateLength, ' ');
+  out += Fixed(today, kDateLength, ' ');
+  PutInt32(out, days);
+  PutInt32(out, record);
+  out += Fixed(before, kUserRecordLength, '\0');
+  return out;
+}
+
+std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view bytes) {
+  if (bytes.size() != kLength || bytes.substr(0, 4) != kMagic) return std::nullopt;
+  MaintenanceProgress p;
+  p.stamp = std::string(bytes.substr(4, kDateLength));
+  p.today = std::string(bytes.substr(4 + kDateLength, kDateLength));
+  p.days = GetInt32(bytes, 4 + 2 * kDateLength);
+  p.record = GetInt32(bytes, 8 + 2 * kDateLength);
+  p.before = std::string(bytes.substr(12 + 2 * kDateLength, kUserRecordLength));
+  if (p.days < 1 || p.record < 0) return std::nullopt;
+  return p;
+}
+
+std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s) {
+  if (!s.files.Exists(kMaintenanceProgressName)) return std::nullopt;
+  return MaintenanceProgress::Decode(s.files.ReadAll(kMaintenanceProgressName));
+}
+
+void RemoveMaintenanceProgress(Session& s) { s.files.Remove(kMaintenanceProgressName, true); }
+
+ProgressWriter::ProgressWriter(Session& s, const MaintenanceProgress& p)
+    : file_(s.files.Open(kMaintenanceProgressName, platform::OpenMode::kReadWrite)), progress_(p) {
+  // Written over what is there, never truncated first: a pass being
+  // resumed must not lose its progress to a kill at this point.
+  const std::string bytes = progress_.Encode();
+  file_->WriteAt(0, bytes);
+  file_->Truncate(bytes.size());
+  file_->Sync();
+}
+
+void ProgressWriter::Changing(int record, const std::string& before) {
+  progress_.record = record;
+  progress_.before = before;
+  // One write of the whole record: it is there entirely or not at all.
+  file_->WriteAt(0, progress_.Encode());
+}

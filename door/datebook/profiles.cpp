@@ -1,0 +1,38 @@
+// Profile records. Another node's daily compaction replaces qpprof.qp by a
+// new file; a session that still has the old one open would read and write
+// a file nobody sees any more, so every profile operation first checks
+// whether the name now stands for another file and reopens it.
+#include "door/datebook/datebook.h"
+#include "door/datebook/record_file.h"
+#include "platform/error.h"
+
+namespace {
+
+platform::File& ProfileFile(Session& s) {
+  auto& e = s.entry;
+  if (!e.profiles) {
+    throw platform::DoorError(platform::kBadFileName, platform::Where::current(),
+                              "profile file not open");
+  }
+  const auto now = s.files.IdentityOf(kProfileFileName);
+  if (now && *now != e.profiles_identity) ReopenProfiles(s);
+  return *e.profiles;
+}
+
+}  // namespace
+
+void ReopenProfiles(Session& s) {
+  s.entry.profiles = s.files.Open(kProfileFileName, platform::OpenMode::kReadWrite);
+  s.entry.profiles_identity = s.entry.profiles->Identity();
+}
+
+ProfileRecord ReadProfileRecord(Session& s, int record) {
+  const std::string bytes = ReadRecordAt(ProfileFile(s), record, kProfileRecordLength);
+  return bytes.empty() ? ProfileRecord::Never() : ProfileRecord::Decode(bytes);
+}
+
+void WriteProfileRecord(Session& s, int record, const ProfileRecord& p) {
+  WriteRecordAt(ProfileFile(s), record, p.Encode(), ProfileRecord::Never().Encode());
+}
+
+int ProfileRecordCount(Session& s) { return WholeRecords(ProfileFile(s), kProfileRecordLength); }

@@ -1,0 +1,35 @@
+// Fixed-length records in a date-book file, numbered from 1. Files that do
+// not fit the configuration must neither crash the door nor corrupt a
+// record: only whole records count, and a record written beyond the end
+// first fills the gap with never-used records.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+// Record r, or an empty text when the file holds no whole record r.
+std::string ReadRecordAt(platform::File& f, int record, int length,
+                         platform::Where where = platform::Where::current());
+// Whole records the file holds.
+int WholeRecords(platform::File& f, int length, platform::Where where = platform::Where::current());
+// Writes record r; records between the last whole one and r are written
+// as filler first (filler is one record's bytes).
+void WriteRecordAt(platform::File& f, int record, std::string_view bytes, std::string_view filler,
+                   platform::Where where = platform::Where::current());
+
+// Holds the advisory lock on a file for a scope.
+class FileLockGuard {
+ public:
+  explicit FileLockGuard(platform::File& f, platform::Where where = platform::Where::current())
+      : f_(f) {
+    f_.Lock(where);
+  }
+  ~FileLockGuard() { f_.Unlock(); }
+  FileLockGuard(const FileLockGuard&) = delete;
+  FileLockGuard& operator=(const FileLockGuard&) = delete;
+
+ private:
+  platform::File& f_;
+};
