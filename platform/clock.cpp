@@ -115,9 +115,9 @@ int FakeClock::Poll(pollfd* fds, int nfds, int timeout_ms) {
   int n = PollOnce(fds, nfds, 0);
   if (n > 0) return n;
   if (on_idle) {
-    on_idle();
+    const bool acted = on_idle();
     n = PollOnce(fds, nfds, 0);
-    if (n > 0) return n;
+    if (n > 0 || acted) return n;
   }
   // Nothing is ready and nothing will be: no one else can act in a test.
   if (timeout_ms < 0) throw std::runtime_error("door waits for ever");

@@ -50,8 +50,10 @@ class FakeClock : public Clock {
   void Advance(double seconds);
   double elapsed() const { return elapsed_; }
 
-  // Called when Poll finds nothing ready; returns normally.
-  std::function<void()> on_idle;
+  // Called when Poll finds nothing ready. Returns true when it acted (for
+  // example put keys on the console, which has no descriptor): Poll then
+  // returns at once without letting time pass.
+  std::function<bool()> on_idle;
   // Simulated seconds after which Poll throws std::runtime_error, so that a
   // test whose script ran out fails instead of looping for ever.
   double give_up_after = 7 * 24 * 3600.0;

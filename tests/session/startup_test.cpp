@@ -115,9 +115,10 @@ TEST_F(LocalName, SysopAloneIsTheAnonymousSysop) {
 }
 
 TEST_F(LocalName, LowerCaseSysopIsAFirstNameAndAnEmptyLastNameAsksAgain) {
-  h.SysopTypes("sysop\r\rJones\r");
-  h.Answer("Enter your First Name: ", "");
+  h.SysopTypes("sysop\r");
+  h.Answer("Enter your Last Name: ", "\r");  // empty: start again
   h.Answer("Enter your First Name: ", "mary\r");
+  h.Answer("Enter your Last Name: ", "jones\r");
   EXPECT_FALSE(EnterLocalName(*s));
   EXPECT_EQ(s->caller.caller_first_name, "MARY");
   EXPECT_EQ(s->caller.caller_last_name, "JONES");

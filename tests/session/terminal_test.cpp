@@ -3,6 +3,7 @@
 
 #include "door/guards/exits.h"
 #include "door/session/log.h"
+#include "door/session/startup.h"
 #include "door/session/terminal.h"
 #include "tests/support/harness.h"
 
@@ -18,6 +19,7 @@ struct Remote : ::testing::Test {
     s->config.idle_limit = 180;
     s->line.port_open = true;
     s->caller.ansi_caller = true;
+    RegisterHandlers(*s);
   }
 };
 
@@ -183,13 +185,15 @@ TEST_F(Remote, ReceivedBlockWithXoffAndXon) {
 TEST_F(Remote, XoffHeldPastTheIdleLimitEndsTheSession) {
   qptest::Harness::End end = h.RunStep([](Session& x) {
     x.timer.timer_active = true;
+    x.timer.last_tick = x.clock.SecondsSinceMidnight();
+    x.timer.minutes_left = 30;
     x.config.idle_limit = 5;
     StartTimer(x);
     std::string xoff = "\x13";
     FilterIncoming(x, xoff);
     SendText(x, "never sent", SendMode::kLine);
   });
-  EXPECT_EQ(end, qptest::Harness::End::kSessionEnd);
+  EXPECT_EQ(end, qptest::Harness::End::kSessionEnd) << h.last_error();
   EXPECT_NE(h.LocalTranscript().find("***  XOFF Timeout  ***"), std::string::npos);
   EXPECT_EQ(h.CallerReceived().find("never sent"), std::string::npos);
   EXPECT_NE(h.ReadFile("qpdoor.log").find("  XOFF Timeout!\r\n"), std::string::npos);
@@ -201,6 +205,8 @@ TEST_F(Remote, XonReleasesHeldOutput) {
   std::string xoff = "\x13";
   FilterIncoming(*s, xoff);
   s->timer.timer_active = true;
+  s->timer.last_tick = h.clock().SecondsSinceMidnight();
+  s->timer.minutes_left = 30;
   StartTimer(*s);
   h.OnPrompt("", [&] { h.CallerTypes("\x11"); });
   SendText(*s, "released", SendMode::kLine);
@@ -212,8 +218,9 @@ TEST_F(Remote, TextFilePausesAfterEveryTwentyOneLines) {
   std::string text;
   for (int i = 1; i <= 45; ++i) text += "line " + std::to_string(i) + "\r\n";
   h.WriteFile("qpinstr.doc", text);
-  h.CallerTypes("\r");
-  h.OnPrompt("line 42\r\n", [&] { h.CallerTypes("\r"); });
+  // The pause throws away what was typed before it: answer each one.
+  h.Answer("[Enter] to continue, (E) to end ", "\r");
+  h.Answer("[Enter] to continue, (E) to end ", "\r");
   ShowTextFile(*s, "qpinstr.doc");
   std::string got = h.CallerReceived();
   const std::string pause = "[Enter] to continue, (E) to end ";
@@ -232,7 +239,7 @@ TEST_F(Remote, EAtThePauseEndsTheListingAndAMissingFileShowsNothing) {
   std::string text;
   for (int i = 1; i <= 30; ++i) text += "row\r\n";
   h.WriteFile("list.doc", text);
-  h.CallerTypes("e");
+  h.Answer("[Enter] to continue, (E) to end ", "e");
   ShowTextFile(*s, "list.doc");
   EXPECT_TRUE(s->term.abort_output);
   size_t before = h.CallerReceived().size();

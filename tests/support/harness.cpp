@@ -57,7 +57,7 @@ Harness::Harness() {
   if (!d) throw std::runtime_error("mkdtemp failed");
   dir_ = d;
   files_ = std::make_unique<platform::RealFiles>(dir_);
-  clock_.on_idle = [this] { OnIdle(); };
+  clock_.on_idle = [this] { return OnIdle(); };
 }
 
 Harness::~Harness() {
@@ -145,15 +145,15 @@ void Harness::OnPrompt(std::string prompt, std::function<void()> action) {
   steps_.push_back({std::move(prompt), "", false, std::move(action)});
 }
 
-void Harness::OnIdle() {
+bool Harness::OnIdle() {
   DrainCaller();
-  if (steps_.empty()) return;
+  if (steps_.empty()) return false;
   Step& step = steps_.front();
   const bool remote_output = remote_ && caller_fd_ >= 0;
   const std::string& out = remote_output ? received_ : console_.transcript();
   size_t& matched = remote_output ? matched_remote_ : matched_local_;
   size_t at = out.find(step.prompt, matched);
-  if (at == std::string::npos) return;
+  if (at == std::string::npos) return false;
   matched = at + step.prompt.size();
   Step taken = std::move(step);
   steps_.pop_front();
@@ -164,6 +164,7 @@ void Harness::OnIdle() {
   } else {
     console_.PushKeys(taken.reply);
   }
+  return true;
 }
 
 Harness::End Harness::Run(const std::string& command_line) {

@@ -101,7 +101,7 @@ class Harness {
     bool from_sysop = false;
     std::function<void()> action;
   };
-  void OnIdle();
+  bool OnIdle();
   void DrainCaller();
 
   std::string dir_;
