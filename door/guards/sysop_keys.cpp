@@ -1,10 +1,186 @@
 #include "door/guards/sysop_keys.h"
 
+#include <string>
+#include <string_view>
+
+#include "door/bbs/line_primitives.h"
+#include "door/datebook/sysop_editor.h"
 #include "door/guards/exits.h"
+#include "door/guards/timer.h"
+#include "door/session/events.h"
+#include "door/session/log.h"
+#include "door/session/terminal.h"
+
+namespace {
+
+constexpr size_t kChatLineLength = 72;
+constexpr char kBackspace = 8;
+constexpr char kDel = 127;
+
+// Clears a handler's flag however the handler is left: the idle limit or a
+// lost carrier can end the session from inside the chat.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// One character of the chat. Both keyboards feed the same queue, so the
+// sysop's and the caller's typing land on the same line.
+void ChatKey(Session& s, std::string& line, char ch) {
+  if (ch == kCr) {
+    SendText(s, "", SendMode::kLine);
+    line.clear();
+    return;
+  }
+  if (ch == kBackspace || ch == kDel) {
+    if (!line.empty()) {
+      SendText(s, " ", SendMode::kErase);
+      line.pop_back();
+    }
+    return;
+  }
+  const auto u = static_cast<unsigned char>(ch);
+  if (u < 32 || u > 126) return;  // the ESC that ends the chat lands here too
+  if (line.size() < kChatLineLength) {
+    line += ch;
+    SendText(s, std::string_view(&ch, 1), SendMode::kEcho);
+    return;
+  }
+  // Full line: break after the last separator (or at the end) and type the
+  // cut-off word again on the next line.
+  size_t cut = kChatLineLength;
+  for (size_t i = line.size(); i >= 2; --i) {
+    if (std::string_view(" -,;/+=").find(line[i - 1]) != std::string_view::npos) {
+      cut = i;
+      break;
+    }
+  }
+  const std::string carried = line.substr(cut);
+  if (!carried.empty()) SendText(s, carried, SendMode::kErase);
+  line.clear();
+  SendText(s, "", SendMode::kLine);
+  s.term.type_ahead.insert(0, carried + ch);
+}
+
+bool CountsAsSysop(const Session& s) {
+  const std::string& first = s.caller.caller_first_name;
+  const std::string& last = s.caller.caller_last_name;
+  if (first == s.config.sysop_first_name && last == s.config.sysop_last_name) return true;
+  if (first == "Sysop" && last.empty()) return true;
+  return s.options.local_mode && !s.line.console_session;
+}
+
+void LockedOutHelp(Session& s) {
+  SendText(s, "You are locked out of the matchmaker, but you have access to the Sysop", SendMode::kLine);
+  SendText(s, std::string("functions (E)ditor and (L)ist caller log, or [Q]uit.") + kCrLf, SendMode::kLine);
+}
+
+}  // namespace
 
 void OnF1(Session& s) { LeaveDoorAtOnce(s); }
 void OnF2(Session& s) { SysopShell(s); }
 void OnF10(Session& s) { SysopChat(s); }
-void SysopShell(Session&) {}
-void SysopChat(Session&) {}
-void LockedOutMenu(Session& s) { LeaveDoor(s); }
+
+void SysopShell(Session& s) {
+  {
+    FlagScope shell(s.sysop.in_shell);
+    WriteLog(s, "Sysop exited to DOS");
+    SendText(s, std::string(kCrLf) + "Sysop is exiting to DOS temporarily.  Please wait...", SendMode::kLine);
+    s.console.Flush();
+    if (s.run_shell) s.run_shell();
+    // The shell's time is charged to the session clock by the timer, which
+    // skips idle counting for so long a tick; the caller gets the full limit.
+    if (s.timer.idle_countdown > 0) s.timer.idle_countdown = s.config.idle_limit;
+    s.console.Clear();
+    SendText(s, std::string(kCrLf) + "Sysop back from DOS.  Returning to normal operation.",
+             SendMode::kLine);
+    s.term.redisplay_needed = true;
+  }
+  ShowStatusLine(s);
+}
+
+void SysopChat(Session& s) {
+  {
+    FlagScope chat(s.sysop.in_chat);
+    EnableEvent(s, Event::kF10, false);
+    const int fg = s.term.current_fg, bg = s.term.current_bg;
+
+    // The sysop's reminder stays on the local screen.
+    if (s.config.local_display == 1) {
+      s.console.SetColour(15, 0);
+    } else {
+      s.console.SetColour(2, 0);
+    }
+    s.console.Write("\r[ESC] to abort chat\r");
+
+    std::string line;
+    SetColour(s, 11, 0);
+    SendText(s,
+             std::string(kCrLf) + "Hi, " + s.caller.caller_first_name + ", this is " +
+                 s.config.sysop_first_name + " " + s.config.sysop_last_name + " and we're in chat mode." +
+                 kCrLf,
+             SendMode::kLine);
+    SetColour(s, 2, 0);
+    WriteLog(s, "Sysop initiated chat");
+
+    s.term.local_escape = false;
+    const bool idle_was_running = s.timer.idle_countdown > 0;
+    while (!s.term.local_escape) {
+      char ch = 0;
+      ReadChatKey(s, ch);
+      ChatKey(s, line, ch);
+    }
+
+    s.timer.idle_countdown = idle_was_running ? s.config.idle_limit : 0;
+    if (s.config.use_fossil) PurgeOutput(s);
+    SetColour(s, 11, 0);
+    SendText(s, std::string(kCrLf) + "Leaving chat and returning to wherever you were...", SendMode::kLine);
+    // Whatever was being shown goes on in its own colours.
+    SetColour(s, fg, bg);
+    s.term.redisplay_needed = true;
+  }
+  EnableEvent(s, Event::kF10, true);
+}
+
+void LockedOutMenu(Session& s) {
+  if (!CountsAsSysop(s)) {
+    SendText(s, std::string(kCrLf) + "Sorry " + s.caller.caller_first_name + ", you have been denied access to Qupido.",
+             SendMode::kLine);
+    WriteLog(s, "Locked-out user attempted access!");
+    LeaveDoor(s);
+  }
+  LockedOutHelp(s);
+  for (;;) {
+    ShowPendingWarning(s);
+    if (s.timer.minutes_left < 0) OutOfTime(s);
+    SendText(s, "Sysop Functions (?,E,L,[Q])? ", SendMode::kPrompt);
+    std::string reply;
+    InputLine(s, reply);
+    if (s.timer.minutes_left < 0) OutOfTime(s);
+    TrimSpaces(reply);
+    if (reply.empty()) reply = "Q";
+    UpperCase(reply);
+    switch (reply[0]) {
+      case '?':
+        LockedOutHelp(s);
+        break;
+      case 'E':
+        SysopEditor(s);
+        break;
+      case 'L':
+        ListCallerLog(s);
+        break;
+      case 'Q':
+        LeaveDoor(s);
+      default:
+        SendText(s, std::string(kCrLf) + "? = Help!", SendMode::kLine);
+        break;
+    }
+  }
+}
