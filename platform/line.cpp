@@ -143,8 +143,12 @@ class FdLine : public Line {
 #ifdef POLLRDHUP
     if (r & POLLRDHUP) r |= POLLHUP;
 #endif
-    // Data still waiting is read first; the hang-up shows once it is read.
-    if ((r & (POLLHUP | POLLERR | POLLNVAL)) && !(r & POLLIN)) lost_ = true;
+    // What the peer sent before hanging up is still read; carrier goes once
+    // nothing is left waiting.
+    if (r & (POLLHUP | POLLERR | POLLNVAL)) {
+      int waiting = 0;
+      if (::ioctl(in_, FIONREAD, &waiting) != 0 || waiting <= 0) lost_ = true;
+    }
     return !lost_;
   }
 
@@ -155,6 +159,7 @@ class FdLine : public Line {
       ::ioctl(out_, on ? TIOCMBIS : TIOCMBIC, &bit);
     } else if (!on && out_kind_ == Kind::kSocket) {
       ::shutdown(out_, SHUT_RDWR);
+      lost_ = true;
     }
   }
 

@@ -139,7 +139,6 @@ void TerminalRenderer::Enter(const Screen& screen) {
   past_end_ = false;
   if (IsBlank(screen)) {
     ClearAll(screen.At(1, 1).attr);
-    row_ = col_ = 0;
   } else {
     DrawAll(screen);
   }
