@@ -72,6 +72,8 @@ struct LevelCase {
   const char* prompt;       // expected command prompt when welcomed
 };
 
+void PrintTo(const LevelCase& k, std::ostream* os) { *os << k.what; }
+
 class LogonLevels : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(LogonLevels, AdmitsOrRefuses) {
@@ -87,7 +89,7 @@ TEST_P(LogonLevels, AdmitsOrRefuses) {
   h.Install(c);
   if (k.member) PutMember(h, Member().Status(k.status));
   RemoteCaller(h, "MARY", "JONES", k.level);
-  h.Answer("Would you like instructions ([Y],N)? ", "N\r");
+  if (!k.member) h.Answer("Would you like instructions ([Y],N)? ", "N\r");
   h.Answer("Qupido Command ", "Q Y\r");
   ASSERT_EQ(h.RunStep(Logon), Harness::End::kSessionEnd) << h.last_error();
 
