@@ -80,7 +80,9 @@ std::string RealClock::DateText() {
 
 std::string RealClock::TimeText() { return FormatTime(ReadLocalNow().seconds); }
 
-int RealClock::Poll(pollfd* fds, int nfds, int timeout_ms) { return PollOnce(fds, nfds, timeout_ms); }
+int RealClock::Poll(pollfd* fds, int nfds, int timeout_ms) {
+  return PollOnce(fds, nfds, timeout_ms);
+}
 
 FakeClock::FakeClock(int month, int day, int year, double seconds)
     : month_(month), day_(day), year_(year), seconds_(seconds) {}
@@ -111,7 +113,8 @@ void FakeClock::Advance(double seconds) {
 }
 
 int FakeClock::Poll(pollfd* fds, int nfds, int timeout_ms) {
-  if (elapsed_ > give_up_after) throw std::runtime_error("fake clock gave up: nothing happened for too long");
+  if (elapsed_ > give_up_after)
+    throw std::runtime_error("fake clock gave up: nothing happened for too long");
   int n = PollOnce(fds, nfds, 0);
   if (n > 0) return n;
   if (on_idle) {
@@ -122,7 +125,8 @@ int FakeClock::Poll(pollfd* fds, int nfds, int timeout_ms) {
   // Nothing is ready and nothing will be: no one else can act in a test.
   if (timeout_ms < 0) throw std::runtime_error("door waits for ever");
   Advance(timeout_ms / 1000.0);
-  if (elapsed_ > give_up_after) throw std::runtime_error("fake clock gave up: nothing happened for too long");
+  if (elapsed_ > give_up_after)
+    throw std::runtime_error("fake clock gave up: nothing happened for too long");
   return 0;
 }
 

@@ -1,11 +1,12 @@
-#include "platform/console.h"
-
 #include <cstdint>
+
+#include "platform/console.h"
 
 namespace platform {
 
 namespace {
 
+// clang-format off
 // Unicode of the PC glyphs for the control bytes 0-31 (0 shows as a blank).
 constexpr uint16_t kLowGlyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -33,6 +34,7 @@ constexpr uint16_t kHighGlyphs[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 constexpr uint16_t kHouse = 0x2302;  // byte 127
 

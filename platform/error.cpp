@@ -15,11 +15,11 @@ struct ErrnoCode {
 // ENOENT is only "file not found" here; whether the directory is missing
 // (path not found) is decided where the path is known.
 constexpr ErrnoCode kErrnoCodes[] = {
-    {ENOENT, kFileNotFound},      {ENOSPC, kDiskFull},          {EDQUOT, kDiskFull},
-    {EIO, kDeviceIoError},        {EACCES, kPermissionDenied},  {EPERM, kPermissionDenied},
-    {EROFS, kPermissionDenied},   {ENOTDIR, kPathNotFound},     {EISDIR, kPathFileAccess},
-    {EBUSY, kPathFileAccess},     {ETXTBSY, kPathFileAccess},   {EMFILE, kTooManyFiles},
-    {ENFILE, kTooManyFiles},      {ENXIO, kDeviceUnavailable},  {ENODEV, kDeviceUnavailable},
+    {ENOENT, kFileNotFound},      {ENOSPC, kDiskFull},         {EDQUOT, kDiskFull},
+    {EIO, kDeviceIoError},        {EACCES, kPermissionDenied}, {EPERM, kPermissionDenied},
+    {EROFS, kPermissionDenied},   {ENOTDIR, kPathNotFound},    {EISDIR, kPathFileAccess},
+    {EBUSY, kPathFileAccess},     {ETXTBSY, kPathFileAccess},  {EMFILE, kTooManyFiles},
+    {ENFILE, kTooManyFiles},      {ENXIO, kDeviceUnavailable}, {ENODEV, kDeviceUnavailable},
     {ENAMETOOLONG, kBadFileName}, {EINVAL, kBadFileName},
 };
 
@@ -32,7 +32,8 @@ int CodeFromErrno(int err) {
 }
 
 void ThrowErrno(int err, std::source_location where, const std::string& what) {
-  std::string text = what.empty() ? std::string(std::strerror(err)) : what + ": " + std::strerror(err);
+  std::string text =
+      what.empty() ? std::string(std::strerror(err)) : what + ": " + std::strerror(err);
   throw DoorError(CodeFromErrno(err), where, text);
 }
 

@@ -18,7 +18,8 @@ namespace {
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -95,7 +96,8 @@ class RealFile : public File {
   void WriteAt(uint64_t offset, std::string_view data, Where where) override {
     size_t done = 0;
     while (done < data.size()) {
-      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      ssize_t n =
+          ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
         ThrowErrno(errno, where, path_);
@@ -195,7 +197,8 @@ std::string MapDosPath(std::string_view path, std::string_view base_dir) {
     else if (letter == 'C')
       root = "/";
     else
-      root = std::string("/mnt/") + static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+      root = std::string("/mnt/") +
+             static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     std::string rest = p.substr(2);
     while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
     if (rest.empty()) return root;
@@ -299,7 +302,8 @@ void RealFiles::Rename(std::string_view from, std::string_view to, Where where) 
 std::optional<std::pair<uint64_t, uint64_t>> RealFiles::IdentityOf(std::string_view path) {
   struct stat st;
   if (::stat(Resolve(path).c_str(), &st) != 0) return std::nullopt;
-  return std::pair<uint64_t, uint64_t>{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return std::pair<uint64_t, uint64_t>{static_cast<uint64_t>(st.st_dev),
+                                       static_cast<uint64_t>(st.st_ino)};
 }
 
 std::string Files::ReadAll(std::string_view path, Where where) {

@@ -15,9 +15,8 @@ struct KeySequence {
 
 // Function keys as xterm, VT220, rxvt and the Linux console send them.
 constexpr KeySequence kSequences[] = {
-    {"\x1bOP", Key::kF1},    {"\x1bOQ", Key::kF2},    {"\x1b[11~", Key::kF1},
-    {"\x1b[12~", Key::kF2},  {"\x1b[21~", Key::kF10}, {"\x1b[[A", Key::kF1},
-    {"\x1b[[B", Key::kF2},
+    {"\x1bOP", Key::kF1},    {"\x1bOQ", Key::kF2},  {"\x1b[11~", Key::kF1}, {"\x1b[12~", Key::kF2},
+    {"\x1b[21~", Key::kF10}, {"\x1b[[A", Key::kF1}, {"\x1b[[B", Key::kF2},
 };
 
 // Length of the escape sequence at the start of buf, 0 when it is not

@@ -208,4 +208,3 @@ std::unique_ptr<Line> MakeFdLine(int read_fd, int write_fd) {
 }
 
 }  // namespace platform
-

@@ -13,7 +13,8 @@ namespace platform {
 class Renderer {
  public:
   virtual ~Renderer() = default;
-  virtual void Text(const Screen& after, std::string_view text, unsigned char attr, int row, int col) = 0;
+  virtual void Text(const Screen& after, std::string_view text, unsigned char attr, int row,
+                    int col) = 0;
   virtual void Moved(const Screen& after) = 0;
   virtual void MovedLeft(const Screen& after, int n) = 0;
   virtual void Cleared(const Screen& after) = 0;
@@ -32,7 +33,8 @@ class Renderer {
 class TerminalRenderer : public Renderer {
  public:
   explicit TerminalRenderer(bool utf8) : utf8_(utf8) {}
-  void Text(const Screen& after, std::string_view text, unsigned char attr, int row, int col) override;
+  void Text(const Screen& after, std::string_view text, unsigned char attr, int row,
+            int col) override;
   void Moved(const Screen& after) override;
   void MovedLeft(const Screen& after, int) override { Moved(after); }
   void Cleared(const Screen& after) override;
@@ -63,7 +65,8 @@ class TerminalRenderer : public Renderer {
 class StreamRenderer : public Renderer {
  public:
   explicit StreamRenderer(bool utf8) : utf8_(utf8) {}
-  void Text(const Screen& after, std::string_view text, unsigned char attr, int row, int col) override;
+  void Text(const Screen& after, std::string_view text, unsigned char attr, int row,
+            int col) override;
   void Moved(const Screen& after) override;
   // Rubbing out on the same line is written as backspaces.
   void MovedLeft(const Screen& after, int n) override;

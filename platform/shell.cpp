@@ -18,7 +18,8 @@ int RunShell(Console& console) {
   std::string shell = env_shell && *env_shell ? env_shell : "/bin/sh";
 
   // While the shell has the terminal, Ctrl-C and Ctrl-\ are meant for it.
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &old_int);

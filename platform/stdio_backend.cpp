@@ -125,7 +125,8 @@ class StdioBackend : public ConsoleBackend {
     if (g_live == this) g_live = nullptr;
   }
 
-  void Text(const Screen& after, std::string_view text, unsigned char attr, int row, int col) override {
+  void Text(const Screen& after, std::string_view text, unsigned char attr, int row,
+            int col) override {
     if (given_back_) return;
     renderer_->Text(after, text, attr, row, col);
     FlushIfLarge();
@@ -279,7 +280,9 @@ std::unique_ptr<ConsoleBackend> MakeFdBackend(int in_fd, int out_fd) {
   return std::make_unique<StdioBackend>(in_fd, out_fd);
 }
 
-std::unique_ptr<ConsoleBackend> MakeStdioBackend() { return MakeFdBackend(STDIN_FILENO, STDOUT_FILENO); }
+std::unique_ptr<ConsoleBackend> MakeStdioBackend() {
+  return MakeFdBackend(STDIN_FILENO, STDOUT_FILENO);
+}
 
 void RestoreTerminal() {
   if (g_live)

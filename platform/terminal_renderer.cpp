@@ -48,7 +48,8 @@ bool LocaleIsUtf8() {
   }
   if (!value) return false;
   std::string v;
-  for (const char* p = value; *p; ++p) v += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+  for (const char* p = value; *p; ++p)
+    v += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
   return v.find("UTF-8") != std::string::npos || v.find("UTF8") != std::string::npos;
 }
 

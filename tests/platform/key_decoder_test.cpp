@@ -14,15 +14,26 @@ std::string Describe(const std::deque<Key>& keys) {
   for (const Key& k : keys) {
     if (!s.empty()) s += ' ';
     switch (k.kind) {
-      case Key::kF1: s += "F1"; break;
-      case Key::kF2: s += "F2"; break;
-      case Key::kF10: s += "F10"; break;
+      case Key::kF1:
+        s += "F1";
+        break;
+      case Key::kF2:
+        s += "F2";
+        break;
+      case Key::kF10:
+        s += "F10";
+        break;
       case Key::kChar:
-        if (k.ch == 27) s += "esc";
-        else if (k.ch == 13) s += "cr";
-        else if (k.ch == 8) s += "bs";
-        else if (k.ch == 127) s += "del";
-        else s += static_cast<char>(k.ch);
+        if (k.ch == 27)
+          s += "esc";
+        else if (k.ch == 13)
+          s += "cr";
+        else if (k.ch == 8)
+          s += "bs";
+        else if (k.ch == 127)
+          s += "del";
+        else
+          s += static_cast<char>(k.ch);
     }
   }
   return s;
@@ -34,12 +45,13 @@ TEST(KeyDecoderTest, Sequences) {
     std::string keys;
   };
   const Case cases[] = {
-      {"\x1bOP", "F1"},        {"\x1b[11~", "F1"},      {"\x1b[[A", "F1"},
-      {"\x1bOQ", "F2"},        {"\x1b[12~", "F2"},      {"\x1b[[B", "F2"},
-      {"\x1b[21~", "F10"},     {"a\x1b[Ab", "a b"},     // arrow key dropped
-      {"\x1b[1;5P", ""},       {"\x1b[[C", ""},         {"\x1bOA", ""},
-      {"\x1bx", "esc x"},      {"\x1b\x1bOP", "esc F1"},
-      {"\r\n\b\x7f", "cr cr bs del"},                   // LF taken as Enter
+      {"\x1bOP", "F1"},         {"\x1b[11~", "F1"},
+      {"\x1b[[A", "F1"},        {"\x1bOQ", "F2"},
+      {"\x1b[12~", "F2"},       {"\x1b[[B", "F2"},
+      {"\x1b[21~", "F10"},      {"a\x1b[Ab", "a b"},  // arrow key dropped
+      {"\x1b[1;5P", ""},        {"\x1b[[C", ""},
+      {"\x1bOA", ""},           {"\x1bx", "esc x"},
+      {"\x1b\x1bOP", "esc F1"}, {"\r\n\b\x7f", "cr cr bs del"},  // LF taken as Enter
   };
   for (const Case& c : cases) {
     KeyDecoder d;

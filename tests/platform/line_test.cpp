@@ -25,7 +25,8 @@ class FdLineTest : public testing::Test {
     std::string got;
     char buf[4096];
     ssize_t n;
-    while ((n = recv(peer_, buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, static_cast<size_t>(n));
+    while ((n = recv(peer_, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+      got.append(buf, static_cast<size_t>(n));
     return got;
   }
 

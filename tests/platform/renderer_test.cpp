@@ -1,8 +1,8 @@
-#include "platform/renderers.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/renderers.h"
 
 namespace platform {
 namespace {
@@ -77,7 +77,8 @@ TEST(TerminalRendererTest, GlyphsAndControlBytes) {
   TerminalRenderer utf8(true), raw(false);
   Rig a(utf8), b(raw);
   a.Write("\x03\xb0\xe1\a");
-  EXPECT_NE(a.Take().find("\xe2\x99\xa5\xe2\x96\x91\xc3\x9f\a"), std::string::npos);  // heart, shade, sharp s
+  EXPECT_NE(a.Take().find("\xe2\x99\xa5\xe2\x96\x91\xc3\x9f\a"),
+            std::string::npos);  // heart, shade, sharp s
   b.Write("\x1b[2J\xb0");
   // A stray ESC must not reach the terminal as a control sequence.
   EXPECT_EQ(b.Take(), "\x1b[1;1H\x1b[0;37;40m?[2J\xb0");

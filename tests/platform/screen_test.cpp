@@ -73,8 +73,8 @@ TEST(ScreenTest, ColourAttributes) {
     unsigned char attr;
   };
   const Case cases[] = {
-      {14, 0, 0x0E}, {3, 0, 0x03}, {15, 4, 0x4F}, {17, 0, 0x81}, {31, 7, 0xFF},
-      {32, 0, 0xFF},  // out of range: unchanged
+      {14, 0, 0x0E}, {3, 0, 0x03},  {15, 4, 0x4F},
+      {17, 0, 0x81}, {31, 7, 0xFF}, {32, 0, 0xFF},  // out of range: unchanged
       {7, 8, 0xFF},
   };
   Screen s;
