@@ -2,10 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,116 +61,51 @@ void MakeRaw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
+// The descriptor line with what a serial port adds: raw mode (the
+// settings found are put back at close), the modem's CD read live on every
+// check, so a carrier that returns within the watch's three ticks keeps the
+// call, and a drain that gives up on a stalled or vanished peer.
 class SerialLine final : public Line {
  public:
-  SerialLine(int in, int out, bool owns, bool restore_exactly)
-      : in_(in), out_(out), owns_(owns), restore_exactly_(restore_exactly) {
-    struct stat st {};
-    is_socket_ = fstat(out_, &st) == 0 && S_ISSOCK(st.st_mode);
-    is_tty_ = isatty(in_) != 0;
+  SerialLine(std::unique_ptr<Line> inner, int in, int out, bool restore_exactly)
+      : inner_(std::move(inner)), in_(in), out_(out), restore_exactly_(restore_exactly) {
     int bits = 0;
-    modem_lines_ = is_tty_ && ioctl(in_, TIOCMGET, &bits) == 0;
-    if (is_tty_) {
-      termios t{};
-      if (tcgetattr(in_, &t) == 0) {
-        saved_ = t;
-        MakeRaw(t);
-        tcsetattr(in_, TCSANOW, &t);
-      }
+    modem_lines_ = isatty(in_) && ioctl(in_, TIOCMGET, &bits) == 0;
+    termios t{};
+    if (isatty(in_) && tcgetattr(in_, &t) == 0) {
+      saved_ = t;
+      MakeRaw(t);
+      tcsetattr(in_, TCSANOW, &t);
     }
   }
   ~SerialLine() override { Close(); }
 
-  // Once the peer is gone there is nothing to wait for on the descriptor
-  // (a hung-up pty or socket would report ready for ever).
-  int Fd() const override { return hung_up_ ? -1 : in_; }
+  // A peer that has gone leaves its descriptor ready for ever; nothing is
+  // to be waited for there any more.
+  int Fd() const override { return gone_ ? -1 : inner_->Fd(); }
 
   std::string Read(size_t max) override {
-    if (in_ < 0 || max == 0) return "";
-    pollfd p{in_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return "";
-    if ((p.revents & POLLIN) == 0) {
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
-      return "";
-    }
-    std::string buf(max, '\0');
-    ssize_t n;
-    do n = read(in_, buf.data(), max);
-    while (n < 0 && errno == EINTR);
-    if (n > 0) {
-      buf.resize(static_cast<size_t>(n));
-      return buf;
-    }
-    // A raw tty with VMIN 0 reads 0 when empty; elsewhere 0 is end of file.
-    if (n == 0 ? !is_tty_ : (errno != EAGAIN && errno != EWOULDBLOCK)) hung_up_ = true;
-    return "";
+    std::string got = inner_->Read(max);
+    if (got.empty() && !modem_lines_ && !inner_->Carrier()) gone_ = true;
+    return got;
   }
 
-  size_t Write(std::string_view data) override {
-    if (out_ < 0 || hung_up_ || data.empty()) return 0;
-    pollfd p{out_, POLLOUT, 0};
-    int r;
-    do r = poll(&p, 1, kWriteWaitMs);
-    while (r < 0 && errno == EINTR);
-    if (r <= 0) return 0;
-    if ((p.revents & POLLOUT) == 0) {
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
-      return 0;
-    }
-    ssize_t n;
-    do {
-      n = is_socket_ ? send(out_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
-                     : write(out_, data.data(), data.size());
-    } while (n < 0 && errno == EINTR);
-    if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EAGAIN && errno != EWOULDBLOCK) hung_up_ = true;
-    return 0;
-  }
+  size_t Write(std::string_view data) override { return inner_->Write(data); }
 
   bool Carrier() override {
-    if (in_ < 0 || hung_up_) return false;
+    if (in_ < 0) return false;
     if (modem_lines_) {
       int bits = 0;
-      if (ioctl(in_, TIOCMGET, &bits) != 0) return false;
-      return (bits & TIOCM_CAR) != 0;
+      return ioctl(in_, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR) != 0;
     }
-    pollfd p[2] = {{in_, static_cast<short>(is_socket_ ? POLLRDHUP : 0), 0}, {out_, 0, 0}};
-    const nfds_t n = out_ != in_ ? 2 : 1;
-    if (poll(p, n, 0) > 0) {
-      for (nfds_t i = 0; i < n; ++i)
-        if (p[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) hung_up_ = true;
-    }
-    return !hung_up_;
+    if (!inner_->Carrier()) gone_ = true;
+    return !gone_;
   }
 
-  void SetDtr(bool on) override {
-    if (in_ < 0) return;
-    if (modem_lines_) {
-      int bit = TIOCM_DTR;
-      ioctl(in_, on ? TIOCMBIS : TIOCMBIC, &bit);
-    } else if (is_socket_ && !on) {
-      shutdown(out_, SHUT_RDWR);
-      hung_up_ = true;
-    }
-  }
+  void SetDtr(bool on) override { inner_->SetDtr(on); }
+  void PurgeInput() override { inner_->PurgeInput(); }
+  void PurgeOutput() override { inner_->PurgeOutput(); }
 
-  void PurgeInput() override {
-    if (in_ < 0) return;
-    if (is_tty_) {
-      tcflush(in_, TCIFLUSH);
-      return;
-    }
-    // Bounded, so a peer that keeps sending cannot hold the door here.
-    for (int i = 0; i < 256 && !Read(4096).empty(); ++i) {
-    }
-  }
-
-  void PurgeOutput() override {
-    if (out_ >= 0 && isatty(out_)) tcflush(out_, TCOFLUSH);
-  }
-
-  // Waits for the tty's output queue to empty, but never for a peer that has
-  // gone or a flow-control stop that does not end.
   void Drain() override {
     if (out_ < 0 || !isatty(out_)) return;
     for (int waited = 0; waited < kDrainLimitMs; waited += 10) {
@@ -190,21 +122,18 @@ class SerialLine final : public Line {
       if (!restore_exactly_) t.c_cflag &= ~HUPCL;
       tcsetattr(in_, TCSANOW, &t);
     }
-    if (owns_) {
-      close(in_);
-      if (out_ != in_) close(out_);
-    }
+    inner_->Close();
     in_ = out_ = -1;
   }
 
  private:
-  static constexpr int kWriteWaitMs = 100;
   static constexpr int kDrainLimitMs = 5000;
 
+  std::unique_ptr<Line> inner_;
   int in_, out_;
-  bool owns_, restore_exactly_;
-  bool is_socket_ = false, is_tty_ = false, modem_lines_ = false;
-  bool hung_up_ = false;
+  bool restore_exactly_;
+  bool modem_lines_ = false;
+  bool gone_ = false;
   std::optional<termios> saved_;
 };
 
@@ -294,21 +223,18 @@ bool ReadTtySettings(int fd, TtySettings& out) {
 std::unique_ptr<Line> OpenSerialDevice(const std::string& path, std::source_location where) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw DoorError(kDeviceUnavailable, where, path + ": " + std::strerror(errno));
-  return std::make_unique<SerialLine>(fd, fd, true, false);
+  return std::make_unique<SerialLine>(MakeFdLine(fd), fd, fd, false);
 }
 
 std::unique_ptr<Line> AdoptSerialDescriptor(int fd, std::source_location where) {
   if (fd < 0 || fcntl(fd, F_GETFD) == -1)
     throw DoorError(kDeviceUnavailable, where, "descriptor " + std::to_string(fd) + " is not open");
-  return std::make_unique<SerialLine>(fd, fd, true, true);
+  return std::make_unique<SerialLine>(MakeFdLine(fd), fd, fd, true);
 }
 
 std::unique_ptr<Line> StdioSerialLine() {
-  // A caller behind a pipe that closes must end the session through the
-  // carrier watch, not kill the door with SIGPIPE.
-  struct stat st {};
-  if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) signal(SIGPIPE, SIG_IGN);
-  return std::make_unique<SerialLine>(STDIN_FILENO, STDOUT_FILENO, false, true);
+  return std::make_unique<SerialLine>(MakeFdLine(STDIN_FILENO, STDOUT_FILENO), STDIN_FILENO,
+                                      STDOUT_FILENO, true);
 }
 
 }  // namespace platform
