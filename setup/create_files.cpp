@@ -1,5 +1,6 @@
 #include "setup/create_files.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
