@@ -157,4 +157,13 @@ TEST(Entry, GuestsAndSessionOnlyPreferences) {
   EXPECT_TRUE(Has(log, "Entered/Edited Preferences"));
 }
 
+TEST(Time, ExpiredSessionEndsAtThePrompt) {
+  Member m;
+  m.s->timer.minutes_left = -1;
+  EXPECT_EQ(m.Run("", EditQuestionnaire), qptest::Harness::End::kSessionEnd);
+  const std::string out = m.Output();
+  EXPECT_TRUE(Has(out, "Sorry Ann, but you're out of time!")) << out;
+  EXPECT_FALSE(Has(out, "Options:")) << out;
+}
+
 }  // namespace
