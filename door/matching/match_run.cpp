@@ -92,31 +92,29 @@ void BuildMatchList(Session& s) {
     m.match_to_you.resize(needed);
     m.you_to_them.resize(needed);
   }
+  const CallerScores caller(m.saved_preferences, m.saved_answers, layout);
   // The caller is never matched with himself.
   const std::string own_name = StoredName(MemberName(s));
 
   m.match_count = 0;
-  for (int r = 1; r <= s.entry.slot_count; ++r) {
-    const UserRecord user = ReadUser(s, r);
+  ScanUsers(s, 1, s.entry.slot_count, [&](int r, const UserRecord& user) {
     const std::string name = user.TrimmedName();
     const bool end_of_book = name.empty();
     const bool eligible = (user.user_status & kAllowedToEnter) && (user.user_status & kQuestionnaireActive);
     if (!end_of_book && eligible && name != kDeletedMark && name != own_name) {
       // Read into a buffer of its own: the caller's record stays in place.
       const std::string record = ReadAnswerRecord(s, r);
-      const auto to_you = ScoreDirection(m.saved_preferences, Part(record, 0, answers_length), layout);
+      const auto to_you = caller.MatchToYou(Part(record, 0, answers_length));
       if (to_you) {
         const int i = ++m.match_count;
         m.match_record[i] = static_cast<int16_t>(r);
         m.match_to_you[i] = *to_you;
-        m.you_to_them[i] =
-            ScoreDirection(Part(record, answers_length, std::string_view::npos), m.saved_answers, layout)
-                .value_or(-1.0f);
+        m.you_to_them[i] = caller.YouToThem(Part(record, answers_length, std::string_view::npos)).value_or(-1.0f);
       }
     }
     if ((r + 1) % 10 == 0) SendText(s, ".", SendMode::kEcho);
-    if (end_of_book) break;
-  }
+    return !end_of_book;
+  });
   SendText(s, "", SendMode::kLine);
   SortMatches(s);
   s.entry.current_record = m.saved_record;

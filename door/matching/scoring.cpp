@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 
 namespace {
 
@@ -70,4 +71,99 @@ std::string PercentText(float value) {
   std::string digits = negative ? mantissa.substr(1) : mantissa;
   if (digits.size() > 1 && digits[0] == '0' && digits[1] == '.') digits.erase(0, 1);
   return (negative ? "-" : " ") + digits + exponent;
+}
+
+namespace {
+
+// The field with missing bytes filled in with spaces, so that slots never
+// reach past its end.
+std::string_view Padded(std::string_view field, size_t length, std::string& storage) {
+  if (field.size() >= length) return field;
+  storage.assign(field);
+  storage.resize(length, ' ');
+  return storage;
+}
+
+size_t Width(int w) { return w > 0 ? static_cast<size_t>(w) : 0; }
+
+}  // namespace
+
+CallerScores::CallerScores(std::string_view caller_preferences, std::string_view caller_answers,
+                           const SlotLayout& layout)
+    : layout_(layout), answer_width_(Width(layout.max_answers)), preference_width_(Width(layout.max_preferences)) {
+  const int n = std::max(0, layout.question_count);
+  answered_.assign(n, ByteSet{});
+  has_answer_.assign(n, false);
+  for (int q = 0; q < n; ++q) {
+    for (size_t i = 0; i < answer_width_; ++i) {
+      const unsigned char a = At(caller_answers, q * answer_width_ + i);
+      if (a == ' ') continue;
+      answered_[q][a] = true;
+      has_answer_[q] = true;
+    }
+    bool cares = false;
+    for (size_t i = 0; i < preference_width_; ++i) cares |= At(caller_preferences, q * preference_width_ + i) != ' ';
+    if (!cares) continue;
+    Wanted w{q, false, {}};
+    for (size_t i = 0; i < preference_width_; ++i) {
+      int p = At(caller_preferences, q * preference_width_ + i);
+      if (i == 0 && p > 'Z') {
+        w.must_match = true;
+        p -= 128;  // may go below 0 on a damaged byte: then it accepts nothing
+      }
+      if (p >= 0 && p != ' ') w.accepted[p] = true;
+    }
+    wanted_.push_back(w);
+  }
+}
+
+std::optional<float> CallerScores::MatchToYou(std::string_view member_answers) const {
+  std::string storage;
+  const std::string_view answers =
+      Padded(member_answers, static_cast<size_t>(std::max(0, layout_.question_count)) * answer_width_, storage);
+  int hits = 0;
+  for (const Wanted& w : wanted_) {
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(answers.data()) + w.question * answer_width_;
+    bool answered = false, hit = false;
+    for (size_t i = 0; i < answer_width_; ++i) {
+      answered |= a[i] != ' ';
+      hit |= w.accepted[a[i]];
+    }
+    if (hit) {
+      ++hits;
+    } else if (answered && w.must_match) {
+      return std::nullopt;
+    }
+  }
+  if (wanted_.empty() || hits == 0) return std::nullopt;
+  return MatchPercentage(hits, static_cast<int>(wanted_.size()));
+}
+
+std::optional<float> CallerScores::YouToThem(std::string_view member_preferences) const {
+  std::string storage;
+  const std::string_view preferences = Padded(
+      member_preferences, static_cast<size_t>(std::max(0, layout_.question_count)) * preference_width_, storage);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(preferences.data());
+  int hits = 0, counted = 0;
+  for (size_t q = 0; q < answered_.size(); ++q) {
+    const unsigned char* p = bytes + q * preference_width_;
+    bool cares = false;
+    for (size_t i = 0; i < preference_width_; ++i) cares |= p[i] != ' ';
+    if (!cares) continue;
+    ++counted;
+    if (!has_answer_[q]) continue;
+    const ByteSet& have = answered_[q];
+    int first = p[0];
+    const bool must_match = first > 'Z';
+    if (must_match) first -= 128;
+    bool hit = first >= 0 && have[first];
+    for (size_t i = 1; i < preference_width_ && !hit; ++i) hit = have[p[i]];
+    if (hit) {
+      ++hits;
+    } else if (must_match) {
+      return std::nullopt;
+    }
+  }
+  if (counted == 0 || hits == 0) return std::nullopt;
+  return MatchPercentage(hits, counted);
 }

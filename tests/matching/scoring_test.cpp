@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -89,6 +90,39 @@ TEST(Percentage, RoundsHalfUpToTwoDecimalsAndPrintsShortest) {
   }
   EXPECT_EQ(PercentText(-1), "-1");
   EXPECT_EQ(PercentText(-0.5f), "-.5");
+}
+
+}  // namespace
+
+namespace {
+
+// The prepared caller side must give exactly ScoreDirection's results, for
+// well-formed and damaged fields alike.
+TEST(CallerScores, SameResultsAsScoreDirection) {
+  std::mt19937 rng(31);
+  const std::string alphabet = std::string("ABCDEF    ") + "Z@a\xC1\xC2\xDA\xA0[\x7F" + std::string(1, '\0') + "\xFF";
+  auto field = [&](size_t length, bool damaged) {
+    std::string f;
+    for (size_t i = 0; i < length; ++i) {
+      const size_t pick = rng() % (damaged ? alphabet.size() : 10);
+      f += alphabet[pick];
+    }
+    return f;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const SlotLayout layout{1 + static_cast<int>(rng() % 6), 1 + static_cast<int>(rng() % 3),
+                            1 + static_cast<int>(rng() % 5)};
+    const size_t answers = static_cast<size_t>(layout.question_count * layout.max_answers);
+    const size_t preferences = static_cast<size_t>(layout.question_count * layout.max_preferences);
+    const bool damaged = round % 2 == 1;
+    // Now and then a field shorter than the layout.
+    auto length = [&](size_t full) { return rng() % 10 == 0 ? rng() % (full + 1) : full; };
+    const std::string my_answers = field(length(answers), damaged), my_preferences = field(length(preferences), damaged);
+    const std::string their_answers = field(length(answers), damaged), their_preferences = field(length(preferences), damaged);
+    const CallerScores caller(my_preferences, my_answers, layout);
+    ASSERT_EQ(caller.MatchToYou(their_answers), ScoreDirection(my_preferences, their_answers, layout));
+    ASSERT_EQ(caller.YouToThem(their_preferences), ScoreDirection(their_preferences, my_answers, layout));
+  }
 }
 
 }  // namespace
