@@ -1,0 +1,219 @@
+// qpdemo: adds sample members to an installation's date book, so that a new
+// installation has someone to match against. The members' answers are
+// drawn for whatever questionnaire is installed, from a fixed seed, so every
+// run on the same questionnaire gives the same members.
+//
+//   qpdemo <installation directory>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "door/datebook/datebook.h"
+#include "door/datebook/records.h"
+#include "door/session/session.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "shared/config.h"
+#include "shared/questionnaire.h"
+
+namespace {
+
+struct Sample {
+  const char* first;
+  const char* last;
+  std::vector<const char*> profile;
+};
+
+const Sample kSamples[] = {
+    {"ALICE", "BAKER", {"Amateur astronomer and weekend baker.", "Clear nights and warm bread, in that order."}},
+    {"BEN", "CARTER", {"Fixes old radios, rides an older motorbike."}},
+    {"CLAIRE", "DUBOIS", {"French teacher, dog person, terrible at chess.", "Teach me a better opening?"}},
+    {"DAVID", "EVANS", {"Sysop of a two-line board since 1989.", "Yes, I still have my first modem."}},
+    {"EMMA", "FISCHER", {"Nurse on nights. Coffee is a food group."}},
+    {"FRANK", "GARCIA", {"Salsa on Fridays, hiking on Sundays.", "Looking for a partner for both."}},
+    {"GRACE", "HUGHES", {"Reads two books a week and reviews them all.", "Tell me the last one you loved."}},
+    {"HENRY", "IBSEN", {"Carpenter. I build furniture and, slowly, a boat."}},
+    {"IRENE", "JOHANSSON", {"Choir alto, cat owner, plays a mean game of Tetris."}},
+    {"JACK", "KOWALSKI", {"Night owl programmer. Writes BBS doors for fun."}},
+    {"KATE", "LINDQVIST", {"Runs marathons, slowly. Cooks, quickly.", "Wants someone to share the pasta afterwards."}},
+    {"LEO", "MARTIN", {"Jazz piano in a small bar on Thursdays."}},
+    {"MARY", "MCDONALD", {"Gardener, beekeeper, honey dealer.", "Friendly bees, friendly people."}},
+    {"NICK", "NAKAMURA", {"Photographer. Mostly trains, sometimes people."}},
+    {"OLIVIA", "O'BRIEN", {"Just moved here and would like to meet new people.", "Board games, long walks, bad puns."}},
+    {"PAUL", "PETERSEN", {"Retired sailor with stories for every port."}},
+    {"QUINN", "RIVERA", {"Art student. I paint what I can't say."}},
+    {"ROSE", "SCHMIDT", {"Veterinarian with three rescued dogs and no regrets."}},
+    {"SAM", "TAYLOR", {"Cyclist, tinkerer, keeps a pet tortoise called Speedy."}},
+    {"TINA", "VAN DER BERG", {"Librarian by day, folk singer by night."}},
+};
+
+// A small linear congruential generator: the same numbers on every machine
+// (the standard distributions are not fixed across libraries).
+class Dice {
+ public:
+  explicit Dice(uint32_t seed) : state_(seed * 2654435761u + 12345u) {}
+  int Roll(int n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return n <= 1 ? 0 : static_cast<int>((state_ >> 8) % static_cast<uint32_t>(n));
+  }
+
+ private:
+  uint32_t state_;
+};
+
+struct Question {
+  int choices = 0;
+  int answer_limit = 0;  // what a member may give: the question's own limit and max_answers
+};
+
+// The questions along the chain from record 1, with their choice counts.
+std::vector<Question> ReadQuestions(Session& s) {
+  std::vector<Question> questions;
+  platform::File& quest = *s.entry.quest;
+  const int records = QuestionRecordCount(quest);
+  int r = records > 0 ? 1 : 0;
+  while (r > 0 && r <= records && static_cast<int>(questions.size()) < s.config.question_count) {
+    const QuestionnaireRecord q = ReadQuestionRecord(quest, r);
+    if (q.is_choice()) break;  // a broken chain: stop with what was found
+    Question entry;
+    for (int c = r + 1; c <= records && ReadQuestionRecord(quest, c).is_choice(); ++c) ++entry.choices;
+    entry.choices = std::min(entry.choices, 26);
+    entry.answer_limit = std::min({static_cast<int>(q.answer_limit), s.config.max_answers, entry.choices});
+    questions.push_back(entry);
+    if (q.next_question <= r) break;
+    r = q.next_question;
+  }
+  return questions;
+}
+
+// count different letters out of the first `choices`, in the order drawn.
+std::string DrawLetters(Dice& dice, int choices, int count) {
+  std::string letters;
+  while (static_cast<int>(letters.size()) < count) {
+    const char letter = static_cast<char>('A' + dice.Roll(choices));
+    if (letters.find(letter) == std::string::npos) letters += letter;
+  }
+  return letters;
+}
+
+void FillAnswers(Session& s, const std::vector<Question>& questions, Dice& dice, bool must_match) {
+  bool marked = false;
+  for (size_t i = 0; i < questions.size(); ++i) {
+    const int q = static_cast<int>(i) + 1;
+    const Question& question = questions[i];
+    if (question.choices == 0) continue;
+    // Nearly everyone answers nearly everything.
+    if (question.answer_limit > 0 && dice.Roll(10) != 0) {
+      SetAnswerSlot(s, q, DrawLetters(dice, question.choices, 1 + dice.Roll(question.answer_limit)));
+    }
+    // About half the questions matter to a member; those that do accept a
+    // fair share of the choices, so that most members find someone.
+    const int widest = std::min(s.config.max_preferences, question.choices);
+    if (widest == 0 || dice.Roll(2) == 0) continue;
+    const int count = std::min(widest, std::max(1, (question.choices + 1) / 2 + dice.Roll(2)));
+    std::string slot = DrawLetters(dice, question.choices, count);
+    if (must_match && !marked && count * 2 >= question.choices) {
+      slot[0] = static_cast<char>(static_cast<unsigned char>(slot[0]) | kMustMatchBit);
+      marked = true;
+    }
+    SetPreferenceSlot(s, q, slot);
+  }
+}
+
+// Where a profile of `lines` records fits: the first never-used record with
+// room after it or a freed run long enough, or the end of a growing file.
+int FindProfileRoom(Session& s, int lines) {
+  const int count = ProfileRecordCount(s);
+  if (s.entry.grow_mode) return count + 1;
+  for (int r = 1; r + lines - 1 <= count;) {
+    const ProfileRecord p = ReadProfileRecord(s, r);
+    if (p.line_kind == 'U') return r;
+    if (p.line_kind == 'D' && p.lines_left >= lines) return r;
+    r += std::max<int>(1, p.lines_left);
+  }
+  return 0;
+}
+
+// Returns false when there was no room for the profile.
+bool StoreProfile(Session& s, const Sample& sample) {
+  const int lines = std::min(static_cast<int>(sample.profile.size()), s.config.profile_lines);
+  if (lines <= 0) return true;
+  const int start = FindProfileRoom(s, lines);
+  if (start == 0) return false;
+  for (int k = 0; k < lines; ++k) {
+    ProfileRecord p;
+    p.line_kind = k == 0 ? 'B' : 'L';
+    p.lines_left = static_cast<uint8_t>(lines - k);
+    p.line_text = std::string(sample.profile[static_cast<size_t>(k)]).substr(0, kProfileTextLength);
+    WriteProfileRecord(s, start + k, p);
+  }
+  UserRecord u = ReadUser(s, s.entry.current_record);
+  u.profile_start = static_cast<int16_t>(start);
+  WriteUser(s, s.entry.current_record, u);
+  return true;
+}
+
+int AddMembers(const std::string& dir) {
+  platform::RealFiles files(dir);
+  for (const char* name : {kConfigFileName, kQuestionnaireFileName, kUsersFileName, kAnswersFileName}) {
+    if (!files.Exists(name)) {
+      std::fprintf(stderr, "qpdemo: %s has no %s; run qpsetup there first.\n", dir.c_str(), name);
+      return 1;
+    }
+  }
+  platform::Console console;
+  platform::RealClock clock;
+  Session s(console, clock, files);
+  s.config = ReadConfiguration(files);
+  OpenDateBook(s);
+  const std::vector<Question> questions = ReadQuestions(s);
+
+  int added = 0, present = 0, without_profile = 0;
+  bool full = false;
+  uint32_t seed = 1;
+  for (const Sample& sample : kSamples) {
+    Dice dice(seed++);
+    s.caller.caller_first_name = sample.first;
+    s.caller.caller_last_name = sample.last;
+    NormaliseName(s.caller.caller_first_name);
+    NormaliseName(s.caller.caller_last_name);
+    if (FindUser(s, 0)) {
+      ++present;
+      continue;
+    }
+    if (AddUser(s)) {
+      full = true;
+      break;
+    }
+    FillAnswers(s, questions, dice, added % 5 == 2);
+    WriteAnswers(s);
+    if (!StoreProfile(s, sample)) ++without_profile;
+    ++added;
+  }
+  CloseDateBook(s);
+
+  std::printf("qpdemo: added %d sample members to the date book in %s.\n", added, dir.c_str());
+  if (present > 0) std::printf("qpdemo: %d sample members were there already.\n", present);
+  if (without_profile > 0) std::printf("qpdemo: no room in qpprof.qp for %d profiles.\n", without_profile);
+  if (full) std::printf("qpdemo: the date book is full; the other sample members were left out.\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: qpdemo <installation directory>\n");
+    return 2;
+  }
+  try {
+    return AddMembers(argv[1]);
+  } catch (const platform::DoorError& e) {
+    std::fprintf(stderr, "qpdemo: error %d: %s\n", e.code(), e.what());
+    return 1;
+  }
+}
