@@ -1,0 +1,91 @@
+// The daily compaction of qpprof.qp, and sessions that have it open while
+// another one replaces it.
+#include <gtest/gtest.h>
+
+#include "door/datebook/maintenance.h"
+#include "door/datebook/maintenance_lock.h"
+#include "door/guards/exits.h"
+#include "tests/datebook/fixture.h"
+
+namespace {
+
+using dbtest::Book;
+using dbtest::Deleted;
+using dbtest::Line;
+using dbtest::Member;
+
+std::vector<UserRecord> Users() {
+  return {Member("Ann Lee", kNewMemberStatus, 5), Deleted(kNewMemberStatus, 1), Member("Cy Young", kNewMemberStatus, 10),
+          Member("Di Ng", kNewMemberStatus, 15), Member("Eve Ko", kNewMemberStatus, 20), UserRecord::Never(),
+          Member("Fay Wu", kNewMemberStatus, 7)};
+}
+
+std::vector<ProfileRecord> OldProfiles(int records) {
+  std::vector<ProfileRecord> p = {
+      Line('B', 3, "bob1"), Line('L', 2, "bob2"), Line('L', 1, "bob3"),  // a deleted member's
+      Line('D', 1),                                                      // a freed run
+      Line('B', 2, "ann1"), Line('L', 1, "ann2"),
+      Line('D', 3),         Line('D', 2),         Line('D', 1),
+      Line('B', 3, "cy1"),  Line('L', 2, "cy2"),  Line('L', 1, "cy3"), Line('L', 1, "stray"),
+      ProfileRecord::Never(), Line('B', 1, "di1"), Line('B', 1, "orphan"),
+      ProfileRecord::Never(), ProfileRecord::Never(), ProfileRecord::Never(), Line('D', 1),
+  };
+  while (static_cast<int>(p.size()) < records) p.push_back(ProfileRecord::Never());
+  return p;
+}
+
+void Compact(Session& s) {
+  MaintenanceLock lock(s);
+  CompactProfiles(s);
+}
+
+TEST(Compaction, PacksTheUsedRunsFromRecordOneInTheOrderOfTheUsersFile) {
+  for (int max_users : {10, 0}) {
+    Book b(dbtest::Config(max_users, 3));
+    b.SetUsers(Users(), false);
+    b.SetProfiles(OldProfiles(max_users ? 33 : 21));
+    Session& s = b.Open();
+    Compact(s);
+
+    std::string expected;
+    expected += Line('B', 2, "ann1").Encode() + Line('L', 1, "ann2").Encode();
+    expected += Line('B', 3, "cy1").Encode() + Line('L', 2, "cy2").Encode() + Line('L', 1, "cy3").Encode();
+    expected += Line('B', 1, "di1").Encode();
+    // A fixed-size book keeps (slots + slots \ 10) x lines records; a
+    // growing one ends after the last profile.
+    for (int r = 7; max_users && r <= 33; ++r) expected += ProfileRecord::Never().Encode();
+    EXPECT_EQ(b.h.ReadFile(kProfileFileName), expected) << "max_users " << max_users;
+
+    const int starts[] = {1, 1, 3, 6, 0, 0, 7};
+    for (int r = 1; r <= 7; ++r) EXPECT_EQ(b.User(r).profile_start, starts[r - 1]) << r;
+    EXPECT_FALSE(b.h.FileExists("qpprof.new"));
+    EXPECT_EQ(ReadProfileRecord(s, 6).line_text.substr(0, 3), "di1");
+  }
+}
+
+TEST(Compaction, NothingWithoutProfiles) {
+  Book b(dbtest::Config(10, 0));
+  b.SetUsers(Users(), false);
+  Session& s = b.Open();
+  Compact(s);
+  EXPECT_FALSE(b.h.FileExists(kProfileFileName));
+  EXPECT_EQ(b.User(1).profile_start, 5);
+}
+
+TEST(Compaction, ASessionWithTheOldFileOpenFollowsTheNewOne) {
+  Book b(dbtest::Config(10, 3));
+  b.SetUsers(Users(), false);
+  b.SetProfiles(OldProfiles(33));
+  b.h.WriteFile(kDayStampName, "01-31-1992\r\n");
+  Session& other = b.Open(&b.h.files());
+  Session& s = b.Open();
+  s.options.maintenance_option = 1;  // /M on a maintained day: compaction only
+  EXPECT_THROW(CheckDay(s), SessionEnd);
+
+  EXPECT_EQ(ReadProfileRecord(other, 1).line_text.substr(0, 4), "ann1");
+  EXPECT_EQ(ProfileRecordCount(other), 33);
+  WriteProfileRecord(other, 7, Line('B', 1, "new"));
+  EXPECT_EQ(b.h.ReadFile(kProfileFileName).substr(6 * 82, 5), "B\x01new");
+}
+
+}  // namespace
