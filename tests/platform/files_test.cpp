@@ -125,6 +125,12 @@ TEST_F(FilesTest, RecordsRoundTripAndReadsStopAtTheEnd) {
   EXPECT_EQ(f->Identity(), g->Identity());
   EXPECT_EQ(files.IdentityOf("qpusers.qp"), f->Identity());
   EXPECT_EQ(files.IdentityOf("other.qp"), std::nullopt);
+
+  // A file put in its place under the same name is another file.
+  files.WriteAll("qpusers.new", "new");
+  files.Rename("qpusers.new", "qpusers.qp");
+  EXPECT_NE(files.IdentityOf("qpusers.qp"), f->Identity());
+  EXPECT_EQ(f->ReadAt(0, 1), "a");  // the open file is still the old one
 }
 
 TEST_F(FilesTest, OpenModes) {
