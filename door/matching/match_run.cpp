@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,13 @@ void BuildMatchList(Session& s) {
   const std::string own_name = StoredName(MemberName(s));
 
   m.match_count = 0;
+  // A run cut short (a key, a lost line) leaves no half-built list behind.
+  struct Unfinished {
+    MatchState& m;
+    ~Unfinished() {
+      if (std::uncaught_exceptions() > 0) m.match_count = -1;
+    }
+  } unfinished{m};
   ScanUsers(s, 1, s.entry.slot_count, [&](int r, const UserRecord& user) {
     const std::string name = user.TrimmedName();
     const bool end_of_book = name.empty();
