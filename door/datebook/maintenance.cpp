@@ -33,10 +33,12 @@ int MonthOf(const std::string& date) { return TextValue(std::string_view(date).s
 
 void LogLine(Session& s, const std::string& text) { s.files.AppendText(kLogFileName, text + "\r\n"); }
 
-void StartProgressLine(Session& s) {
+void StartProgressLine(Session& s, const std::string& today) {
   SendText(s, "Updating the Date Book...", SendMode::kPrompt);
-  LogLine(s, s.clock.DateText() + " " + s.clock.TimeText() + "  Daily Maintenance ran");
+  LogLine(s, today + " " + s.clock.TimeText() + "  Daily Maintenance ran");
 }
+
+std::string Today(Session& s) { return s.options.today.empty() ? s.clock.DateText() : s.options.today; }
 
 // Ages and deletes from record first on; progress is told of every change
 // before it is made.
@@ -67,7 +69,7 @@ void AgeMembers(Session& s, int first, int days, ProgressWriter& progress) {
 
 // Finishes the aging pass that progress describes.
 void ResumeMaintenance(Session& s, const MaintenanceProgress& p) {
-  StartProgressLine(s);
+  StartProgressLine(s, Today(s));
   int first = 1;
   if (p.record > 0) {
     const bool untouched = ReadUser(s, p.record).Encode() == p.before;
@@ -100,7 +102,7 @@ int DayNumber(const std::string& date) {
 }
 
 void DailyMaintenance(Session& s, const std::string& stamp, const std::string& today) {
-  StartProgressLine(s);
+  StartProgressLine(s, today);
   const int days = DayNumber(today) - DayNumber(stamp);
   if (days < 1) {
     SendText(s, "", SendMode::kLine);
@@ -118,7 +120,7 @@ void DailyMaintenance(Session& s, const std::string& stamp, const std::string& t
 void CheckDay(Session& s) {
   const int option = s.options.maintenance_option;
   if (option == 2) return;
-  const std::string today = s.options.today.empty() ? s.clock.DateText() : s.options.today;
+  const std::string today = Today(s);
 
   std::unique_ptr<MaintenanceLock> lock;
   try {

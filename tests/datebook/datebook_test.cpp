@@ -16,7 +16,9 @@ void Caller(Session& s, const std::string& first, const std::string& last) {
 
 TEST(DateBook, OpenSizesTheSessionFromTheConfiguration) {
   Book b;
+  b.h.files().Remove("qpquest.qp", false);
   Session& s = b.Open();
+  EXPECT_EQ(b.h.ReadFile("qpquest.qp"), "");  // created empty, opened for reading
   EXPECT_EQ(s.entry.slot_count, 10);
   EXPECT_FALSE(s.entry.grow_mode);
   EXPECT_EQ(s.entry.answer_record, std::string(18, ' '));
