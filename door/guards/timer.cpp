@@ -27,7 +27,10 @@ double ReadClock(Session& s) {
     // Local time running back by less than half a day is the clock being
     // set back (daylight saving, a correction), not midnight: no time has
     // passed for the session then.
-    if (t.last_tick - now < kDay / 2) return t.last_tick;
+    if (t.last_tick - now < kDay / 2) {
+      t.last_tick = now;
+      return now;
+    }
     t.day_offset += kDay;
     now = s.clock.SecondsSinceMidnight() + t.day_offset;
   }
