@@ -134,4 +134,16 @@ TEST(Maintenance, StartOptions) {
   }
 }
 
+TEST(Maintenance, MaintenanceOnlyRunEndsWithoutLogon) {
+  dbtest::Book b;
+  b.SetUsers({dbtest::Member("Ann Lee", kNewMemberStatus + 2)});
+  b.h.WriteFile(kDayStampName, "01-30-1992\r\n");
+  EXPECT_EQ(b.h.Run("/M"), qptest::Harness::End::kSessionEnd) << b.h.last_error();
+  EXPECT_EQ(b.User(1).user_status, kNewMemberStatus + 3);
+  const std::string screen = b.h.LocalTranscript();
+  EXPECT_NE(screen.find("Updating the Date Book..."), std::string::npos);
+  EXPECT_EQ(screen.find("Qupido version"), std::string::npos);
+  EXPECT_EQ(screen.find("Returning to"), std::string::npos);
+}
+
 }  // namespace
