@@ -89,15 +89,14 @@ void Rename(Session& s) {
   }
 }
 
-void ToggleActive(Session& s) {
-  const bool active = (ReadUser(s, s.entry.current_record).user_status & kQuestionnaireActive) != 0;
-  if (!AskYesNo(s, std::string("Do you wish to toggle questionnaire ") + (active ? "OFF" : "ON") + " (Y,[N])",
-                "N")) {
-    return;
-  }
+// Asks lead + the word for the change Yes makes to bit as the member's
+// record holds it now (so asking twice in a row offers the reverse the
+// second time) + " (Y,[N])"; Yes makes that change.
+void ToggleStatus(Session& s, int bit, const std::string& lead, const char* clear_word, const char* set_word) {
+  const bool set = (ReadUser(s, s.entry.current_record).user_status & bit) != 0;
+  if (!AskYesNo(s, lead + (set ? clear_word : set_word) + " (Y,[N])", "N")) return;
   UserRecord u = ReadUser(s, s.entry.current_record);
-  u.user_status = static_cast<int16_t>(active ? (u.user_status & ~kQuestionnaireActive)
-                                              : (u.user_status | kQuestionnaireActive));
+  u.user_status = static_cast<int16_t>(set ? (u.user_status & ~bit) : (u.user_status | bit));
   WriteUser(s, s.entry.current_record, u);
 }
 
@@ -142,21 +141,11 @@ void EditMember(Session& s) {
       case 'A':
         Rename(s);
         break;
-      case 'B': {
-        // Both questions name the change Yes makes to the member as stored
-        // now, so B twice in a row offers the reverse the second time.
-        const bool allowed = (ReadUser(s, s.entry.current_record).user_status & kAllowedToEnter) != 0;
-        if (AskYesNo(s, std::string("Do you wish to ") + (allowed ? "LOCK OUT" : "UNLOCK") + " this user (Y,[N])",
-                     "N")) {
-          UserRecord u = ReadUser(s, s.entry.current_record);
-          u.user_status = static_cast<int16_t>(allowed ? (u.user_status & ~kAllowedToEnter)
-                                                       : (u.user_status | kAllowedToEnter));
-          WriteUser(s, s.entry.current_record, u);
-        }
+      case 'B':
+        ToggleStatus(s, kAllowedToEnter, "Do you wish to ", "LOCK OUT this user", "UNLOCK this user");
         break;
-      }
       case 'C':
-        ToggleActive(s);
+        ToggleStatus(s, kQuestionnaireActive, "Do you wish to toggle questionnaire ", "OFF", "ON");
         break;
       case 'D':
         ClearField(s, false);
