@@ -51,14 +51,21 @@ const Sample kSamples[] = {
     {"TINA", "VAN DER BERG", {"Librarian by day, folk singer by night."}},
 };
 
-// A small linear congruential generator: the same numbers on every machine
-// (the standard distributions are not fixed across libraries).
+// A counter run through an integer hash: the same numbers on every machine
+// (the standard distributions are not fixed across libraries), and well
+// mixed even for the small seeds used here.
 class Dice {
  public:
-  explicit Dice(uint32_t seed) : state_(seed * 2654435761u + 12345u) {}
+  // Seeds 65536 steps apart: members never share a stretch of numbers.
+  explicit Dice(uint32_t seed) : state_((seed << 16) * 0x9e3779b9u) {}
   int Roll(int n) {
-    state_ = state_ * 1664525u + 1013904223u;
-    return n <= 1 ? 0 : static_cast<int>((state_ >> 8) % static_cast<uint32_t>(n));
+    uint32_t z = (state_ += 0x9e3779b9u);
+    z ^= z >> 16;
+    z *= 0x7feb352du;
+    z ^= z >> 15;
+    z *= 0x846ca68bu;
+    z ^= z >> 16;
+    return n <= 1 ? 0 : static_cast<int>(z % static_cast<uint32_t>(n));
   }
 
  private:
@@ -102,6 +109,7 @@ std::string DrawLetters(Dice& dice, int choices, int count) {
 
 void FillAnswers(Session& s, const std::vector<Question>& questions, Dice& dice, bool must_match) {
   bool marked = false;
+  int cared = 0;
   for (size_t i = 0; i < questions.size(); ++i) {
     const int q = static_cast<int>(i) + 1;
     const Question& question = questions[i];
@@ -121,7 +129,15 @@ void FillAnswers(Session& s, const std::vector<Question>& questions, Dice& dice,
       marked = true;
     }
     SetPreferenceSlot(s, q, slot);
+    ++cared;
   }
+  // A member who cares about nothing matches nobody: let him care, broadly,
+  // about one question.
+  if (cared > 0 || questions.empty()) return;
+  const int q = 1 + dice.Roll(static_cast<int>(questions.size()));
+  const Question& question = questions[static_cast<size_t>(q - 1)];
+  const int count = std::min(s.config.max_preferences, question.choices);
+  if (count > 0) SetPreferenceSlot(s, q, DrawLetters(dice, question.choices, count));
 }
 
 // Where a profile of `lines` records fits: the first never-used record with
@@ -196,7 +212,7 @@ int AddMembers(const std::string& dir) {
   }
   CloseDateBook(s);
 
-  std::printf("qpdemo: added %d sample members to the date book in %s.\n", added, dir.c_str());
+  std::printf("qpdemo: %s: added %d sample members to the date book\n", dir.c_str(), added);
   if (present > 0) std::printf("qpdemo: %d sample members were there already.\n", present);
   if (without_profile > 0) std::printf("qpdemo: no room in qpprof.qp for %d profiles.\n", without_profile);
   if (full) std::printf("qpdemo: the date book is full; the other sample members were left out.\n");
