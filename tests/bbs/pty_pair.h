@@ -2,6 +2,7 @@
 // opens the slave by its path, the test is the caller on the master.
 #pragma once
 
+#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ struct PtyPair {
     char name[128];
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
     slave_path = name;
+    // A door started by the test must not hold the caller's end open.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
     // The door opens the slave itself; the caller's hang-up is closing the master.
     close(slave);
   }
