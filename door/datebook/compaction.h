@@ -6,13 +6,13 @@
 // finished there; a qpprof.new without a journal is thrown away.
 #pragma once
 
+#include "shared/records.h"
+
 #include <string>
 #include <vector>
 
 #include "door/session/session.h"
 
-inline constexpr const char* kNewProfileName = "qpprof.new";
-inline constexpr const char* kCompactionJournalName = "qpprof.jnl";
 
 struct StartChange {
   int record = 0;

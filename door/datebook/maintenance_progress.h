@@ -5,13 +5,14 @@
 // unchanged when it still holds those bytes, and as done otherwise.
 #pragma once
 
+#include "shared/records.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "door/session/session.h"
 
-inline constexpr const char* kMaintenanceProgressName = "maint.qp";
 
 struct MaintenanceProgress {
   std::string stamp;  // mm-dd-yyyy of the stamp the pass started from

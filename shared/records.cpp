@@ -1,4 +1,4 @@
-#include "door/datebook/records.h"
+#include "shared/records.h"
 
 namespace {
 

@@ -1,0 +1,66 @@
+// Byte layouts of the date-book files, written once: qpusers.qp (48-byte
+// UserRecord), qpanswer.qp (AnswerRecord: answers field, then preferences
+// field) and qpprof.qp (82-byte ProfileRecord).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* kUsersFileName = "qpusers.qp";
+inline constexpr const char* kAnswersFileName = "qpanswer.qp";
+inline constexpr const char* kProfileFileName = "qpprof.qp";
+inline constexpr int kUserRecordLength = 48;
+inline constexpr int kUserNameLength = 30;
+inline constexpr int kProfileRecordLength = 82;
+inline constexpr int kProfileTextLength = 80;
+
+// Work files of the daily maintenance: a run cut short is finished from
+// them at the next start, so a new installation must not inherit them.
+inline constexpr const char* kMaintenanceProgressName = "maint.qp";
+inline constexpr const char* kNewProfileName = "qpprof.new";
+inline constexpr const char* kCompactionJournalName = "qpprof.jnl";
+
+// user_status bits.
+inline constexpr int kDaysMask = 511;
+inline constexpr int kAllowedToEnter = 512;
+inline constexpr int kQuestionnaireActive = 1024;
+inline constexpr int kNewMemberStatus = 1536;
+
+// The deleted mark as it stands trimmed: a single 0 byte.
+inline const std::string kDeletedMark(1, '\0');
+// MUST MATCH: bit 7 of the first byte of a preference slot.
+inline constexpr unsigned char kMustMatchBit = 128;
+
+struct UserRecord {
+  std::string user_name;  // 30 bytes as stored (space-padded)
+  int16_t user_status = 0;
+  int16_t profile_start = 0;
+  std::string reserved = std::string(14, '\0');
+
+  std::string Encode() const;
+  // Short input (a record past the end of a short file) reads as a
+  // never-used slot for the missing part.
+  static UserRecord Decode(std::string_view bytes);
+  // The name with leading and trailing spaces removed.
+  std::string TrimmedName() const;
+  bool IsEmpty() const { return TrimmedName().empty(); }
+  bool IsDeleted() const { return TrimmedName() == kDeletedMark; }
+  // A new user record with this name (cut to 30) and status.
+  static UserRecord Make(std::string_view name, int status);
+  static UserRecord Never();  // 30 spaces, status 0, start 0, 14 zero bytes
+  static std::string DeletedName();  // one 0 byte then 29 spaces
+};
+
+struct ProfileRecord {
+  char line_kind = 'U';  // U never used, D freed, B first line, L following line
+  uint8_t lines_left = 0;
+  std::string line_text;  // 80 bytes as stored
+
+  std::string Encode() const;
+  static ProfileRecord Decode(std::string_view bytes);
+  static ProfileRecord Never();
+};
+
+// The member name in its stored form: cut to 30 characters, trailing spaces removed.
+std::string StoredName(std::string_view name);
