@@ -373,3 +373,31 @@ TEST_F(ReadDropFileTest, MissingDropFileIsAFileError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Start-up caps the door's session by the BBS's time left.
+TEST(SessionLimit, NeverMoreThanTheBbsAllows) {
+  struct Case {
+    int session_limit, time_left, budget;
+  } cases[] = {{0, 45, 45}, {30, 45, 30}, {60, 45, 45}};
+  for (const Case& c : cases) {
+    qptest::Harness h;
+    Configuration config = qptest::SmallConfig();
+    config.bbs_type = 0;
+    config.session_limit = c.session_limit;
+    h.Install(config);
+    std::vector<std::string> lines = DorinfoLines();
+    lines[3] = "COM0";
+    lines[11] = std::to_string(c.time_left);
+    h.WriteFile("DORINFO1.DEF", Join(lines));
+    h.OnPrompt("Would you like instructions ([Y],N)? ", [&h] {
+      h.SysopPresses({platform::Key::kF1, 0});
+    });
+    ASSERT_EQ(h.Run(""), qptest::Harness::End::kSessionEnd) << h.last_error();
+    EXPECT_EQ(h.session().config.session_limit, c.budget) << c.session_limit;
+    EXPECT_TRUE(h.session().line.console_session);
+  }
+}
+
+}  // namespace

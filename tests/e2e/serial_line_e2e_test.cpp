@@ -28,7 +28,9 @@ double SecondsSince(Steady::time_point t) {
 // stays silent.
 class DoorProcess {
  public:
-  DoorProcess(const std::string& dir, const std::string& com1) {
+  // com1 is QPDOOR_COM1; with "stdio" the caller's tty is the door's
+  // standard input and output, and the sysop's screen is not shown at all.
+  DoorProcess(const std::string& dir, const std::string& com1, const std::string& caller_tty = "") {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -41,6 +43,13 @@ class DoorProcess {
       close(in[1]);
       close(out[0]);
       close(out[1]);
+      if (!caller_tty.empty()) {
+        const int tty = open(caller_tty.c_str(), O_RDWR | O_NOCTTY);
+        if (tty < 0) _exit(125);
+        dup2(tty, STDIN_FILENO);
+        dup2(tty, STDOUT_FILENO);
+        close(tty);
+      }
       if (chdir(dir.c_str()) != 0) _exit(126);
       setenv("QPDOOR_COM1", com1.c_str(), 1);
       execl(QP_BUILD_DIR "/qpdoor", "qpdoor", static_cast<char*>(nullptr));
@@ -164,6 +173,30 @@ TEST(SerialLineEndToEnd, CallerLogsOnTypesAndHangsUp) {
     EXPECT_EQ(Count(got, "\n"), Count(got, "\r\n"));
     EXPECT_EQ(got.find("Com parameters"), std::string::npos);
   }
+}
+
+TEST(SerialLineEndToEnd, CallerOnStandardInputAndOutput) {
+  qptest::Harness h;
+  Configuration c = qptest::SmallConfig();
+  c.bbs_type = 0;
+  h.Install(c);
+  h.WriteFile("DORINFO1.DEF",
+              "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\n"
+              "PARIS\r\n0\r\n50\r\n30\r\n");
+  qptest::PtyPair pty;
+  DoorProcess door(h.dir(), "stdio", pty.slave_path);
+  Caller caller{pty, door, ""};
+  ASSERT_TRUE(caller.Sees("Would you like instructions ([Y],N)? ")) << caller.received;
+  caller.Types("N\r");
+  ASSERT_TRUE(caller.Sees("Qupido Command ")) << caller.received;
+  pty.HangUp();
+  ASSERT_TRUE(caller.Until([&] { return door.Exited(); }));
+  EXPECT_TRUE(WIFEXITED(door.status()) && WEXITSTATUS(door.status()) == 0) << door.status();
+  // Nothing of the sysop's screen reaches the caller.
+  EXPECT_EQ(caller.received.find("Program version"), std::string::npos) << caller.received;
+  EXPECT_EQ(caller.received.find("Com parameters"), std::string::npos);
+  EXPECT_EQ(caller.received.find("\x1b["), std::string::npos);  // no ANSI for this caller
+  EXPECT_NE(h.ReadFile("qpdoor.log").find("  Mary Jones  Carrier dropped!\r\n"), std::string::npos);
 }
 
 }  // namespace
