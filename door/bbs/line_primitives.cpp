@@ -9,9 +9,10 @@ namespace {
 bool UsesFossil(const Session& s) { return s.config.use_fossil && s.line.fossil != nullptr; }
 int FossilPort(const Session& s) { return s.line.port_number - 1; }
 
-// Consecutive refusals after which output to a caller whose line takes
-// nothing (flow control stuck) is dropped rather than waited on for ever.
-constexpr int kStallLimit = 200;
+// Consecutive refusals (each after the line's own wait for room) after
+// which output to a caller whose line takes nothing, flow control stuck
+// for good, is dropped rather than waited on for ever.
+constexpr int kStallLimit = 10;
 
 }  // namespace
 
