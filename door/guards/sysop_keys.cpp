@@ -84,7 +84,17 @@ void LockedOutHelp(Session& s) {
 }  // namespace
 
 void OnF1(Session& s) { LeaveDoorAtOnce(s); }
-void OnF2(Session& s) { SysopShell(s); }
+void OnF2(Session& s) {
+  // When the BBS hands over the caller's line as the door's own standard
+  // input, the "local" keyboard is the caller's: his F2 must not open a
+  // shell on his own connection.
+  const int line = LineFd(s);
+  if (line >= 0 && line == s.console.KeyboardFd()) {
+    WriteLog(s, "F2 ignored: the console keyboard is the caller's line");
+    return;
+  }
+  SysopShell(s);
+}
 void OnF10(Session& s) { SysopChat(s); }
 
 void SysopShell(Session& s) {

@@ -2,7 +2,13 @@
 // and the shell's time is charged to the session clock.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "door/guards/sysop_keys.h"
 #include "door/session/terminal.h"
+#include "platform/line.h"
 #include "tests/keys/keys_fixture.h"
 
 namespace qptest {
@@ -45,6 +51,31 @@ TEST_F(ShellTest, F2DuringAnIdleCountdownGivesTheCallerTheFullLimitAgain) {
   for (int row = 1; row <= 24; ++row) {
     EXPECT_EQ(h.console().screen().RowText(row).find("exiting to DOS"), std::string::npos) << row;
   }
+}
+
+// A BBS that passes the caller's connection as the door's standard input
+// makes the console read the caller's keys: his F2 must not give him a shell.
+TEST(ShellGuard, F2FromTheCallersLineOpensNoShell) {
+  Harness h;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  const int screen = open("/dev/null", O_WRONLY);
+  platform::Console console(platform::MakeFdBackend(sv[1], screen));
+  Session s(console, h.clock(), h.files());
+  s.config = SmallConfig();
+  s.line.line = platform::MakeFdLine(sv[1]);
+  s.line.port_open = true;
+  bool ran = false;
+  s.run_shell = [&] {
+    ran = true;
+    return 0;
+  };
+  OnF2(s);
+  EXPECT_FALSE(ran);
+  EXPECT_NE(h.ReadFile("qpdoor.log").find("F2 ignored"), std::string::npos);
+  s.line.line.reset();
+  close(sv[0]);
+  close(screen);
 }
 
 }  // namespace
