@@ -54,6 +54,9 @@ ColourSaver::~ColourSaver() noexcept(false) {
 }
 
 void SendText(Session& s, std::string_view text, SendMode mode) {
+  // A new prompt supersedes any redisplay owed to an earlier one; a handler
+  // that runs when this output releases its holds asks for it anew.
+  if (mode == SendMode::kPrompt) s.term.redisplay_needed = false;
   s.term.output_busy = true;
   EventHold hold_chat(s, Event::kF10, !s.sysop.in_chat);
   EventHold hold_shell(s, Event::kF2, !s.sysop.in_shell);
@@ -184,13 +187,19 @@ void InputLine(Session& s, std::string& var, bool masked) {
   SetColour(s, 14, 0);
   var.clear();
   s.timer.idle_countdown = s.config.idle_limit;
+  auto redisplay = [&] {
+    SendText(s, s.term.current_prompt, SendMode::kEcho);
+    SetColour(s, 14, 0);
+    SendText(s, masked ? std::string(var.size(), '*') : var, SendMode::kEcho);
+    s.term.redisplay_needed = false;
+  };
+  // A chat or shell that ran between the prompt and this input (the prompt's
+  // own output releases the held function keys) has written over it.
+  if (s.term.redisplay_needed) redisplay();
   for (;;) {
     char ch = 0;
     if (!ReadKey(s, ch)) {
-      SendText(s, s.term.current_prompt, SendMode::kEcho);
-      SetColour(s, 14, 0);
-      SendText(s, masked ? std::string(var.size(), '*') : var, SendMode::kEcho);
-      s.term.redisplay_needed = false;
+      redisplay();
       continue;
     }
     if (ch == kCr) break;

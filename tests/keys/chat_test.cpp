@@ -107,9 +107,8 @@ TEST_F(ChatTest, HalfTypedCommandComesBackAfterTheChat) {
 }
 
 // The chat that a prompt's own output held runs when the prompt is out,
-// just before the input starts: the caller should get the prompt again.
-// InputLine's first ReadKey clears redisplay_needed, so the prompt is lost.
-TEST_F(ChatTest, DISABLED_ChatRightAfterThePromptShowsThePromptAgain) {
+// just before the input starts: the caller gets the prompt again.
+TEST_F(ChatTest, ChatRightAfterThePromptShowsThePromptAgain) {
   h.SysopPresses(kF10Key);
   h.OnPrompt(kGreeting, [&] { h.SysopTypes("\x1b"); });
   h.OnPrompt(kLeaving, [&] { h.CallerTypes("x\r"); });
