@@ -65,6 +65,9 @@ void RunMatches(Session& s) {
   BuildMatchList(s);
   m.browse_position = 1;
   s.term.page_lines = 0;
+  // An abort left over from an earlier listing (or from a text file that was
+  // not there) must not cut the first page short.
+  s.term.abort_output = false;
   if (m.match_count > 0 && m.match_to_you[1] >= m.threshold) {
     BrowseLoop(s);
     return;

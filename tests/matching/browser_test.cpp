@@ -52,6 +52,14 @@ TEST(Browser, BriefModePagesByTwentyAndPreviousStartsAgainAtOne) {
   EXPECT_EQ(rest.find("\r\nAt end\r\n", last), rest.find("\r\n", last + 2)) << rest;
 }
 
+TEST(Browser, AStaleAbortDoesNotCutTheFirstPageShort) {
+  MatchBook book;
+  for (int i = 1; i <= 3; ++i) book.Add("Member " + std::to_string(i), "A  A  A  ");
+  book.s->term.abort_output = true;  // as a missing qp-open.doc leaves it
+  const std::string out = book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "Q"}});
+  EXPECT_NE(Segment(out, 0).find(Entry(3)), std::string::npos) << out;
+}
+
 TEST(Browser, ThresholdEndsTheListEarly) {
   MatchBook book;
   book.Add("Full Match", "A  A  A  ");
