@@ -25,6 +25,15 @@ if ! (cd "$install_dir" && "$build/qpsetup" < "$root/demo/setup-answers.txt" > s
 fi
 
 # ---- Demo members and the door ------------------------------------------
-# (Adding sample members and starting qpdoor in local mode go here.)
+cp "$root/demo/qpprelog.doc" "$root/demo/qp-open.doc" "$root/demo/qpinstr.doc" "$install_dir/"
+"$build/qpdemo" "$install_dir"
 
 echo "Demo installation made in $install_dir (qpsetup transcript: setup.log)."
+if [ -t 0 ] && [ -t 1 ]; then
+  echo "Starting the door in local mode: log on with any name (try Alice Baker),"
+  echo "then M to see your matches.  F1 leaves at once."
+  sleep 2
+  cd "$install_dir" && exec "$build/qpdoor" /L
+else
+  echo "Start the door with:  cd $install_dir && $build/qpdoor /L"
+fi
