@@ -5,7 +5,8 @@ constexpr long kCap = 999999999;
 }
 
 long LeadingInteger(std::string_view token) {
-  size_t i = 0;
+  size_t i = token.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return 0;
   bool negative = false;
   if (i < token.size() && (token[i] == '-' || token[i] == '+')) {
     negative = token[i] == '-';

@@ -37,6 +37,8 @@ class ItemReader {
   int line_ = 1;
 };
 
-// The value of a number text: optional sign, then digits; stops at the first
-// other character. Magnitudes are capped at 999999999.
+// The value of a number text as the classic VAL reads it: leading blanks
+// skipped, an optional sign, then digits; stops at the first other
+// character, and a text without digits is 0. Magnitudes are capped at
+// 999999999, so a garbled field cannot overflow.
 long LeadingInteger(std::string_view token);

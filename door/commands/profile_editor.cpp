@@ -8,6 +8,7 @@
 
 #include "door/datebook/datebook.h"
 #include "door/datebook/records.h"
+#include "shared/text_items.h"
 #include "door/session/terminal.h"
 
 namespace {
@@ -60,19 +61,6 @@ ProfileRecord Record(char kind, int lines_left, std::string_view text) {
 // The two-column line number and ": ".
 std::string LineLabel(int n) { return (n < 10 ? " " : "") + std::to_string(n) + ": "; }
 
-// The number at the start of a text, 0 when there is none.
-long NumericValue(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    value = std::min(value * 10 + (text[i] - '0'), 1000000L);
-  }
-  return negative ? -value : value;
-}
-
 // The typed-ahead word at the pending position, if there is one.
 std::optional<std::string> TakePending(ProfileEdit& e) {
   if (e.pending < 1 || e.pending > 20) return std::nullopt;
@@ -88,7 +76,7 @@ std::optional<int> AskLineNumber(ProfileEdit& e, int m, const std::string& quest
   Session& s = e.s;
   long n;
   if (auto word = TakePending(e)) {
-    n = NumericValue(*word);
+    n = LeadingInteger(*word);
   } else {
     SendText(s, question, SendMode::kPrompt);
     std::string answer;
@@ -96,7 +84,7 @@ std::optional<int> AskLineNumber(ProfileEdit& e, int m, const std::string& quest
     // The words of this line now answer the next questions from the
     // pending position on.
     if (Trimmed(answer).empty()) return std::nullopt;
-    n = NumericValue(answer);
+    n = LeadingInteger(answer);
     if (n == 0) return std::nullopt;
   }
   if (n < 1 || n > m) {

@@ -10,26 +10,15 @@
 #include "door/guards/exits.h"
 #include "door/session/log.h"
 #include "door/session/terminal.h"
+#include "shared/text_items.h"
 
 namespace {
 
 constexpr std::string_view kMonthTable = "000031059090120151181212243273304334";
 
-// A number at the start of a text (after spaces, with an optional sign);
-// 0 when there is none.
-int TextValue(std::string_view text) {
-  size_t i = text.find_first_not_of(' ');
-  if (i == std::string_view::npos) return 0;
-  bool negative = false;
-  if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
-  long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && v < 100000000; ++i) {
-    v = v * 10 + (text[i] - '0');
-  }
-  return static_cast<int>(negative ? -v : v);
+int MonthOf(const std::string& date) {
+  return static_cast<int>(LeadingInteger(std::string_view(date).substr(0, 2)));
 }
-
-int MonthOf(const std::string& date) { return TextValue(std::string_view(date).substr(0, 2)); }
 
 void LogLine(Session& s, const std::string& text) { s.files.AppendText(kLogFileName, text + "\r\n"); }
 
@@ -89,13 +78,14 @@ bool ValidStamp(const std::string& date) {
 
 int DayNumber(const std::string& date) {
   const int month = MonthOf(date);
-  const int day = TextValue(std::string_view(date).substr(std::min<size_t>(3, date.size()), 2));
-  const int year = TextValue(std::string_view(date).substr(date.size() < 4 ? 0 : date.size() - 4));
+  const std::string_view d(date);
+  const int day = static_cast<int>(LeadingInteger(d.substr(std::min<size_t>(3, d.size()), 2)));
+  const int year = static_cast<int>(LeadingInteger(d.substr(d.size() < 4 ? 0 : d.size() - 4)));
   const int leap = (year % 4 == 0 && year % 400 != 0 && month > 2) ? 1 : 0;
   // A month outside 1-12 has no entry in the table; callers check the
   // stamp first (ValidStamp).
   const int before = month >= 1 && month <= 12
-                         ? TextValue(kMonthTable.substr(static_cast<size_t>(month - 1) * 3, 3))
+                         ? static_cast<int>(LeadingInteger(kMonthTable.substr(static_cast<size_t>(month - 1) * 3, 3)))
                          : 0;
   const int day_of_year = before + day + leap;
   return static_cast<int>(std::floor((year - 1980) * 365.25 + day_of_year + 0.5));
