@@ -1,7 +1,6 @@
 #include "door/commands/profile_editor.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>

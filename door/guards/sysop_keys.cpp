@@ -1,5 +1,7 @@
 #include "door/guards/sysop_keys.h"
 
+#include <algorithm>
+
 #include <string>
 #include <string_view>
 
@@ -54,14 +56,7 @@ void ChatKey(Session& s, std::string& line, char ch) {
   }
   // Full line: break after the last separator (or at the end) and type the
   // cut-off word again on the next line.
-  size_t cut = kChatLineLength;
-  for (size_t i = line.size(); i >= 2; --i) {
-    if (std::string_view(" -,;/+=").find(line[i - 1]) != std::string_view::npos) {
-      cut = i;
-      break;
-    }
-  }
-  const std::string carried = line.substr(cut);
+  const std::string carried = line.substr(std::min(WrapPoint(line, kChatLineLength), line.size()));
   if (!carried.empty()) SendText(s, carried, SendMode::kErase);
   line.clear();
   SendText(s, "", SendMode::kLine);

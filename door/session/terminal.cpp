@@ -164,6 +164,13 @@ void ReadChatKey(Session& s, char& ch) {
   }
 }
 
+size_t WrapPoint(std::string_view line, size_t limit) {
+  for (size_t i = line.size(); i >= 2; --i) {
+    if (std::string_view(" -,;/+=").find(line[i - 1]) != std::string_view::npos) return i;
+  }
+  return limit;
+}
+
 void SplitWords(std::string_view line, std::array<std::string, 20>& words) {
   for (auto& w : words) w.clear();
   size_t start = 0;
@@ -225,16 +232,9 @@ void InputLine(Session& s, std::string& var, bool masked) {
       SendText(s, masked ? std::string_view("*") : std::string_view(&ch, 1), SendMode::kEcho);
       continue;
     }
-    // Word wrap: break after the last separator, or at the limit, and carry
-    // the rest into the next line as if typed again.
-    size_t cut = limit;
-    for (size_t i = var.size(); i >= 2; --i) {
-      if (std::string_view(" -,;/+=").find(var[i - 1]) != std::string_view::npos) {
-        cut = i;
-        break;
-      }
-    }
-    cut = std::min(cut, var.size());
+    // Word wrap: carry what follows the break point into the next line as
+    // if typed again.
+    const size_t cut = std::min(WrapPoint(var, limit), var.size());
     std::string carried = var.substr(cut);
     if (!carried.empty()) SendText(s, carried, SendMode::kErase);
     var.erase(cut);

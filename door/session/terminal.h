@@ -36,6 +36,10 @@ void FilterIncoming(Session& s, std::string& received);
 // built-in routines' receive event alike).
 void PollReceive(Session& s);
 
+// Where a full line is broken when one more character comes: after the last
+// of " -,;/+=" from its last character back to its second, else at limit.
+size_t WrapPoint(std::string_view line, size_t limit);
+
 // Splits a line into the 20 input words by the door's rules.
 void SplitWords(std::string_view line, std::array<std::string, 20>& words);
 
