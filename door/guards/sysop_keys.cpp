@@ -1,7 +1,6 @@
 #include "door/guards/sysop_keys.h"
 
 #include <algorithm>
-
 #include <string>
 #include <string_view>
 
