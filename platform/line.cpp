@@ -36,12 +36,14 @@ Kind KindOf(int fd) {
   return Kind::kOther;
 }
 
-void SetNonBlocking(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
+// Returns the flags found, for the restore at close (-1: none).
+int SetNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   // A line the BBS handed over must not reach programs the door starts
   // (the sysop's shell). Standard descriptors are left as they are.
   if (fd > 2) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  return flags;
 }
 
 short PollNow(int fd, short events) {
@@ -68,7 +70,9 @@ class FdLine : public Line {
   }
   ~FdLine() override { Close(); }
 
-  int Fd() const override { return in_; }
+  // A peer that has gone leaves its descriptor ready for ever; nothing is
+  // to be waited for there any more.
+  int Fd() const override { return lost_ ? -1 : in_; }
 
   std::string Read(size_t max) override {
     if (lost_ || in_ < 0 || max == 0) return "";
@@ -188,13 +192,20 @@ class FdLine : public Line {
   }
 
   void Close() override {
-    if (in_ >= 0) ::close(in_);
-    if (out_ >= 0 && out_ != in_) ::close(out_);
+    if (in_ >= 0) {
+      if (in_flags_ >= 0) ::fcntl(in_, F_SETFL, in_flags_);
+      ::close(in_);
+    }
+    if (out_ >= 0 && out_ != in_) {
+      if (out_flags_ >= 0) ::fcntl(out_, F_SETFL, out_flags_);
+      ::close(out_);
+    }
     in_ = out_ = -1;
   }
 
  private:
   int in_, out_;
+  int in_flags_ = -1, out_flags_ = -1;
   Kind in_kind_, out_kind_;
   bool lost_ = false;
 };
@@ -206,5 +217,8 @@ std::unique_ptr<Line> MakeFdLine(int fd) { return std::make_unique<FdLine>(fd, f
 std::unique_ptr<Line> MakeFdLine(int read_fd, int write_fd) {
   return std::make_unique<FdLine>(read_fd, write_fd);
 }
+
+bool IsSocket(int fd) { return fd >= 0 && KindOf(fd) == Kind::kSocket; }
+bool IsTerminal(int fd) { return fd >= 0 && KindOf(fd) == Kind::kTty; }
 
 }  // namespace platform

@@ -30,13 +30,23 @@ class Line {
   // Waits until all output has left.
   virtual void Drain() = 0;
   virtual void Close() = 0;
+  // A serial port whose rate and framing are set up (a tty); false for a
+  // socket, a pipe or the caller on standard I/O, where they mean nothing.
+  virtual bool IsPort() const { return false; }
 };
 
 // A line on an open descriptor (owned: closed with the line). Carrier is the
-// peer's presence: lost at end of file, a hang-up or a read/write error.
+// peer's presence: lost at end of file, a hang-up or a read/write error;
+// from then on Fd() is -1, as nothing more can arrive. The descriptor's
+// file status flags (O_NONBLOCK) are put back at close: a descriptor the
+// BBS handed over shares them with the BBS.
 std::unique_ptr<Line> MakeFdLine(int fd);
 // The same with input and output on two descriptors (a door started with
 // the caller on its standard input and output). Both are closed with it.
 std::unique_ptr<Line> MakeFdLine(int read_fd, int write_fd);
+
+// What an open descriptor is, for choosing how to speak on it.
+bool IsSocket(int fd);
+bool IsTerminal(int fd);
 
 }  // namespace platform
