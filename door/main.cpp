@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "door/bbs/stdio_probe.h"
 #include "door/session/run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -11,14 +12,14 @@
 
 namespace {
 
-// Standard I/O belongs to the caller when a COM port is mapped to it; the
-// local console is then the screen model alone.
-bool CallerOnStdio() {
-  for (int n = 0; n <= 9; ++n) {
-    const char* v = std::getenv(("QPDOOR_COM" + std::to_string(n)).c_str());
-    if (v && std::string(v) == "stdio") return true;
-  }
-  return false;
+// Standard I/O belongs to the caller when a COM port is mapped to it or the
+// drop file hands it over; the local console is then the screen model
+// alone, so that nothing of the sysop's screen reaches the caller.
+bool CallerOnStdio(const std::string& command_line, platform::Clock& clock,
+                   platform::Files& files) {
+  platform::Console scratch;
+  Session probe(scratch, clock, files);
+  return CallerOnStandardIo(probe, command_line);
 }
 
 }  // namespace
@@ -32,7 +33,9 @@ int main(int argc, char** argv) {
   }
   platform::RealClock clock;
   platform::RealFiles files;
-  platform::Console console(CallerOnStdio() ? nullptr : platform::MakeStdioBackend());
+  platform::Console console(CallerOnStdio(command_line, clock, files)
+                                ? nullptr
+                                : platform::MakeStdioBackend());
 
   std::unique_ptr<Session> session;
   RunDoor(command_line, [&]() -> Session& {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/stdio_line.h"
+
 namespace platform {
 
 namespace {
@@ -79,6 +81,8 @@ class SerialLine final : public Line {
     }
   }
   ~SerialLine() override { Close(); }
+
+  bool IsPort() const override { return in_ >= 0 && isatty(in_) == 1; }
 
   // A peer that has gone leaves its descriptor ready for ever; nothing is
   // to be waited for there any more.
@@ -232,9 +236,6 @@ std::unique_ptr<Line> AdoptSerialDescriptor(int fd, std::source_location where) 
   return std::make_unique<SerialLine>(MakeFdLine(fd), fd, fd, true);
 }
 
-std::unique_ptr<Line> StdioSerialLine() {
-  return std::make_unique<SerialLine>(MakeFdLine(STDIN_FILENO, STDOUT_FILENO), STDIN_FILENO,
-                                      STDOUT_FILENO, true);
-}
+std::unique_ptr<Line> StdioSerialLine() { return OpenStdioLine(); }
 
 }  // namespace platform

@@ -48,7 +48,7 @@ std::unique_ptr<Line> OpenSerialDevice(
 // kDeviceUnavailable when fd is not open.
 std::unique_ptr<Line> AdoptSerialDescriptor(
     int fd, std::source_location where = std::source_location::current());
-// The caller on standard input and output.
+// The caller on standard input and output (OpenStdioLine of stdio_line.h).
 std::unique_ptr<Line> StdioSerialLine();
 
 }  // namespace platform

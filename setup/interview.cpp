@@ -11,8 +11,9 @@ namespace {
 constexpr long kMostRecords = 32767;  // record numbers are 16-bit
 constexpr long kLowest = -32768;
 
-const char* const kBbsNames[] = {"RBBS-PC", "WILDCAT!", "PCBoard"};
-const char* const kDropFileNames[] = {"DORINFOx.DEF", "CALLINFO.BBS", "PCBOARD.SYS"};
+const char* const kBbsNames[] = {"RBBS-PC", "WILDCAT!", "PCBoard", "Generic", "Generic"};
+const char* const kDropFileNames[] = {"DORINFOx.DEF", "CALLINFO.BBS", "PCBOARD.SYS", "DOOR.SYS",
+                                      "DOOR32.SYS"};
 
 class Interview {
  public:
@@ -169,8 +170,10 @@ void Interview::BbsType() {
     io_.PrintLine("0) RBBS-PC  (using DORINFOx.DEF)");
     io_.PrintLine("1) Wildcat! (using CALLINFO.BBS)");
     io_.PrintLine("2) PCBoard 14.0 (using PCBOARD.SYS)");
-    long n = io_.NumberAnswer("Select (0-2)? ");
-    if (n >= 0 && n <= 2) {
+    io_.PrintLine("3) Generic (using DOOR.SYS)");
+    io_.PrintLine("4) Generic (using DOOR32.SYS)");
+    long n = io_.NumberAnswer("Select (0-4)? ");
+    if (n >= 0 && n <= 4) {
       c_.bbs_type = static_cast<int>(n);
       return;
     }

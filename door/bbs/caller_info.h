@@ -10,6 +10,14 @@
 #include "platform/line.h"
 #include "platform/uart.h"
 
+// The caller's line as a DOOR32.SYS or DOOR.SYS hands it over, in place of
+// the COM port's own device (QPDOOR_COM<n>).
+struct HandedLine {
+  enum class Kind { kNone, kStdio, kDescriptor, kSocket } kind = Kind::kNone;
+  int fd = -1;
+  bool operator==(const HandedLine&) const = default;
+};
+
 struct CallerInfo {
   std::string caller_first_name;
   std::string caller_last_name;
@@ -20,6 +28,7 @@ struct CallerInfo {
   std::string com_port;
   std::string line_settings;
   std::string connection_kind;
+  HandedLine handed_line;
 };
 
 struct LineState {

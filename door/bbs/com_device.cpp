@@ -1,6 +1,8 @@
 #include "door/bbs/com_device.h"
 
 #include "platform/serial.h"
+#include "platform/stdio_line.h"
+#include "platform/telnet.h"
 
 ComDevice ParseComDevice(std::string_view value, int port_number) {
   ComDevice d;
@@ -29,23 +31,58 @@ ComDevice ParseComDevice(std::string_view value, int port_number) {
 }
 
 ComDevice ComDeviceFor(Session& s, int port_number) {
-  const std::optional<std::string> value = GetEnv(s, "QPDOOR_COM" + std::to_string(port_number));
-  return ParseComDevice(value ? *value : "", port_number);
+  const HandedLine& handed = s.caller.handed_line;
+  ComDevice d;
+  switch (handed.kind) {
+    case HandedLine::Kind::kStdio:
+      d.kind = ComDevice::Kind::kStdio;
+      break;
+    case HandedLine::Kind::kDescriptor:
+    case HandedLine::Kind::kSocket:
+      d.kind = ComDevice::Kind::kDescriptor;
+      d.fd = handed.fd;
+      d.serial = handed.kind == HandedLine::Kind::kDescriptor;
+      break;
+    case HandedLine::Kind::kNone: {
+      const std::optional<std::string> value =
+          GetEnv(s, "QPDOOR_COM" + std::to_string(port_number));
+      d = ParseComDevice(value ? *value : "", port_number);
+      break;
+    }
+  }
+  d.telnet = GetEnv(s, "QPDOOR_TELNET").value_or("") != "0";
+  return d;
+}
+
+bool IsPortDevice(const ComDevice& d) {
+  switch (d.kind) {
+    case ComDevice::Kind::kStdio:
+      return false;
+    case ComDevice::Kind::kDescriptor:
+      return d.serial && platform::IsTerminal(d.fd);
+    default:
+      return true;
+  }
 }
 
 std::unique_ptr<platform::Line> OpenComDevice(const ComDevice& d, platform::Where where) {
+  std::unique_ptr<platform::Line> line;
   switch (d.kind) {
     case ComDevice::Kind::kStdio:
-      return platform::StdioSerialLine();
+      line = platform::OpenStdioLine();
+      break;
     case ComDevice::Kind::kDescriptor:
-      return platform::AdoptSerialDescriptor(d.fd, where);
+      line = platform::AdoptSerialDescriptor(d.fd, where);
+      break;
     case ComDevice::Kind::kInvalid:
       throw platform::DoorError(platform::kBadFileName, where,
                                 d.path + " is not a descriptor number");
     case ComDevice::Kind::kPath:
+      line = platform::OpenSerialDevice(d.path, where);
       break;
   }
-  return platform::OpenSerialDevice(d.path, where);
+  if (d.telnet && platform::IsSocket(line->Fd())) line = platform::MakeTelnetLine(std::move(line));
+  return line;
 }
 
 std::string ComDeviceText(const ComDevice& d) {

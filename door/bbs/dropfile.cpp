@@ -51,6 +51,13 @@ void ReadPcboard(Session& s) {
   s.caller.security_level = PcboardSecurityLevel(record);
 }
 
+// DOOR.SYS and DOOR32.SYS: the node they name is the one the status line
+// shows, whole (the packages of today run more than nine nodes).
+void ReadGeneric(Session& s, const GenericDropFile& f) {
+  s.caller = f.caller;
+  s.options.node_text = f.node;
+}
+
 }  // namespace
 
 std::string DropFileName(const Session& s) {
@@ -59,6 +66,10 @@ std::string DropFileName(const Session& s) {
       return s.options.callinfo_name;
     case 2:
       return s.options.pcboard_name;
+    case 3:
+      return s.options.doorsys_name;
+    case 4:
+      return s.options.door32_name;
     default:
       return s.options.dorinfo_name;
   }
@@ -71,6 +82,12 @@ void ReadDropFile(Session& s) {
       break;
     case 2:
       ReadPcboard(s);
+      break;
+    case 3:
+      ReadGeneric(s, ParseDoorSys(s.files.ReadAll(s.options.doorsys_name)));
+      break;
+    case 4:
+      ReadGeneric(s, ParseDoor32(s.files.ReadAll(s.options.door32_name)));
       break;
     default:
       ReadDorinfo(s);

@@ -1,5 +1,6 @@
-// The BBS drop files: DORINFO<n>.DEF (RBBS-PC), CALLINFO.BBS (Wildcat!) and
-// PCBOARD.SYS with the USERS file (PCBoard 14.0).
+// The BBS drop files: DORINFO<n>.DEF (RBBS-PC), CALLINFO.BBS (Wildcat!),
+// PCBOARD.SYS with the USERS file (PCBoard 14.0), and DOOR.SYS and
+// DOOR32.SYS of the generic types 3 and 4.
 #pragma once
 
 #include <string>

@@ -4,31 +4,13 @@
 #include <cstdlib>
 
 #include "door/bbs/basic_val.h"
+#include "door/bbs/drop_lines.h"
 #include "door/session/terminal.h"
 
 namespace {
 
 using platform::DoorError;
 using platform::kInputPastEnd;
-
-// The lines of a text file, reading past the end being an error.
-class LineReader {
- public:
-  LineReader(std::string_view bytes, platform::Where where)
-      : lines_(DropFileLines(bytes)), where_(where) {}
-  // Line n, counted from 1.
-  const std::string& Line(size_t n) const {
-    if (n == 0 || n > lines_.size())
-      throw DoorError(kInputPastEnd, where_, "drop file ends before line " + std::to_string(n));
-    return lines_[n - 1];
-  }
-  long Number(size_t n) const { return BasicVal(Line(n)); }
-  size_t count() const { return lines_.size(); }
-
- private:
-  std::vector<std::string> lines_;
-  platform::Where where_;
-};
 
 // Little-endian signed 16-bit value at offset.
 long Int16At(std::string_view b, size_t offset) {
@@ -75,7 +57,7 @@ void SplitFullName(std::string_view full, size_t cut, std::string& first, std::s
 }
 
 DorinfoFile ParseDorinfo(std::string_view bytes, platform::Where where) {
-  const LineReader in(bytes, where);
+  const DropLines in(bytes, where);
   DorinfoFile f;
   f.bbs_name = in.Line(1);
   f.sysop_first_name = in.Line(2);
@@ -97,7 +79,7 @@ DorinfoFile ParseDorinfo(std::string_view bytes, platform::Where where) {
 
 CallinfoFile ParseCallinfo(std::string_view bytes, bool caller_rate_only, platform::Where where) {
   static constexpr const char* kRates[] = {"2400", "300", "1200", "9600", "19200"};
-  const LineReader in(bytes, where);
+  const DropLines in(bytes, where);
   CallinfoFile f;
   CallerInfo& c = f.caller;
   SplitFullName(in.Line(1), 30, c.caller_first_name, c.caller_last_name);

@@ -1,7 +1,9 @@
 // Parsing of the drop files, each a pure function over the file's bytes and
 // the few other inputs it needs, so that it can be tested and fuzzed alone.
 // A file that ends before a line or byte that must be read throws DoorError
-// kInputPastEnd; numbers are read as their leading digits (letters give 0).
+// kInputPastEnd. In the three classic files numbers are read as their
+// leading digits (letters give 0); DOOR32.SYS and DOOR.SYS, which the BBS
+// packages of today write, must hold numbers where numbers belong.
 #pragma once
 
 #include <optional>
@@ -52,3 +54,24 @@ PcboardFile ParsePcboardSys(std::string_view bytes, double now_seconds,
 // The security level in the caller's 400-byte USERS record.
 int PcboardSecurityLevel(std::string_view user_record,
                          platform::Where where = platform::Where::current());
+
+// Codes of the errors in DOOR32.SYS and DOOR.SYS values.
+inline constexpr int kIllegalFunctionCall = 5;  // a comm type outside 0-2
+inline constexpr int kTypeMismatch = 13;        // letters where a number belongs
+
+// DOOR32.SYS or DOOR.SYS: the caller, the line and the node. The BBS and
+// sysop names are the configuration's.
+struct GenericDropFile {
+  CallerInfo caller;
+  std::string node;  // the node number as digits, for the status line
+};
+// DOOR32.SYS, 11 lines: comm type (0 local, 1 serial, 2 telnet), handle (-1:
+// standard I/O), rate, BBS software, user record, real name, alias,
+// security level, minutes left, emulation (1 and above take ANSI), node.
+GenericDropFile ParseDoor32(std::string_view bytes,
+                            platform::Where where = platform::Where::current());
+// DOOR.SYS in its 52-line or old 31-line form; lines up to 20 are read. Line
+// 1 "COM0:" is a local session, "COM<n>:" a port, and "COM0:STDIO",
+// "COM0:SOCKET<n>", "COM0:HANDLE<n>" standard I/O or a descriptor.
+GenericDropFile ParseDoorSys(std::string_view bytes,
+                             platform::Where where = platform::Where::current());

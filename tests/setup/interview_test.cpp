@@ -91,6 +91,45 @@ TEST_F(SetupTest, GrowModeWithRbbsGivesEmptyFiles) {
   EXPECT_EQ(Transcript().find("Enter the name of your"), std::string::npos);
 }
 
+TEST_F(SetupTest, GenericTypesAskTheNamesAndStoreTwentySixLines) {
+  struct Case {
+    const char* type;
+    const char* file;
+  } cases[] = {{"3", "DOOR.SYS"}, {"4", "DOOR32.SYS"}};
+  for (const Case& k : cases) {
+    qptest::TempDir scratch;
+    scratch.Write("QPQUEST.ASC", qptest::kSetupQuestionnaire);
+    platform::RealFiles scratch_files(scratch.path());
+    platform::Console scratch_console;
+    SetupScript s;
+    s.bbs_type = k.type;
+    s.path = "/bbs/node1";
+    scratch_console.PushKeys(s.Keys());
+    ASSERT_EQ(RunSetup(scratch_console, scratch_files), 0) << scratch_console.transcript();
+    const std::string& t = scratch_console.transcript();
+    EXPECT_NE(t.find("2) PCBoard 14.0 (using PCBOARD.SYS)\n3) Generic (using DOOR.SYS)\n"
+                     "4) Generic (using DOOR32.SYS)\nSelect (0-4)? "),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find(std::string("Enter the drive and/or path where ") + k.file +
+                     " can be found when Qupido\nis started.  " + k.file +
+                     " is created in the current directory where Generic\n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find(std::string("The pathname \\BBS\\NODE1\\") + k.file + " will be used."),
+              std::string::npos);
+    EXPECT_NE(t.find("Enter the name of your Generic BBS: "), std::string::npos);
+    EXPECT_EQ(t.find("Note that if the"), std::string::npos);
+    const std::string text = scratch.Read("qpdoor.qp");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 26);
+    const Configuration c = ParseConfiguration(text);
+    EXPECT_EQ(c.bbs_type, std::stoi(k.type));
+    EXPECT_EQ(c.bbs_name, " Test BBS, Inc.");
+    EXPECT_EQ(c.sysop_first_name, "JANE");
+    EXPECT_EQ(c.sysop_last_name, "DOE");
+  }
+}
+
 TEST_F(SetupTest, NoProfilesLeavesAnOldProfileFile) {
   dir.Write("qpprof.qp", "old profiles");
   SetupScript s;
@@ -139,7 +178,7 @@ TEST_F(SetupTest, RefusedAnswersAreAskedAgain) {
       {"profile lines out of range", [](SetupScript& s) { s.profile_lines = "21\r5"; },
        "How many lines for a user profile (0 for none)? ", 2,
        [](const Configuration& c) { return c.profile_lines == 5; }},
-      {"bbs type", [](SetupScript& s) { s.bbs_type = "3\r1"; },
+      {"bbs type", [](SetupScript& s) { s.bbs_type = "5\r1"; },
        "Select the BBS software being used.", 2,
        [](const Configuration& c) { return c.bbs_type == 1; }},
       {"path not ok", [](SetupScript& s) { s.path = "bbs\rn\rc:/bbs"; },

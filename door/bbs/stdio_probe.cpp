@@ -1,0 +1,26 @@
+#include "door/bbs/stdio_probe.h"
+
+#include <exception>
+
+#include "door/bbs/dropfile_parse.h"
+#include "door/session/startup.h"
+#include "door/session/terminal.h"
+
+bool CallerOnStandardIo(Session& s, const std::string& command_line) {
+  for (int n = 0; n <= 9; ++n)
+    if (GetEnv(s, "QPDOOR_COM" + std::to_string(n)).value_or("") == "stdio") return true;
+  try {
+    s.config = ReadConfiguration(s.files);
+    if (s.config.bbs_type != 3 && s.config.bbs_type != 4) return false;
+    if (ParseCommandLine(s, Upper(Trimmed(command_line)))) return false;
+    if (s.options.local_mode || s.options.maintenance_option == 1) return false;
+    // The directory and names as start-up builds them.
+    const std::string dir =
+        s.options.door_path.empty() ? s.config.drop_file_path : s.options.door_path;
+    const GenericDropFile f = s.config.bbs_type == 3 ? ParseDoorSys(s.files.ReadAll(dir + "DOOR.SYS"))
+                                                     : ParseDoor32(s.files.ReadAll(dir + "DOOR32.SYS"));
+    return f.caller.handed_line.kind == HandedLine::Kind::kStdio;
+  } catch (const std::exception&) {
+    return false;
+  }
+}

@@ -1,0 +1,142 @@
+#include "platform/stdio_line.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+// Standard I/O is one per process, hence one record of the modes to give
+// back, reachable from signal handlers.
+struct SavedModes {
+  volatile sig_atomic_t active = 0;
+  bool have_in = false, have_out = false;
+  termios in{}, out{};
+};
+SavedModes g_modes;
+volatile sig_atomic_t g_hung_up = 0;
+
+// Async-signal-safe: tcsetattr only. Output first, so that when both are
+// the same terminal the input's saved mode is the one that stays.
+void RestoreModes() {
+  if (!g_modes.active) return;
+  g_modes.active = 0;
+  if (g_modes.have_out) ::tcsetattr(STDOUT_FILENO, TCSANOW, &g_modes.out);
+  if (g_modes.have_in) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_modes.in);
+}
+
+void OnHangUp(int) { g_hung_up = 1; }
+
+void OnEndingSignal(int sig) {
+  const int saved = errno;
+  RestoreModes();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);  // delivered with its default action once the handler returns
+  errno = saved;
+}
+
+void Install(int sig, void (*handler)(int)) {
+  struct sigaction old {};
+  ::sigaction(sig, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;  // started under nohup or the like
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(sig, &sa, nullptr);
+}
+
+// Installed once and kept for the life of the process: a hang-up that comes
+// while the door is finishing must not kill it either.
+void InstallHandlersOnce() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  Install(SIGHUP, OnHangUp);
+  for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGABRT}) Install(sig, OnEndingSignal);
+  std::atexit(RestoreModes);
+}
+
+void MakeRaw(termios& t) {
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+}
+
+class StdioLine final : public Line {
+ public:
+  StdioLine() {
+    InstallHandlersOnce();
+    // Both modes are taken before either changes: they may be one terminal.
+    termios in{}, out{};
+    const bool in_tty = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &in) == 0;
+    const bool out_tty = ::isatty(STDOUT_FILENO) == 1 && ::tcgetattr(STDOUT_FILENO, &out) == 0;
+    g_modes.have_in = in_tty;
+    g_modes.have_out = out_tty;
+    g_modes.in = in;
+    g_modes.out = out;
+    g_modes.active = in_tty || out_tty;
+    if (in_tty) {
+      MakeRaw(in);
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &in);
+    }
+    if (out_tty) {
+      // Whatever the input's change did to it, if it is the same terminal.
+      ::tcgetattr(STDOUT_FILENO, &out);
+      MakeRaw(out);
+      ::tcsetattr(STDOUT_FILENO, TCSANOW, &out);
+    }
+    inner_ = MakeFdLine(STDIN_FILENO, STDOUT_FILENO);
+  }
+  ~StdioLine() override { Close(); }
+
+  int Fd() const override { return Gone() ? -1 : inner_->Fd(); }
+
+  std::string Read(size_t max) override {
+    if (Gone()) return "";
+    std::string got = inner_->Read(max);
+    if (got.empty() && !inner_->Carrier()) gone_ = true;
+    return got;
+  }
+
+  size_t Write(std::string_view data) override { return Gone() ? 0 : inner_->Write(data); }
+
+  bool Carrier() override {
+    if (!Gone() && !inner_->Carrier()) gone_ = true;
+    return !Gone();
+  }
+
+  void SetDtr(bool on) override { inner_->SetDtr(on); }
+  void PurgeInput() override { inner_->PurgeInput(); }
+  void PurgeOutput() override { inner_->PurgeOutput(); }
+  void Drain() override {
+    if (!Gone()) inner_->Drain();
+  }
+
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    RestoreModes();
+    inner_->Close();
+  }
+
+ private:
+  bool Gone() const { return closed_ || gone_ || g_hung_up; }
+
+  std::unique_ptr<Line> inner_;
+  bool gone_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Line> OpenStdioLine() { return std::make_unique<StdioLine>(); }
+
+}  // namespace platform
