@@ -65,14 +65,15 @@ class FdLine : public Line {
   FdLine(int read_fd, int write_fd)
       : in_(read_fd), out_(write_fd), in_kind_(KindOf(read_fd)), out_kind_(KindOf(write_fd)) {
     IgnoreSigpipeOnce();
-    SetNonBlocking(in_);
-    if (out_ != in_) SetNonBlocking(out_);
+    in_flags_ = SetNonBlocking(in_);
+    if (out_ != in_) out_flags_ = SetNonBlocking(out_);
   }
   ~FdLine() override { Close(); }
 
   // A peer that has gone leaves its descriptor ready for ever; nothing is
   // to be waited for there any more.
   int Fd() const override { return lost_ ? -1 : in_; }
+  bool IsPort() const override { return in_ >= 0 && in_kind_ == Kind::kTty; }
 
   std::string Read(size_t max) override {
     if (lost_ || in_ < 0 || max == 0) return "";

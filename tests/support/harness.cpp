@@ -79,7 +79,7 @@ bool Harness::FileExists(std::string_view name) { return files_->Exists(name); }
 void Harness::SetEnv(std::string name, std::string value) { env_[std::move(name)] = std::move(value); }
 
 Session& Harness::NewSession() {
-  session_ = std::make_unique<Session>(console_, clock_, *files_);
+  session_ = std::make_unique<Session>(console_, clock_, files_override_ ? *files_override_ : *files_);
   session_->getenv = [this](std::string_view name) -> std::optional<std::string> {
     auto it = env_.find(std::string(name));
     if (it == env_.end()) return std::nullopt;

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/line.h"
 #include "shared/config.h"
 
 namespace qptest {
@@ -80,6 +81,14 @@ class Harness {
   void OnPrompt(std::string prompt, std::function<void()> action);
   size_t pending_steps() const { return steps_.size(); }
 
+  // Fault injection and shared installations: sessions made from now on use
+  // these Files (owned by the test) instead of the harness's own; nullptr
+  // goes back to the harness's.
+  void UseFiles(platform::Files* files) { files_override_ = files; }
+  // The door's line for the next session, e.g. a wrapper around the door's
+  // end of MakeCallerSocket().
+  void UseLine(std::unique_ptr<platform::Line> line) { pending_line_ = std::move(line); }
+
   // kSessionEnd: the session ended through the door's exits (for RunStep
   // also: the step returned normally).
   enum class End { kSessionEnd, kRestart, kError };
@@ -118,6 +127,7 @@ class Harness {
   std::string last_error_;
   int restarts_ = 0;
   std::unique_ptr<platform::Line> pending_line_;
+  platform::Files* files_override_ = nullptr;
 };
 
 }  // namespace qptest

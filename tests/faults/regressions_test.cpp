@@ -1,0 +1,59 @@
+// Faults found by the fault runs and the fuzzers, each on the smallest
+// session or input that shows it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/faults/scenario.h"
+
+namespace {
+
+using qptest::Harness;
+
+// A caller on a socket who hangs up while the door waits for a line: the
+// socket then polls ready for ever, and the door must not keep waking up
+// for it (with a fake clock: must not stand still) but let the carrier
+// watch end the call on its third tick.
+TEST(Regressions, HangUpAtAPromptEndsByTheCarrierWatch) {
+  faults::Installation inst;
+  Harness& h = inst.h;
+  h.ConnectCaller();
+  h.clock().give_up_after = 60;
+  h.Answer("([Y],N)? ", "N\r");
+  h.OnPrompt("Qupido Command <", [&h] { h.HangUp(); });
+  ASSERT_EQ(h.Run(""), Harness::End::kSessionEnd) << h.last_error();
+  EXPECT_NE(h.LocalTranscript().find("*** Carrier dropped! ***"), std::string::npos);
+  EXPECT_LE(h.clock().elapsed(), 4);
+  EXPECT_FALSE(h.FileExists("errors.qp")) << h.ReadFile("errors.qp");
+}
+
+// Saving a first profile must not leave the member pointing at records
+// that do not hold it yet: a full disk at any profile-line write would
+// otherwise leave profile_start on a never-used record, which the next
+// member to save a profile takes for his own.
+TEST(Regressions, ProfileSavedIntoANewRunIsWrittenBeforeItIsPointedAt) {
+  const std::vector<faults::Step> steps = {
+      {"([Y],N)? ", "N"},       {"Qupido Command <", "E"}, {"answers to this question: ", "PR"},
+      {" 1: ", "First line"},   {" 2: ", "Second line"},   {" 3: ", ""},
+      {"(S)ave: ", "S"},        {"answers to this question: ", "QU"},
+      {"Qupido Command <", "Q Y"}};
+  int profile_writes = 0;
+  for (long n = 1; profile_writes < 2; ++n) {
+    faults::Installation inst;
+    Harness& h = inst.h;
+    qptest::FaultFiles files(h.files());
+    files.FailWrite(n);
+    h.UseFiles(&files);
+    h.ConnectCaller();
+    bool connected = true;
+    faults::Script(h, steps, connected);
+    ASSERT_EQ(h.Run(""), Harness::End::kSessionEnd) << h.last_error();
+    ASSERT_TRUE(files.fired()) << "the session has no profile write left at write " << n;
+    if (faults::BaseName(files.failed_path()) != kProfileFileName) continue;
+    ++profile_writes;
+    const qpcheck::Result check = qpcheck::CheckInstallation(h.files());
+    EXPECT_TRUE(check.clean()) << "disk full at write " << n << ":\n" << faults::Joined(check.faults);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// A whole session with one injected fault at every point it can strike: a
+// full disk at the N-th write, an I/O error at the N-th read, a caller who
+// hangs up after N bytes. Each time the door must end through its exits,
+// record a file failure in errors.qp, and leave a date book that qpcheck
+// finds clean, every record as before or as the door once wrote it.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+#include "tests/faults/scenario.h"
+
+namespace {
+
+using qptest::Harness;
+
+struct FaultRun {
+  faults::Installation inst;
+  qptest::FaultFiles files{inst.h.files()};
+  faults::RecordLog log;
+  bool connected = true;
+  qptest::FaultLine* line = nullptr;
+  Harness::End end = Harness::End::kError;
+
+  // hang_up_after 0: the caller stays.
+  void Go(uint64_t hang_up_after = 0) {
+    Harness& h = inst.h;
+    log.Start(h);
+    files.on_write = [this](const std::string& p, uint64_t at, std::string_view d) { log.Written(p, at, d); };
+    h.UseFiles(&files);
+    auto wrapped = std::make_unique<qptest::FaultLine>(
+        platform::MakeFdLine(h.MakeCallerSocket()), hang_up_after ? hang_up_after : UINT64_MAX, [this] {
+          connected = false;
+          inst.h.HangUp();
+        });
+    line = wrapped.get();
+    h.UseLine(std::move(wrapped));
+    faults::Script(h, faults::kSession, connected);
+    end = h.Run("");
+  }
+};
+
+// The uninterrupted session: what the faulty ones are held against.
+struct Reference {
+  FaultRun run;
+  Reference() { run.Go(); }
+};
+
+Reference& Ref() {
+  static Reference ref;
+  return ref;
+}
+
+// Everything that must hold after a session, whatever cut it short.
+// expected_code: the error errors.qp must record, 0 for none.
+std::string Problems(FaultRun& run, int expected_code) {
+  Harness& h = run.inst.h;
+  std::vector<std::string> out;
+  if (run.end != Harness::End::kSessionEnd) out.push_back("no orderly end: " + h.last_error());
+  if (h.session().line.port_open || h.session().entry.users) out.push_back("the exits did not close the session");
+  const bool logged = h.FileExists("errors.qp");
+  const std::string errors = logged ? h.ReadFile("errors.qp") : "";
+  if (expected_code == 0 && logged) out.push_back("errors.qp: " + errors);
+  if (expected_code != 0) {
+    const std::string want = " Error" + NumberText(expected_code) + " at line";
+    if (!logged || errors.find(want) == std::string::npos || errors.find("\r\n") != errors.size() - 2) {
+      out.push_back("errors.qp should hold one line with" + want + ", holds: " + errors);
+    }
+  }
+  const qpcheck::Result check = qpcheck::CheckInstallation(h.files());
+  if (!check.clean()) out.push_back(qpcheck::Summary(check) + "\n" + faults::Joined(check.faults));
+  for (const std::string& s : Ref().run.log.Strays(h)) out.push_back(s);
+  return faults::Joined(out);
+}
+
+// Failures are reported for the first few points only.
+struct Failures {
+  int count = 0;
+  bool Add(const std::string& where, const std::string& problems) {
+    if (problems.empty()) return true;
+    ADD_FAILURE() << where << ":\n" << problems;
+    return ++count < 5;
+  }
+};
+
+TEST(SessionFaults, TheUninterruptedSessionDoesItAll) {
+  FaultRun& run = Ref().run;
+  Harness& h = run.inst.h;
+  EXPECT_EQ(h.pending_steps(), 0u) << h.CallerReceived();
+  EXPECT_NE(h.CallerReceived().find("Profile stored"), std::string::npos);
+  EXPECT_NE(h.CallerReceived().find("Returning to Example BBS"), std::string::npos);
+  // Mary, record 4: answers, then preferences with MUST MATCH on question 1.
+  EXPECT_EQ(h.ReadFile(kAnswersFileName).substr(3 * 18, 18), "B  A  AC \xC1" "B    C  ");
+  EXPECT_EQ(Problems(run, 0), "");
+  EXPECT_GT(run.files.writes(), 10);
+  EXPECT_GT(run.files.reads(), 20);
+}
+
+TEST(SessionFaults, DiskFullAtEveryWrite) {
+  Failures failures;
+  const long total = Ref().run.files.writes();
+  for (long n = 1; n <= total + 1; ++n) {
+    FaultRun run;
+    run.files.FailWrite(n);
+    run.Go();
+    const std::string where = "disk full at write " + std::to_string(n) + " (" + run.files.failed_path() + ")";
+    if (!failures.Add(where, Problems(run, run.files.fired() ? platform::kDiskFull : 0))) break;
+    if (!run.files.fired()) {
+      EXPECT_EQ(n, total + 1);
+    }
+  }
+}
+
+TEST(SessionFaults, ReadErrorAtEveryRead) {
+  Failures failures;
+  const long total = Ref().run.files.reads();
+  for (long n = 1; n <= total + 1; ++n) {
+    FaultRun run;
+    run.files.FailRead(n);
+    run.Go();
+    const std::string where = "read error at read " + std::to_string(n) + " (" + run.files.failed_path() + ")";
+    if (!failures.Add(where, Problems(run, run.files.fired() ? platform::kDeviceIoError : 0))) break;
+    if (!run.files.fired()) {
+      EXPECT_EQ(n, total + 1);
+    }
+  }
+}
+
+TEST(SessionFaults, HangUpAfterEveryWriteToTheCaller) {
+  Failures failures;
+  // A hang-up at the end of each write of the door and one byte into it.
+  std::set<uint64_t> points;
+  for (uint64_t end : Ref().run.line->write_ends()) points.insert({end, end + 1});
+  EXPECT_GT(points.size(), 100u);
+  for (uint64_t n : points) {
+    FaultRun run;
+    run.Go(n);
+    const std::string where = "hang-up after byte " + std::to_string(n);
+    if (!failures.Add(where, Problems(run, 0))) break;
+  }
+}
+
+}  // namespace
