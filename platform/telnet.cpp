@@ -35,8 +35,8 @@ class TelnetLine final : public Line {
   }
 
   // Reports how much of `data` went out. When the line takes only the first
-  // byte of a doubled 0xFF, the second waits in pending_ and goes first
-  // next time, so the caller never sees a lone IAC.
+  // byte of a doubled 0xFF, the second is tried at once and otherwise waits
+  // in pending_ to go first next time, so the caller never sees a lone IAC.
   size_t Write(std::string_view data) override {
     if (!SendPending()) return 0;
     const std::string escaped = TelnetEscape(data);
@@ -52,6 +52,7 @@ class TelnetLine final : public Line {
       if (at < sent) {
         pending_.assign(1, static_cast<char>(kIac));
         ++taken;
+        SendPending();
       }
       break;
     }
@@ -66,7 +67,10 @@ class TelnetLine final : public Line {
     SendPending();
     inner_->Drain();
   }
-  void Close() override { inner_->Close(); }
+  void Close() override {
+    SendPending();
+    inner_->Close();
+  }
 
  private:
   // True when nothing is left waiting.
