@@ -192,14 +192,16 @@ class FdLine : public Line {
     }
   }
 
+  // Output first: when both descriptors share one open file, the flags
+  // taken for the output already had the input's change.
   void Close() override {
-    if (in_ >= 0) {
-      if (in_flags_ >= 0) ::fcntl(in_, F_SETFL, in_flags_);
-      ::close(in_);
-    }
     if (out_ >= 0 && out_ != in_) {
       if (out_flags_ >= 0) ::fcntl(out_, F_SETFL, out_flags_);
       ::close(out_);
+    }
+    if (in_ >= 0) {
+      if (in_flags_ >= 0) ::fcntl(in_, F_SETFL, in_flags_);
+      ::close(in_);
     }
     in_ = out_ = -1;
   }

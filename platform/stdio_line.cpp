@@ -1,5 +1,6 @@
 #include "platform/stdio_line.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,17 +18,21 @@ struct SavedModes {
   volatile sig_atomic_t active = 0;
   bool have_in = false, have_out = false;
   termios in{}, out{};
+  // The file status flags: the BBS shares the open files (O_NONBLOCK).
+  int in_flags = -1, out_flags = -1;
 };
 SavedModes g_modes;
 volatile sig_atomic_t g_hung_up = 0;
 
-// Async-signal-safe: tcsetattr only. Output first, so that when both are
-// the same terminal the input's saved mode is the one that stays.
+// Async-signal-safe: tcsetattr and fcntl only. Output first, so that when
+// both are the same terminal the input's saved mode is the one that stays.
 void RestoreModes() {
   if (!g_modes.active) return;
   g_modes.active = 0;
   if (g_modes.have_out) ::tcsetattr(STDOUT_FILENO, TCSANOW, &g_modes.out);
   if (g_modes.have_in) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_modes.in);
+  if (g_modes.out_flags >= 0) ::fcntl(STDOUT_FILENO, F_SETFL, g_modes.out_flags);
+  if (g_modes.in_flags >= 0) ::fcntl(STDIN_FILENO, F_SETFL, g_modes.in_flags);
 }
 
 void OnHangUp(int) { g_hung_up = 1; }
@@ -82,7 +87,9 @@ class StdioLine final : public Line {
     g_modes.have_out = out_tty;
     g_modes.in = in;
     g_modes.out = out;
-    g_modes.active = in_tty || out_tty;
+    g_modes.in_flags = ::fcntl(STDIN_FILENO, F_GETFL);
+    g_modes.out_flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    g_modes.active = 1;
     if (in_tty) {
       MakeRaw(in);
       ::tcsetattr(STDIN_FILENO, TCSANOW, &in);

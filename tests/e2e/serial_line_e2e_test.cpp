@@ -3,129 +3,31 @@
 // is the caller on the master side until it hangs up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 
 #include "tests/bbs/pty_pair.h"
+#include "tests/e2e/door_process.h"
 #include "tests/support/harness.h"
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using qptest::Caller;
+using qptest::Count;
+using qptest::DoorProcess;
+using qptest::SecondsSince;
+using qptest::Steady;
 
-double SecondsSince(Steady::time_point t) {
-  return std::chrono::duration<double>(Steady::now() - t).count();
-}
-
-// qpdoor started in the installation's directory, its standard output (the
-// sysop's screen as a plain stream) on a pipe, its keyboard a pipe that
-// stays silent.
-class DoorProcess {
- public:
-  // com1 is QPDOOR_COM1; with "stdio" the caller's tty is the door's
-  // standard input and output, and the sysop's screen is not shown at all.
-  DoorProcess(const std::string& dir, const std::string& com1, const std::string& caller_tty = "") {
-    int out[2], in[2];
-    if (pipe(out) != 0 || pipe(in) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      dup2(out[1], STDERR_FILENO);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
-      if (!caller_tty.empty()) {
-        const int tty = open(caller_tty.c_str(), O_RDWR | O_NOCTTY);
-        if (tty < 0) _exit(125);
-        dup2(tty, STDIN_FILENO);
-        dup2(tty, STDOUT_FILENO);
-        close(tty);
-      }
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      setenv("QPDOOR_COM1", com1.c_str(), 1);
-      execl(QP_BUILD_DIR "/qpdoor", "qpdoor", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    keyboard_ = in[1];
-    screen_ = out[0];
-    fcntl(screen_, F_SETFL, O_NONBLOCK);
-  }
-  ~DoorProcess() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(keyboard_);
-    close(screen_);
-  }
-
-  int screen() const { return screen_; }
-  std::string& local() { return local_; }
-
-  void ReadScreen() {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(screen_, buf, sizeof buf)) > 0) local_.append(buf, static_cast<size_t>(n));
-  }
-  // True once the door has ended; its exit status in status().
-  bool Exited() {
-    if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
-    return exited_;
-  }
-  int status() const { return status_; }
-
- private:
-  pid_t pid_ = -1;
-  int keyboard_ = -1, screen_ = -1;
-  bool exited_ = false;
-  int status_ = 0;
-  std::string local_;
-};
-
-struct Caller {
-  qptest::PtyPair& pty;
-  DoorProcess& door;
-  std::string received;
-
-  // Reads both sides until done() holds or the deadline passes.
-  bool Until(const std::function<bool()>& done, double seconds = 20) {
-    const Steady::time_point start = Steady::now();
-    while (!done()) {
-      if (SecondsSince(start) > seconds) return false;
-      pollfd fds[2] = {{door.screen(), POLLIN, 0}, {pty.master, POLLIN, 0}};
-      poll(fds, pty.master >= 0 ? 2 : 1, 50);
-      door.ReadScreen();
-      if (pty.master >= 0 && (fds[1].revents & POLLIN)) {
-        char buf[4096];
-        const ssize_t n = read(pty.master, buf, sizeof buf);
-        if (n > 0) received.append(buf, static_cast<size_t>(n));
-      }
-    }
-    return true;
-  }
-  bool Sees(const std::string& text) {
-    return Until([&] { return received.find(text) != std::string::npos; });
-  }
-  void Types(const std::string& text) {
-    ASSERT_EQ(write(pty.master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-};
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
+// The caller's tty as the door's standard input and output.
+std::function<void()> OnStdio(const std::string& tty_path) {
+  return [tty_path] {
+    const int tty = open(tty_path.c_str(), O_RDWR | O_NOCTTY);
+    if (tty < 0) _exit(125);
+    dup2(tty, STDIN_FILENO);
+    dup2(tty, STDOUT_FILENO);
+    close(tty);
+  };
 }
 
 TEST(SerialLineEndToEnd, CallerLogsOnTypesAndHangsUp) {
@@ -140,8 +42,8 @@ TEST(SerialLineEndToEnd, CallerLogsOnTypesAndHangsUp) {
                 "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\n"
                 "PARIS\r\n2\r\n50\r\n30\r\n");
     qptest::PtyPair pty;
-    DoorProcess door(h.dir(), pty.slave_path);
-    Caller caller{pty, door, ""};
+    DoorProcess door(h.dir(), {{"QPDOOR_COM1", pty.slave_path}});
+    Caller caller{pty.master, door, ""};
 
     ASSERT_TRUE(caller.Sees("Would you like instructions ([Y],N)? "))
         << caller.received << door.local();
@@ -184,8 +86,8 @@ TEST(SerialLineEndToEnd, CallerOnStandardInputAndOutput) {
               "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\n"
               "PARIS\r\n0\r\n50\r\n30\r\n");
   qptest::PtyPair pty;
-  DoorProcess door(h.dir(), "stdio", pty.slave_path);
-  Caller caller{pty, door, ""};
+  DoorProcess door(h.dir(), {{"QPDOOR_COM1", "stdio"}}, OnStdio(pty.slave_path));
+  Caller caller{pty.master, door, ""};
   ASSERT_TRUE(caller.Sees("Would you like instructions ([Y],N)? ")) << caller.received;
   caller.Types("N\r");
   ASSERT_TRUE(caller.Sees("Qupido Command ")) << caller.received;
