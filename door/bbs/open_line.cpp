@@ -7,6 +7,7 @@
 #include "door/bbs/dropfile.h"
 #include "door/bbs/fossil_calls.h"
 #include "door/bbs/line_primitives.h"
+#include "door/bbs/stdio_probe.h"
 #include "door/session/terminal.h"
 #include "platform/serial.h"
 #include "shared/config.h"
@@ -160,7 +161,8 @@ bool OpenLine(Session& s) {
     port = IsPortDevice(device);
     // The caller owns standard I/O from here: the sysop's screen lives on
     // as the model only, and nothing of it may reach the caller.
-    if (device.kind == ComDevice::Kind::kStdio) s.console.DetachBackend();
+    if (device.kind == ComDevice::Kind::kStdio || HandsOverStandardIo(c.handed_line))
+      s.console.DetachBackend();
   }
 
   LocalLine(s, "            Com parameters are >COM" + c.com_port + ":" + c.line_settings + "<" +

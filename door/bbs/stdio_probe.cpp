@@ -6,6 +6,12 @@
 #include "door/session/startup.h"
 #include "door/session/terminal.h"
 
+bool HandsOverStandardIo(const HandedLine& line) {
+  // A descriptor 0 or 1 is standard I/O by another name (an inetd-style start).
+  return line.kind == HandedLine::Kind::kStdio ||
+         (line.kind != HandedLine::Kind::kNone && (line.fd == 0 || line.fd == 1));
+}
+
 bool CallerOnStandardIo(Session& s, const std::string& command_line) {
   for (int n = 0; n <= 9; ++n)
     if (GetEnv(s, "QPDOOR_COM" + std::to_string(n)).value_or("") == "stdio") return true;
@@ -19,7 +25,7 @@ bool CallerOnStandardIo(Session& s, const std::string& command_line) {
         s.options.door_path.empty() ? s.config.drop_file_path : s.options.door_path;
     const GenericDropFile f = s.config.bbs_type == 3 ? ParseDoorSys(s.files.ReadAll(dir + "DOOR.SYS"))
                                                      : ParseDoor32(s.files.ReadAll(dir + "DOOR32.SYS"));
-    return f.caller.handed_line.kind == HandedLine::Kind::kStdio;
+    return HandsOverStandardIo(f.caller.handed_line);
   } catch (const std::exception&) {
     return false;
   }
