@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -100,6 +101,8 @@ class StdioLine final : public Line {
       MakeRaw(out);
       ::tcsetattr(STDOUT_FILENO, TCSANOW, &out);
     }
+    int bits = 0;
+    modem_lines_ = in_tty && ::ioctl(STDIN_FILENO, TIOCMGET, &bits) == 0;
     inner_ = MakeFdLine(STDIN_FILENO, STDOUT_FILENO);
   }
   ~StdioLine() override { Close(); }
@@ -109,14 +112,21 @@ class StdioLine final : public Line {
   std::string Read(size_t max) override {
     if (Gone()) return "";
     std::string got = inner_->Read(max);
-    if (got.empty() && !inner_->Carrier()) gone_ = true;
+    if (got.empty() && !modem_lines_ && !inner_->Carrier()) gone_ = true;
     return got;
   }
 
   size_t Write(std::string_view data) override { return Gone() ? 0 : inner_->Write(data); }
 
+  // A serial tty's CD is read live, so that a carrier back within the
+  // watch's three ticks keeps the call; elsewhere it is the peer's presence.
   bool Carrier() override {
-    if (!Gone() && !inner_->Carrier()) gone_ = true;
+    if (Gone()) return false;
+    if (modem_lines_) {
+      int bits = 0;
+      return ::ioctl(STDIN_FILENO, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR) != 0;
+    }
+    if (!inner_->Carrier()) gone_ = true;
     return !Gone();
   }
 
@@ -138,6 +148,7 @@ class StdioLine final : public Line {
   bool Gone() const { return closed_ || gone_ || g_hung_up; }
 
   std::unique_ptr<Line> inner_;
+  bool modem_lines_ = false;
   bool gone_ = false;
   bool closed_ = false;
 };
