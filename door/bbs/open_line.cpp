@@ -153,12 +153,12 @@ bool OpenLine(Session& s) {
   }
 
   ComDevice device;
-  bool port = false;
+  bool has_port = false;
   if (s.line.line) {
-    port = s.line.line->IsPort();
+    has_port = s.line.line->IsPort();
   } else {
     device = ComDeviceFor(s, s.line.port_number);
-    port = IsPortDevice(device);
+    has_port = IsPortDevice(device);
     // The caller owns standard I/O from here: the sysop's screen lives on
     // as the model only, and nothing of it may reach the caller.
     if (device.kind == ComDevice::Kind::kStdio || HandsOverStandardIo(c.handed_line))
@@ -171,7 +171,7 @@ bool OpenLine(Session& s) {
   // Packages of today write a bare rate ("57600"); where no port is set up
   // it needs no " BAUD".
   const size_t b = c.line_settings.find('B');
-  if (b == std::string::npos && port) {
+  if (b == std::string::npos && has_port) {
     LocalLine(s, DropFileName(s) + " is invalid!");
     return true;
   }
@@ -180,11 +180,11 @@ bool OpenLine(Session& s) {
       Trimmed(std::string_view(c.line_settings).substr(0, b != std::string::npos ? b : comma));
   long rate = BasicVal(rate_text);
   const std::string tail = comma != std::string::npos ? c.line_settings.substr(comma)
-                           : port                     ? ""
+                           : has_port                 ? ""
                                                       : ",N,8,1";
   // No rate is set up on a socket or standard I/O: one the routines cannot
   // take (0, 115200 from a telnet package) must not stop the door there.
-  if (!port && (fossil ? FossilRateCode(rate) < 0 : rate <= 0 || rate > 115200)) rate = 38400;
+  if (!has_port && (fossil ? FossilRateCode(rate) < 0 : rate <= 0 || rate > 115200)) rate = 38400;
 
   s.line.uart_base = static_cast<uint16_t>(0x3F8 - 0x100 * (s.line.port_number - 1));
 
@@ -231,5 +231,5 @@ bool OpenLine(Session& s) {
     SetUpUart(s, rate, tail);
     return false;
   }
-  return SetUpFossil(s, port ? rate_text : std::to_string(rate), tail);
+  return SetUpFossil(s, has_port ? rate_text : std::to_string(rate), tail);
 }
