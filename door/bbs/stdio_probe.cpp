@@ -13,8 +13,12 @@ bool HandsOverStandardIo(const HandedLine& line) {
 }
 
 bool CallerOnStandardIo(Session& s, const std::string& command_line) {
-  for (int n = 0; n <= 9; ++n)
-    if (GetEnv(s, "QPDOOR_COM" + std::to_string(n)).value_or("") == "stdio") return true;
+  // A port mapped to standard I/O, by name or by its descriptor number: the
+  // caller's bytes must never be read as the sysop's keys.
+  for (int n = 0; n <= 9; ++n) {
+    const std::string v = GetEnv(s, "QPDOOR_COM" + std::to_string(n)).value_or("");
+    if (v == "stdio" || v == "fd:0" || v == "fd:1" || v == "fd:2") return true;
+  }
   try {
     s.config = ReadConfiguration(s.files);
     if (s.config.bbs_type != 3 && s.config.bbs_type != 4) return false;
