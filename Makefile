@@ -33,3 +33,16 @@ install: all
 
 clean:
 	rm -rf build build-asan
+
+# Fuzz targets (libFuzzer with ASan and UBSan, built by clang) in fuzz-build/;
+# `sh fuzz/run.sh [seconds]` runs them all at once on their seed corpora.
+.PHONY: fuzz soak
+FUZZ_CXX ?= clang++
+fuzz:
+	cmake -S fuzz -B fuzz-build -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	cmake --build fuzz-build -j $(JOBS)
+
+# The long soak: 200 random sessions one after another, 200 eight at a time
+# (QP_SOAK_SEED=<n> repeats a run).
+soak: all
+	cd $(BUILD) && QP_SOAK=long ./qp_tests_soak

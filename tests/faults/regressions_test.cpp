@@ -2,6 +2,7 @@
 // session or input that shows it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "tests/faults/scenario.h"
@@ -54,6 +55,48 @@ TEST(Regressions, ProfileSavedIntoANewRunIsWrittenBeforeItIsPointedAt) {
     const qpcheck::Result check = qpcheck::CheckInstallation(h.files());
     EXPECT_TRUE(check.clean()) << "disk full at write " << n << ":\n" << faults::Joined(check.faults);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Two nodes whose callers save a first profile at the same moment: the
+// second node must not choose the free run the first has chosen and not
+// yet written. Here the second node's whole session runs just before the
+// first node's first profile-line write.
+TEST(Regressions, TwoNodesSavingProfilesAtOnceDoNotShareRecords) {
+  const std::vector<faults::Step> steps = {
+      {"([Y],N)? ", "N"},     {"Qupido Command <", "E"}, {"answers to this question: ", "PR"},
+      {" 1: ", "A line"},     {" 2: ", ""},              {"(S)ave: ", "S"},
+      {"answers to this question: ", "QU"},              {"Qupido Command <", "Q Y"}};
+  faults::Installation first;
+  Harness& a = first.h;
+  platform::RealFiles shared(a.dir());
+  qptest::FaultFiles a_files(shared);
+  a.UseFiles(&a_files);
+  a.ConnectCaller();
+  bool a_connected = true, b_connected = true, b_ran = false;
+  faults::Script(a, steps, a_connected);
+
+  Harness b;
+  qptest::FaultFiles b_files(shared);
+  b_files.locks_never_wait = true;
+  b.UseFiles(&b_files);
+  b.ConnectCaller();
+  faults::Script(b, steps, b_connected);
+  a_files.before_write = [&](const std::string& path, uint64_t, std::string_view) {
+    if (b_ran || faults::BaseName(path) != kProfileFileName) return;
+    b_ran = true;
+    b.Run("/P:NODE2");
+  };
+
+  std::filesystem::create_directory(a.dir() + "/NODE2");
+  b_files.WriteAll("NODE2/CALLINFO.BBS", faults::Callinfo("john smith"));
+  ASSERT_EQ(a.Run(""), Harness::End::kSessionEnd) << a.last_error();
+  ASSERT_TRUE(b_ran);
+  const qpcheck::Result check = qpcheck::CheckInstallation(a.files());
+  EXPECT_TRUE(check.clean()) << faults::Joined(check.faults);
 }
 
 }  // namespace

@@ -12,11 +12,13 @@ class FaultFiles::FaultFile : public platform::File {
     return f_->ReadAt(offset, size, where);
   }
   void WriteAt(uint64_t offset, std::string_view data, platform::Where where) override {
+    if (owner_.before_write) owner_.before_write(path_, offset, data);
     owner_.CountWrite(path_, where);
     f_->WriteAt(offset, data, where);
     if (owner_.on_write) owner_.on_write(path_, offset, data);
   }
   void Append(std::string_view data, platform::Where where) override {
+    if (owner_.before_write) owner_.before_write(path_, 0, data);
     owner_.CountWrite(path_, where);
     const uint64_t at = f_->Size(where);
     f_->Append(data, where);
@@ -25,7 +27,10 @@ class FaultFiles::FaultFile : public platform::File {
   uint64_t Size(platform::Where where) override { return f_->Size(where); }
   void Truncate(uint64_t size, platform::Where where) override { f_->Truncate(size, where); }
   void Sync(platform::Where where) override { f_->Sync(where); }
-  void Lock(platform::Where where) override { f_->Lock(where); }
+  void Lock(platform::Where where) override {
+    if (!owner_.locks_never_wait) return f_->Lock(where);
+    if (!f_->TryLock(where)) throw platform::DoorError(platform::kPermissionDenied, where, path_ + ": locked");
+  }
   bool TryLock(platform::Where where) override { return f_->TryLock(where); }
   void Unlock() override { f_->Unlock(); }
   std::pair<uint64_t, uint64_t> Identity() override { return f_->Identity(); }

@@ -36,6 +36,13 @@ class FaultFiles : public platform::Files {
   // Told of every write that took place: the path as opened, offset, bytes
   // (an Append reports the offset it landed at).
   std::function<void(const std::string&, uint64_t, std::string_view)> on_write;
+  // Told of every write before it is made (an Append with offset 0): a test
+  // can let another node act at that moment.
+  std::function<void(const std::string&, uint64_t, std::string_view)> before_write;
+  // A lock held elsewhere fails with kPermissionDenied instead of being
+  // waited for: a second node run in the same thread must not wait on the
+  // first, which cannot go on until it returns.
+  bool locks_never_wait = false;
 
   std::unique_ptr<platform::File> Open(std::string_view path, platform::OpenMode mode,
                                        platform::Where where = platform::Where::current()) override;
@@ -90,6 +97,7 @@ class FaultLine : public platform::Line {
   void PurgeOutput() override { real_->PurgeOutput(); }
   void Drain() override { real_->Drain(); }
   void Close() override { real_->Close(); }
+  bool IsPort() const override { return real_->IsPort(); }
 
  private:
   std::unique_ptr<platform::Line> real_;
