@@ -162,6 +162,12 @@ TEST(Check, WhatTheDoorCopesWithIsANoteNotAFault) {
        "qpprof.qp record 3: profile of 1 line(s) that no member points at; the next daily compaction drops it"},
       {"a save cut short before the member pointed at it", [](Book& b) { b.SetProfile(4, 'B', 2, "half"); },
        "qpprof.qp record 4: an unfinished profile that no member points at; the next daily compaction drops it"},
+      {"grow mode, a member appended without his answers record",
+       [](Book& b) {
+         b.Poke(kConfigFileName, 0, " 0  ");
+         b.Resize(kAnswersFileName, 9 * kAnswerLength);
+       },
+       "qpanswer.qp: 9 records for the 10 slots of qpusers.qp; the missing ones read as blank"},
       {"an interrupted compaction", [](Book& b) { b.h.WriteFile("qpprof.jnl", "QPJ1"); },
        "qpprof.qp: a profile compaction was cut short; the door finishes or drops it at its next start"},
   };

@@ -41,7 +41,8 @@ inline std::string Callinfo(std::string_view full_name, int level = 50, int minu
 }
 
 // Three members of the harness's questionnaire (3 letters per slot), one
-// with a two-line profile and one with a MUST MATCH preference.
+// with a two-line profile and one with a MUST MATCH preference. In grow
+// mode (max_users 0) the files hold just them.
 inline void AddMembers(qptest::Harness& h) {
   struct M {
     const char* name;
@@ -54,6 +55,10 @@ inline void AddMembers(qptest::Harness& h) {
   };
   std::string users = h.ReadFile(kUsersFileName), answers = h.ReadFile(kAnswersFileName);
   std::string profiles = h.ReadFile(kProfileFileName);
+  auto put = [](std::string& file, size_t at, const std::string& bytes) {
+    if (file.size() < at + bytes.size()) file.resize(at + bytes.size());
+    file.replace(at, bytes.size(), bytes);
+  };
   int next_profile = 1;
   for (size_t i = 0; i < std::size(members); ++i) {
     UserRecord u = UserRecord::Make(members[i].name, kNewMemberStatus);
@@ -64,12 +69,11 @@ inline void AddMembers(qptest::Harness& h) {
       p.line_kind = k == 0 ? 'B' : 'L';
       p.lines_left = static_cast<uint8_t>(lines.size() - k);
       p.line_text = lines[k];
-      profiles.replace(static_cast<size_t>(next_profile - 1) * kProfileRecordLength, kProfileRecordLength,
-                       p.Encode());
+      put(profiles, static_cast<size_t>(next_profile - 1) * kProfileRecordLength, p.Encode());
       ++next_profile;
     }
-    users.replace(i * kUserRecordLength, kUserRecordLength, u.Encode());
-    answers.replace(i * 18, 18, members[i].record);
+    put(users, i * kUserRecordLength, u.Encode());
+    put(answers, i * 18, members[i].record);
   }
   h.WriteFile(kUsersFileName, users);
   h.WriteFile(kAnswersFileName, answers);
@@ -82,7 +86,8 @@ struct Step {
 };
 
 // Logon, E with answers and a profile (PR, two lines, S), P with a MUST
-// MATCH preference, M D with a threshold, the browser in both modes, Q.
+// MATCH preference, M D with a threshold, the browser in both modes, the
+// profile cleared (C R) and a shorter one saved into the freed run, Q.
 inline const std::vector<Step> kSession = {
     {"([Y],N)? ", "N"},
     {"Qupido Command <", "E"},
@@ -108,6 +113,13 @@ inline const std::vector<Step> kSession = {
     {"in detail>? ", "N"},
     {"in detail>? ", "B"},
     {"in detail>? ", "Q"},
+    {"Qupido Command <", "C R Y"},
+    {"Qupido Command <", "E"},
+    {"(QU)it>? ", "PR"},
+    {" 1: ", "Now a one-liner"},
+    {" 2: ", ""},
+    {"(S)ave: ", "S"},
+    {"(QU)it>? ", "QU"},
     {"Qupido Command <", "Q Y"},
 };
 
@@ -142,20 +154,16 @@ class RecordLog {
     }
   }
   // Records that are neither as before nor as written at some point, and
-  // files whose length changed.
+  // files that end inside a record.
   std::vector<std::string> Strays(qptest::Harness& h) const {
     std::vector<std::string> out;
     for (const auto& [name, length] : kRecordFiles) {
       const std::string now = h.ReadFile(name);
       const std::string& before = before_.at(name);
-      if (now.size() != before.size()) {
-        out.push_back(name + ": " + std::to_string(now.size()) + " bytes, " + std::to_string(before.size()) +
-                      " before");
-        continue;
-      }
-      for (size_t r = 0; r * length < now.size(); ++r) {
+      if (now.size() % length != 0) out.push_back(name + ": " + std::to_string(now.size()) + " bytes, a record cut");
+      for (size_t r = 0; (r + 1) * length <= now.size(); ++r) {
         const std::string record = now.substr(r * length, length);
-        if (record == before.substr(r * length, length)) continue;
+        if ((r + 1) * length <= before.size() && record == before.substr(r * length, length)) continue;
         auto file = images_.find(name);
         if (file != images_.end()) {
           auto rec = file->second.find(r);
@@ -173,15 +181,26 @@ class RecordLog {
   std::map<std::string, std::map<size_t, std::set<std::string>>> images_;
 };
 
-// A harness with the installation, the members and the caller's drop file.
+// A harness with the installation (grow mode: max_users 0), the members,
+// the caller texts shown at logon and the caller's drop file.
 struct Installation {
   qptest::Harness h;
-  Installation() {
-    h.Install();
+  explicit Installation(bool grow = false) {
+    Configuration c = qptest::SmallConfig();
+    if (grow) c.max_users = 0;
+    h.Install(c);
     AddMembers(h);
+    h.WriteFile("qpprelog.doc", "Before you log on\r\n");
+    h.WriteFile("qp-open.doc", "Welcome to the date book\r\n");
     h.WriteFile("CALLINFO.BBS", Callinfo("mary jones"));
   }
 };
+
+// Text files whose failures the door steps over: nothing is shown.
+inline bool Recoverable(std::string_view path) {
+  const std::string name = BaseName(path);
+  return name.size() > 4 && name.substr(name.size() - 4) == ".doc";
+}
 
 // Types each reply once its prompt has appeared, as long as the caller is
 // still connected.

@@ -15,6 +15,7 @@ namespace {
 using qptest::Harness;
 
 struct FaultRun {
+  explicit FaultRun(bool grow) : inst(grow) {}
   faults::Installation inst;
   qptest::FaultFiles files{inst.h.files()};
   faults::RecordLog log;
@@ -40,20 +41,21 @@ struct FaultRun {
   }
 };
 
-// The uninterrupted session: what the faulty ones are held against.
+// The uninterrupted session of each mode: what the faulty ones are held
+// against.
 struct Reference {
   FaultRun run;
-  Reference() { run.Go(); }
+  explicit Reference(bool grow) : run(grow) { run.Go(); }
 };
 
-Reference& Ref() {
-  static Reference ref;
-  return ref;
+Reference& Ref(bool grow) {
+  static Reference fixed(false), growing(true);
+  return grow ? growing : fixed;
 }
 
 // Everything that must hold after a session, whatever cut it short.
 // expected_code: the error errors.qp must record, 0 for none.
-std::string Problems(FaultRun& run, int expected_code) {
+std::string Problems(FaultRun& run, bool grow, int expected_code) {
   Harness& h = run.inst.h;
   std::vector<std::string> out;
   if (run.end != Harness::End::kSessionEnd) out.push_back("no orderly end: " + h.last_error());
@@ -69,7 +71,7 @@ std::string Problems(FaultRun& run, int expected_code) {
   }
   const qpcheck::Result check = qpcheck::CheckInstallation(h.files());
   if (!check.clean()) out.push_back(qpcheck::Summary(check) + "\n" + faults::Joined(check.faults));
-  for (const std::string& s : Ref().run.log.Strays(h)) out.push_back(s);
+  for (const std::string& s : Ref(grow).run.log.Strays(h)) out.push_back(s);
   return faults::Joined(out);
 }
 
@@ -83,61 +85,80 @@ struct Failures {
   }
 };
 
-TEST(SessionFaults, TheUninterruptedSessionDoesItAll) {
-  FaultRun& run = Ref().run;
+// Fixed slots (max_users 10) and grow mode (max_users 0).
+struct SessionFaults : ::testing::TestWithParam<bool> {
+  bool grow = GetParam();
+};
+
+TEST_P(SessionFaults, TheUninterruptedSessionDoesItAll) {
+  FaultRun& run = Ref(grow).run;
   Harness& h = run.inst.h;
   EXPECT_EQ(h.pending_steps(), 0u) << h.CallerReceived();
   EXPECT_NE(h.CallerReceived().find("Profile stored"), std::string::npos);
   EXPECT_NE(h.CallerReceived().find("Returning to Example BBS"), std::string::npos);
   // Mary, record 4: answers, then preferences with MUST MATCH on question 1.
   EXPECT_EQ(h.ReadFile(kAnswersFileName).substr(3 * 18, 18), "B  A  AC \xC1" "B    C  ");
-  EXPECT_EQ(Problems(run, 0), "");
+  EXPECT_EQ(Problems(run, grow, 0), "");
   EXPECT_GT(run.files.writes(), 10);
   EXPECT_GT(run.files.reads(), 20);
+  // The second profile went into the first one's freed run (grow mode
+  // appends it instead).
+  EXPECT_NE(h.CallerReceived().find("Clearing profile..."), std::string::npos);
+  if (grow) return;
+  EXPECT_EQ(h.ReadFile(kUsersFileName).substr(3 * kUserRecordLength + 32, 2), std::string("\x03\x00", 2));
+  EXPECT_EQ(h.ReadFile(kProfileFileName).substr(2 * kProfileRecordLength, 2), "B\x01");
+  EXPECT_EQ(h.ReadFile(kProfileFileName).substr(3 * kProfileRecordLength, 2), "D\x01");
 }
 
-TEST(SessionFaults, DiskFullAtEveryWrite) {
+TEST_P(SessionFaults, DiskFullAtEveryWrite) {
   Failures failures;
-  const long total = Ref().run.files.writes();
+  const long total = Ref(grow).run.files.writes();
   for (long n = 1; n <= total + 1; ++n) {
-    FaultRun run;
+    FaultRun run(grow);
     run.files.FailWrite(n);
     run.Go();
     const std::string where = "disk full at write " + std::to_string(n) + " (" + run.files.failed_path() + ")";
-    if (!failures.Add(where, Problems(run, run.files.fired() ? platform::kDiskFull : 0))) break;
+    if (!failures.Add(where, Problems(run, grow, run.files.fired() ? platform::kDiskFull : 0))) break;
     if (!run.files.fired()) {
       EXPECT_EQ(n, total + 1);
     }
   }
 }
 
-TEST(SessionFaults, ReadErrorAtEveryRead) {
+TEST_P(SessionFaults, ReadErrorAtEveryRead) {
   Failures failures;
-  const long total = Ref().run.files.reads();
+  const long total = Ref(grow).run.files.reads();
   for (long n = 1; n <= total + 1; ++n) {
-    FaultRun run;
+    FaultRun run(grow);
     run.files.FailRead(n);
     run.Go();
     const std::string where = "read error at read " + std::to_string(n) + " (" + run.files.failed_path() + ")";
-    if (!failures.Add(where, Problems(run, run.files.fired() ? platform::kDeviceIoError : 0))) break;
+    // A caller text that cannot be read is not shown; the session goes on.
+    const bool stepped_over = run.files.fired() && faults::Recoverable(run.files.failed_path());
+    std::string problems = Problems(run, grow, run.files.fired() && !stepped_over ? platform::kDeviceIoError : 0);
+    if (stepped_over && run.inst.h.pending_steps() != 0) problems += "the session did not go on\n";
+    if (!failures.Add(where, problems)) break;
     if (!run.files.fired()) {
       EXPECT_EQ(n, total + 1);
     }
   }
 }
 
-TEST(SessionFaults, HangUpAfterEveryWriteToTheCaller) {
+TEST_P(SessionFaults, HangUpAfterEveryWriteToTheCaller) {
   Failures failures;
   // A hang-up at the end of each write of the door and one byte into it.
   std::set<uint64_t> points;
-  for (uint64_t end : Ref().run.line->write_ends()) points.insert({end, end + 1});
+  for (uint64_t end : Ref(grow).run.line->write_ends()) points.insert({end, end + 1});
   EXPECT_GT(points.size(), 100u);
   for (uint64_t n : points) {
-    FaultRun run;
+    FaultRun run(grow);
     run.Go(n);
     const std::string where = "hang-up after byte " + std::to_string(n);
-    if (!failures.Add(where, Problems(run, 0))) break;
+    if (!failures.Add(where, Problems(run, grow, 0))) break;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, SessionFaults, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Grow" : "Fixed"; });
 
 }  // namespace

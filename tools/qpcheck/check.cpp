@@ -368,7 +368,12 @@ class Checker {
       Fault(std::string(kAnswersFileName) + ": " + std::to_string(bytes.size()) + " bytes, not a whole number of " +
             std::to_string(length) + "-byte records");
     }
-    if (n != slot_count_) {
+    if (n < slot_count_ && c_.max_users == 0) {
+      // A member appended in grow mode whose answers record was not: the
+      // door reads what is missing as blank and writes it on the next change.
+      Note(std::string(kAnswersFileName) + ": " + std::to_string(n) + " records for the " +
+           std::to_string(slot_count_) + " slots of " + kUsersFileName + "; the missing ones read as blank");
+    } else if (n != slot_count_) {
       Fault(std::string(kAnswersFileName) + ": " + std::to_string(n) + " records, but " + kUsersFileName + " has " +
             std::to_string(slot_count_) + " slots");
     }
