@@ -161,6 +161,8 @@ bool AddUser(Session& s) {
   if (e.grow_mode) {
     e.slot_count = std::max(e.slot_count, std::min(WholeRecords(users, kUserRecordLength), kMaxSlots));
   }
+  // The same caller may have joined on another node since the lookup.
+  if (FindUser(s, 0)) return false;
   int slot = 0;
   UserRecord u;
   ScanUsers(s, 1, e.slot_count, [&](int r, const UserRecord& rec) {

@@ -100,3 +100,73 @@ TEST(Regressions, TwoNodesSavingProfilesAtOnceDoNotShareRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another node on the same installation, in a folder of its own for its
+// drop file; its session runs to its end wherever the test starts it.
+struct SecondNode {
+  Harness h;
+  platform::RealFiles files;
+  bool connected = true;
+  explicit SecondNode(const std::string& dir, const std::string& caller) : files(dir) {
+    std::filesystem::create_directory(dir + "/NODE2");
+    files.WriteAll("NODE2/CALLINFO.BBS", faults::Callinfo(caller));
+    h.UseFiles(&files);
+    h.ConnectCaller();
+  }
+  void Run(const std::vector<faults::Step>& steps) {
+    faults::Script(h, steps, connected);
+    h.Run("/P:NODE2");
+  }
+};
+
+// The same new caller on two nodes at once: the second node adds him while
+// the first is between its lookup and its own add. He must end up in one
+// record, not in two.
+TEST(Regressions, SameNewCallerOnTwoNodesAtOnceGetsOneRecord) {
+  faults::Installation first;
+  Harness& a = first.h;
+  platform::RealFiles shared(a.dir());
+  qptest::FaultFiles a_files(shared);
+  a.UseFiles(&a_files);
+  a.WriteFile("CALLINFO.BBS", faults::Callinfo("john smith"));
+  a.ConnectCaller();
+  bool connected = true;
+  faults::Script(a, {{"([Y],N)? ", "N"}, {"Qupido Command <", "Q Y"}}, connected);
+  SecondNode b(a.dir(), "john smith");
+  bool b_ran = false;
+  a_files.before_lock = [&](const std::string& path) {
+    if (b_ran || faults::BaseName(path) != kUsersFileName) return;
+    b_ran = true;
+    b.Run({{"([Y],N)? ", "N"}, {"Qupido Command <", "Q Y"}});
+  };
+  ASSERT_EQ(a.Run(""), Harness::End::kSessionEnd) << a.last_error();
+  ASSERT_TRUE(b_ran);
+  const qpcheck::Result check = qpcheck::CheckInstallation(a.files());
+  EXPECT_TRUE(check.clean()) << faults::Joined(check.faults);
+}
+
+// A member edits his profile on one node while, on another, his profile is
+// cleared (C R). Saving must not fail on the run that is gone.
+TEST(Regressions, ProfileClearedOnAnotherNodeWhileBeingEdited) {
+  faults::Installation first;
+  Harness& a = first.h;
+  a.WriteFile("CALLINFO.BBS", faults::Callinfo("al blue"));
+  a.ConnectCaller();
+  SecondNode b(a.dir(), "al blue");
+  bool connected = true;
+  faults::Script(a, {{"Qupido Command <", "E"}, {"(QU)it>? ", "PR"}}, connected);
+  a.OnPrompt("(S)ave: ", [&] {
+    b.Run({{"Qupido Command <", "C R Y"}, {"Qupido Command <", "Q Y"}});
+    a.CallerTypes("S\r");
+  });
+  faults::Script(a, {{"(QU)it>? ", "QU"}, {"Qupido Command <", "Q Y"}}, connected);
+  ASSERT_EQ(a.Run(""), Harness::End::kSessionEnd) << a.last_error();
+  EXPECT_NE(b.h.CallerReceived().find("Clearing profile..."), std::string::npos) << b.h.LocalTranscript();
+  EXPECT_FALSE(a.FileExists("errors.qp")) << a.ReadFile("errors.qp");
+  const qpcheck::Result check = qpcheck::CheckInstallation(a.files());
+  EXPECT_TRUE(check.clean()) << faults::Joined(check.faults);
+}
+
+}  // namespace

@@ -28,6 +28,7 @@ class FaultFiles::FaultFile : public platform::File {
   void Truncate(uint64_t size, platform::Where where) override { f_->Truncate(size, where); }
   void Sync(platform::Where where) override { f_->Sync(where); }
   void Lock(platform::Where where) override {
+    if (owner_.before_lock) owner_.before_lock(path_);
     if (!owner_.locks_never_wait) return f_->Lock(where);
     if (!f_->TryLock(where)) throw platform::DoorError(platform::kPermissionDenied, where, path_ + ": locked");
   }

@@ -39,6 +39,8 @@ class FaultFiles : public platform::Files {
   // Told of every write before it is made (an Append with offset 0): a test
   // can let another node act at that moment.
   std::function<void(const std::string&, uint64_t, std::string_view)> before_write;
+  // Told before each lock is taken (path of the file).
+  std::function<void(const std::string&)> before_lock;
   // A lock held elsewhere fails with kPermissionDenied instead of being
   // waited for: a second node run in the same thread must not wait on the
   // first, which cannot go on until it returns.
