@@ -158,6 +158,9 @@ TEST(Check, WhatTheDoorCopesWithIsANoteNotAFault) {
       {"a member after the first never-used slot", [](Book& b) { b.SetUser(6, "Di Ng", kNewMemberStatus, 0); },
        "qpusers.qp record 6: \"Di Ng\" stands after the first never-used slot (record 4); the door stops its "
        "scans there and never sees this member"},
+      {"a deleted slot after the first never-used slot",
+       [](Book& b) { b.Poke(kUsersFileName, 6 * kUserRecordLength, UserRecord::DeletedName()); },
+       "qpusers.qp record 7: deleted slot after the first never-used slot (record 4); the door never reuses it"},
       {"a profile nobody points at", [](Book& b) { b.SetUser(2, "Bob Ray", kNewMemberStatus, 0); },
        "qpprof.qp record 3: profile of 1 line(s) that no member points at; the next daily compaction drops it"},
       {"a save cut short before the member pointed at it", [](Book& b) { b.SetProfile(4, 'B', 2, "half"); },

@@ -305,7 +305,14 @@ class Checker {
       const UserRecord& u = users_[static_cast<size_t>(r - 1)];
       const auto status = static_cast<uint16_t>(u.user_status);
       if (status & 0xF800) Fault(At(kUsersFileName, r) + "status bits 11-15 set (" + Hex(status, 4) + ")");
-      if (u.IsEmpty() || u.IsDeleted()) continue;
+      if (u.IsEmpty()) continue;
+      if (u.IsDeleted()) {
+        if (first_never_ && r > first_never_) {
+          Note(At(kUsersFileName, r) + "deleted slot after the first never-used slot (record " +
+               std::to_string(first_never_) + "); the door never reuses it");
+        }
+        continue;
+      }
       const std::string name = u.TrimmedName();
       for (size_t i = 0; i < u.user_name.size(); ++i) {
         const auto b = static_cast<unsigned char>(u.user_name[i]);
