@@ -11,6 +11,28 @@ namespace {
 
 using qptest::Harness;
 
+// Another node on the same installation, in a folder of its own for its
+// drop file; its session runs to its end wherever the test starts it. It
+// runs inside the first node's session, so it must not wait for a lock the
+// first holds: such a lock fails instead.
+struct SecondNode {
+  Harness h;
+  platform::RealFiles real;
+  qptest::FaultFiles files{real};
+  bool connected = true;
+  explicit SecondNode(const std::string& dir, const std::string& caller) : real(dir) {
+    files.locks_never_wait = true;
+    std::filesystem::create_directory(dir + "/NODE2");
+    files.WriteAll("NODE2/CALLINFO.BBS", faults::Callinfo(caller));
+    h.UseFiles(&files);
+    h.ConnectCaller();
+  }
+  void Run(const std::vector<faults::Step>& steps) {
+    faults::Script(h, steps, connected);
+    h.Run("/P:NODE2");
+  }
+};
+
 // A caller on a socket who hangs up while the door waits for a line: the
 // socket then polls ready for ever, and the door must not keep waking up
 // for it (with a fake clock: must not stand still) but let the carrier
@@ -57,10 +79,6 @@ TEST(Regressions, ProfileSavedIntoANewRunIsWrittenBeforeItIsPointedAt) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Two nodes whose callers save a first profile at the same moment: the
 // second node must not choose the free run the first has chosen and not
 // yet written. Here the second node's whole session runs just before the
@@ -72,54 +90,22 @@ TEST(Regressions, TwoNodesSavingProfilesAtOnceDoNotShareRecords) {
       {"answers to this question: ", "QU"},              {"Qupido Command <", "Q Y"}};
   faults::Installation first;
   Harness& a = first.h;
-  platform::RealFiles shared(a.dir());
-  qptest::FaultFiles a_files(shared);
+  qptest::FaultFiles a_files(a.files());
   a.UseFiles(&a_files);
   a.ConnectCaller();
-  bool a_connected = true, b_connected = true, b_ran = false;
-  faults::Script(a, steps, a_connected);
-
-  Harness b;
-  qptest::FaultFiles b_files(shared);
-  b_files.locks_never_wait = true;
-  b.UseFiles(&b_files);
-  b.ConnectCaller();
-  faults::Script(b, steps, b_connected);
+  bool connected = true, b_ran = false;
+  faults::Script(a, steps, connected);
+  SecondNode b(a.dir(), "john smith");
   a_files.before_write = [&](const std::string& path, uint64_t, std::string_view) {
     if (b_ran || faults::BaseName(path) != kProfileFileName) return;
     b_ran = true;
-    b.Run("/P:NODE2");
+    b.Run(steps);
   };
-
-  std::filesystem::create_directory(a.dir() + "/NODE2");
-  b_files.WriteAll("NODE2/CALLINFO.BBS", faults::Callinfo("john smith"));
   ASSERT_EQ(a.Run(""), Harness::End::kSessionEnd) << a.last_error();
   ASSERT_TRUE(b_ran);
   const qpcheck::Result check = qpcheck::CheckInstallation(a.files());
   EXPECT_TRUE(check.clean()) << faults::Joined(check.faults);
 }
-
-}  // namespace
-
-namespace {
-
-// Another node on the same installation, in a folder of its own for its
-// drop file; its session runs to its end wherever the test starts it.
-struct SecondNode {
-  Harness h;
-  platform::RealFiles files;
-  bool connected = true;
-  explicit SecondNode(const std::string& dir, const std::string& caller) : files(dir) {
-    std::filesystem::create_directory(dir + "/NODE2");
-    files.WriteAll("NODE2/CALLINFO.BBS", faults::Callinfo(caller));
-    h.UseFiles(&files);
-    h.ConnectCaller();
-  }
-  void Run(const std::vector<faults::Step>& steps) {
-    faults::Script(h, steps, connected);
-    h.Run("/P:NODE2");
-  }
-};
 
 // The same new caller on two nodes at once: the second node adds him while
 // the first is between its lookup and its own add. He must end up in one
@@ -127,8 +113,7 @@ struct SecondNode {
 TEST(Regressions, SameNewCallerOnTwoNodesAtOnceGetsOneRecord) {
   faults::Installation first;
   Harness& a = first.h;
-  platform::RealFiles shared(a.dir());
-  qptest::FaultFiles a_files(shared);
+  qptest::FaultFiles a_files(a.files());
   a.UseFiles(&a_files);
   a.WriteFile("CALLINFO.BBS", faults::Callinfo("john smith"));
   a.ConnectCaller();
