@@ -155,3 +155,35 @@ TEST(Regressions, ProfileClearedOnAnotherNodeWhileBeingEdited) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sysop renames a member to the name another member has: the renamed
+// one could never log on again (the lookup finds the other first), so the
+// date book must not end up with the name twice.
+TEST(Regressions, RenameToAnotherMembersNameLeavesNoDuplicate) {
+  faults::Installation inst;
+  Harness& h = inst.h;
+  h.WriteFile("CALLINFO.BBS", faults::Callinfo("sam sysop", 100));
+  h.ConnectCaller();
+  bool connected = true;
+  faults::Script(h,
+                 {{"([Y],N)? ", "N"},
+                  {"Qupido Command <", "D"},
+                  {"Password: ", "SECRET"},
+                  {"[Q]uit? ", "U"},
+                  {"([Enter] quits)? ", "BEA"},
+                  {"(Y,[N])? ", "Y"},
+                  {"[Q])? ", "A"},
+                  {"Enter name: ", "AL BLUE"},
+                  {"[Q])? ", "Q"},
+                  {"[Q]uit? ", "Q"},
+                  {"Qupido Command <", "Q Y"}},
+                 connected);
+  ASSERT_EQ(h.Run(""), Harness::End::kSessionEnd) << h.last_error();
+  EXPECT_EQ(h.pending_steps(), 0u) << h.CallerReceived();
+  const qpcheck::Result check = qpcheck::CheckInstallation(h.files());
+  EXPECT_TRUE(check.clean()) << faults::Joined(check.faults);
+}
+
+}  // namespace
