@@ -18,8 +18,11 @@ class ByteLine : public platform::Line {
   explicit ByteLine(std::string_view input) : input_(input) {}
 
   int Fd() const override { return -1; }
+  // Every other read finds nothing, so that one poll of the door takes one
+  // piece: the caller types while the door works.
   std::string Read(size_t max) override {
-    if (input_.empty()) return "";
+    gap_ = !gap_;
+    if (input_.empty() || !gap_) return "";
     size_t n = static_cast<unsigned char>(input_[0]) % 16 + 1;
     input_.remove_prefix(1);
     n = std::min({n, max, input_.size()});
@@ -37,6 +40,7 @@ class ByteLine : public platform::Line {
 
  private:
   std::string_view input_;
+  bool gap_ = false;
 };
 
 }  // namespace qpfuzz
