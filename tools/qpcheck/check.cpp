@@ -17,7 +17,6 @@ namespace {
 constexpr int kMostRecords = 32767;  // record numbers are 16-bit
 constexpr int kMostChoices = 26;
 constexpr int kNoLimit = 255;
-constexpr const char* kQuestFile = "qpquest.qp";
 
 // The check stops at the first file that cannot be read.
 struct Unreadable {
@@ -109,16 +108,16 @@ class Checker {
     std::unique_ptr<platform::File> f;
     int count = 0;
     try {
-      f = files_.Open(kQuestFile, platform::OpenMode::kRead);
+      f = files_.Open(kQuestionnaireFileName, platform::OpenMode::kRead);
       const uint64_t size = f->Size();
       if (size % kQuestionRecordLength != 0) {
-        Fault(std::string(kQuestFile) + ": " + std::to_string(size) + " bytes, not a whole number of " +
+        Fault(std::string(kQuestionnaireFileName) + ": " + std::to_string(size) + " bytes, not a whole number of " +
               std::to_string(kQuestionRecordLength) + "-byte records");
       }
       count = QuestionRecordCount(*f);
       for (int n = 1; n <= count; ++n) quest_.push_back(ReadQuestionRecord(*f, n));
     } catch (const platform::DoorError& e) {
-      throw Unreadable{std::string(kQuestFile) + ": " + e.what() + " (error " + std::to_string(e.code()) + ")"};
+      throw Unreadable{std::string(kQuestionnaireFileName) + ": " + e.what() + " (error " + std::to_string(e.code()) + ")"};
     }
     r_.records += count;
 
@@ -127,8 +126,8 @@ class Checker {
     int previous = 0;
     int r = count > 0 ? 1 : 0;
     while (r != 0) {
-      const std::string where = previous == 0 ? std::string(kQuestFile) + ": the first question"
-                                              : At(kQuestFile, previous) + "next_question";
+      const std::string where = previous == 0 ? std::string(kQuestionnaireFileName) + ": the first question"
+                                              : At(kQuestionnaireFileName, previous) + "next_question";
       if (r < 1 || r > count) {
         Fault(where + " points at record " + std::to_string(r) + ", outside the file (" +
               std::to_string(count) + " records)");
@@ -147,11 +146,11 @@ class Checker {
         break;
       }
       if (q.prev_question != previous) {
-        Fault(At(kQuestFile, r) + "prev_question is " + std::to_string(q.prev_question) + ", expected " +
+        Fault(At(kQuestionnaireFileName, r) + "prev_question is " + std::to_string(q.prev_question) + ", expected " +
               std::to_string(previous));
         chain_ok = false;
       }
-      if (q.answer_limit == 0) Fault(At(kQuestFile, r) + "answer limit 0 (1-255 expected)");
+      if (q.answer_limit == 0) Fault(At(kQuestionnaireFileName, r) + "answer limit 0 (1-255 expected)");
       reached[static_cast<size_t>(r)] = true;
       Question question{r, 0, q.answer_limit == 0 ? kNoLimit : q.answer_limit};
       for (int k = r + 1; k <= count && quest_[static_cast<size_t>(k - 1)].is_choice(); ++k) {
@@ -164,18 +163,18 @@ class Checker {
     }
     if (chain_ok) {
       for (int k = 1; k <= count; ++k) {
-        if (!reached[static_cast<size_t>(k)]) Fault(At(kQuestFile, k) + "not on the question chain");
+        if (!reached[static_cast<size_t>(k)]) Fault(At(kQuestionnaireFileName, k) + "not on the question chain");
       }
     }
     for (const Question& q : questions_) {
       if (q.choices > kMostChoices) {
-        Note(At(kQuestFile, q.record) + "question has " + std::to_string(q.choices) +
+        Note(At(kQuestionnaireFileName, q.record) + "question has " + std::to_string(q.choices) +
              " choices; only A-Z can be picked");
       }
     }
     if (static_cast<int>(questions_.size()) != c_.question_count) {
       Fault(std::string(kConfigFileName) + " line 2: question_count is " + std::to_string(c_.question_count) +
-            ", but the chain of " + kQuestFile + " holds " + std::to_string(questions_.size()) + " questions");
+            ", but the chain of " + kQuestionnaireFileName + " holds " + std::to_string(questions_.size()) + " questions");
     }
   }
 
