@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/datebook/datebook.h"
+#include "door/datebook/record_file.h"
 #include "door/datebook/records.h"
 #include "shared/text_items.h"
 #include "door/session/terminal.h"
@@ -19,7 +20,8 @@ struct ProfileEdit {
   Session& s;
   std::vector<std::string> lines;
   int stored_line_count = 0;
-  int pending = 2;  // 1-based index into input_words
+  int loaded_start = 0;  // profile_start when the lines were loaded
+  int pending = 2;       // 1-based index into input_words
 
   int max_lines() const { return s.config.profile_lines; }
   int count() const { return static_cast<int>(lines.size()); }
@@ -211,29 +213,51 @@ std::optional<int> FindNewRun(Session& s, int c) {
   return std::nullopt;
 }
 
+// Writes records first..first+n-1 as a free run with its countdown.
+void WriteFreeRun(Session& s, int first, int n) {
+  std::vector<ProfileRecord> run;
+  for (int k = 1; k <= n; ++k) run.push_back(Record('D', n - k + 1, ""));
+  WriteProfileRun(s, first, run);
+}
+
 // Writes the buffer back: in place when the old run is long enough, else
 // into a new run. False when no room was found (nothing written).
 bool SaveProfile(ProfileEdit& e) {
   Session& s = e.s;
   const int count = e.count();
-  if (e.stored_line_count < count) {
-    const auto start = FindNewRun(s, count);
-    if (!start) {
+  // The room search and the writes are one step for every node on the
+  // installation: two callers saving at once must not take the same run.
+  ProfileRecordCount(s);  // opens the file anew if another node replaced it
+  FileLockGuard lock(*s.entry.profiles);
+  // Only the run the member still has is reused or freed: another node may
+  // have cleared it since it was loaded.
+  UserRecord u = ReadUser(s, s.entry.current_record);
+  const int old_start = u.profile_start;
+  const int stored = old_start > 0 && old_start == e.loaded_start ? e.stored_line_count : 0;
+  int start = old_start;
+  if (stored < count) {
+    const auto found = FindNewRun(s, count);
+    if (!found) {
       SendText(s, "No room to save profile.  Try again tomorrow.", SendMode::kLine);
       return false;
     }
-    FreeProfileRun(s, e.stored_line_count);
-    UserRecord u = ReadUser(s, s.entry.current_record);
-    u.profile_start = static_cast<int16_t>(*start);
+    start = *found;
+  }
+  std::vector<ProfileRecord> run;
+  for (int n = 1; n <= count; ++n) run.push_back(Record(n == 1 ? 'B' : 'L', count - n + 1, e.lines[n - 1]));
+  if (start == old_start && stored > count) {
+    // Shrunk in place: the tail becomes a free run in the same write.
+    for (int n = count + 1; n <= stored; ++n) run.push_back(Record('D', stored - n + 1, ""));
+  }
+  WriteProfileRun(s, start, run);
+  if (start != old_start) {
+    // The new run is complete before the member points at it, and the old
+    // one is freed only after: a failure at any write leaves him a whole
+    // profile (the old or the new) and at most a run nobody points at,
+    // which the daily compaction drops.
+    u.profile_start = static_cast<int16_t>(start);
     WriteUser(s, s.entry.current_record, u);
-  }
-  const int start = ReadUser(s, s.entry.current_record).profile_start;
-  for (int n = 1; n <= count; ++n) {
-    WriteProfileRecord(s, start + n - 1,
-                       Record(n == 1 ? 'B' : 'L', count - n + 1, e.lines[n - 1]));
-  }
-  for (int n = count + 1; n <= e.stored_line_count; ++n) {
-    WriteProfileRecord(s, start + n - 1, Record('D', e.stored_line_count - n + 1, ""));
+    if (stored > 0) WriteFreeRun(s, old_start, stored);
   }
   SendText(s, "Profile stored", SendMode::kLine);
   return true;
@@ -294,17 +318,20 @@ void RunMenu(ProfileEdit& e) {
 void FreeProfileRun(Session& s, int n) {
   if (!HasUserRecord(s)) return;
   UserRecord u = ReadUser(s, s.entry.current_record);
-  for (int k = 1; k <= n && u.profile_start > 0 && HasProfileFile(s); ++k) {
-    WriteProfileRecord(s, u.profile_start + k - 1, Record('D', n - k + 1, ""));
-  }
+  const int start = u.profile_start;
+  // The member lets go of the run before it is freed, so that a failure in
+  // between leaves a run nobody points at rather than a member pointing at
+  // freed records.
   u.profile_start = 0;
   WriteUser(s, s.entry.current_record, u);
+  if (start > 0 && HasProfileFile(s)) WriteFreeRun(s, start, n);
 }
 
 void EditProfile(Session& s, int mode) {
   if (!HasUserRecord(s)) return;
   ProfileEdit e{s, LoadProfile(s)};
   e.stored_line_count = e.count();
+  if (HasProfileFile(s)) e.loaded_start = ReadUser(s, s.entry.current_record).profile_start;
   if (mode == 1) {
     FreeProfileRun(s, e.stored_line_count);
     return;

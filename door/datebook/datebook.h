@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "door/datebook/records.h"
 #include "door/session/session.h"
@@ -27,6 +28,9 @@ std::string ReadAnswerRecord(Session& s, int record);
 void WriteAnswerRecord(Session& s, int record, std::string_view bytes);
 ProfileRecord ReadProfileRecord(Session& s, int record);
 void WriteProfileRecord(Session& s, int record, const ProfileRecord& p);
+// A whole run from record first, in one write: a failure leaves the old
+// records or the new ones, never a run half of each.
+void WriteProfileRun(Session& s, int first, const std::vector<ProfileRecord>& run);
 int ProfileRecordCount(Session& s);
 // Reopens qpprof.qp by name (after this or another node replaced it).
 void ReopenProfiles(Session& s);

@@ -35,4 +35,12 @@ void WriteProfileRecord(Session& s, int record, const ProfileRecord& p) {
   WriteRecordAt(ProfileFile(s), record, p.Encode(), ProfileRecord::Never().Encode());
 }
 
+void WriteProfileRun(Session& s, int first, const std::vector<ProfileRecord>& run) {
+  std::string bytes;
+  for (const ProfileRecord& p : run) bytes += p.Encode();
+  if (!bytes.empty()) {
+    WriteRecordsAt(ProfileFile(s), first, kProfileRecordLength, bytes, ProfileRecord::Never().Encode());
+  }
+}
+
 int ProfileRecordCount(Session& s) { return WholeRecords(ProfileFile(s), kProfileRecordLength); }

@@ -28,10 +28,14 @@ int WholeRecords(platform::File& f, int length, platform::Where where) {
 
 void WriteRecordAt(platform::File& f, int record, std::string_view bytes, std::string_view filler,
                    platform::Where where) {
-  const int length = static_cast<int>(bytes.size());
-  CheckRecord(record, length, where);
+  WriteRecordsAt(f, record, static_cast<int>(bytes.size()), bytes, filler, where);
+}
+
+void WriteRecordsAt(platform::File& f, int first, int length, std::string_view bytes,
+                    std::string_view filler, platform::Where where) {
+  CheckRecord(first, length, where);
   const uint64_t len = static_cast<uint64_t>(length);
-  const uint64_t offset = static_cast<uint64_t>(record - 1) * len;
+  const uint64_t offset = static_cast<uint64_t>(first - 1) * len;
   const uint64_t whole = f.Size(where) / len * len;
   if (whole < offset) {
     std::string gap;

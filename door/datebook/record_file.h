@@ -18,6 +18,10 @@ int WholeRecords(platform::File& f, int length, platform::Where where = platform
 // as filler first (filler is one record's bytes).
 void WriteRecordAt(platform::File& f, int record, std::string_view bytes, std::string_view filler,
                    platform::Where where = platform::Where::current());
+// Writes consecutive records from first (bytes holds whole records of
+// length) in one write, so that a failure leaves none or all of them.
+void WriteRecordsAt(platform::File& f, int first, int length, std::string_view bytes,
+                    std::string_view filler, platform::Where where = platform::Where::current());
 
 // Holds the advisory lock on a file for a scope.
 class FileLockGuard {

@@ -72,6 +72,21 @@ void ShowCard(Session& s) {
   SendText(s, "[Q] Quit editing this user", SendMode::kLine);
 }
 
+// The record of the member stored under this name, other than except; 0
+// when there is none. The lookup by name finds only the first of two
+// members with one name, so the editor never makes a second.
+int MemberNamed(Session& s, const std::string& name, int except) {
+  const std::string wanted = StoredName(name);
+  for (int r = 1; r <= s.entry.slot_count; ++r) {
+    const UserRecord u = ReadUser(s, r);
+    if (u.IsEmpty()) break;
+    if (r != except && u.TrimmedName() == wanted) return r;
+  }
+  return 0;
+}
+
+constexpr const char* kNameTaken = "There is already a member by that name.";
+
 void Rename(Session& s) {
   for (;;) {
     SendText(s, "Enter name: ", SendMode::kPrompt);
@@ -80,6 +95,10 @@ void Rename(Session& s) {
     std::string first, last;
     if (!SplitName(text, first, last)) {
       SendText(s, "Invalid name", SendMode::kLine);
+      continue;
+    }
+    if (MemberNamed(s, first + " " + last, s.entry.current_record) > 0) {
+      SendText(s, kNameTaken, SendMode::kLine);
       continue;
     }
     UserRecord u = ReadUser(s, s.entry.current_record);
@@ -194,6 +213,10 @@ bool ChooseMember(Session& s) {
     std::string first, last;
     if (!SplitName(text, first, last)) {
       SendText(s, "Invalid name", SendMode::kLine);
+      continue;
+    }
+    if (MemberNamed(s, first + " " + last, 0) > 0) {
+      SendText(s, kNameTaken, SendMode::kLine);
       continue;
     }
     s.caller.caller_first_name = first;

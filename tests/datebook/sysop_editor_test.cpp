@@ -83,6 +83,21 @@ TEST(SysopEditor, AddingAndRenamingNeedAFirstAndALastName) {
   EXPECT_EQ(e.h.session().caller.caller_last_name, "Sysop");
 }
 
+TEST(SysopEditor, ANameAMemberAlreadyHasIsNotAddedAgain) {
+  Editor e;
+  e.Script({{kMainMenu, "U"},
+            {kSearch, "john smith"},
+            {"JOHN SMITH (Y,[N])? ", "N"},
+            {"JOHN SMITH not found.  Add (Y,[N])? ", "Y"},
+            {"There is already a member by that name.", kSeen},
+            {kSearch, ""},
+            {kMainMenu, "Q"}});
+  const std::string before = e.h.ReadFile(kUsersFileName);
+  EXPECT_EQ(e.h.RunStep(EditUsers), End::kSessionEnd) << e.h.last_error();
+  EXPECT_EQ(e.h.pending_steps(), 0u);
+  EXPECT_EQ(e.h.ReadFile(kUsersFileName), before);
+}
+
 TEST(SysopEditor, MemberCommandsChangeTheMemberAsStored) {
   Editor e;
   e.Script({{kMainMenu, "U"},

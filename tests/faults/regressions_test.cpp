@@ -61,7 +61,7 @@ TEST(Regressions, ProfileSavedIntoANewRunIsWrittenBeforeItIsPointedAt) {
       {"(S)ave: ", "S"},        {"answers to this question: ", "QU"},
       {"Qupido Command <", "Q Y"}};
   int profile_writes = 0;
-  for (long n = 1; profile_writes < 2; ++n) {
+  for (long n = 1;; ++n) {
     faults::Installation inst;
     Harness& h = inst.h;
     qptest::FaultFiles files(h.files());
@@ -71,12 +71,13 @@ TEST(Regressions, ProfileSavedIntoANewRunIsWrittenBeforeItIsPointedAt) {
     bool connected = true;
     faults::Script(h, steps, connected);
     ASSERT_EQ(h.Run(""), Harness::End::kSessionEnd) << h.last_error();
-    ASSERT_TRUE(files.fired()) << "the session has no profile write left at write " << n;
+    if (!files.fired()) break;  // past the session's last write
     if (faults::BaseName(files.failed_path()) != kProfileFileName) continue;
     ++profile_writes;
     const qpcheck::Result check = qpcheck::CheckInstallation(h.files());
     EXPECT_TRUE(check.clean()) << "disk full at write " << n << ":\n" << faults::Joined(check.faults);
   }
+  EXPECT_GT(profile_writes, 0);
 }
 
 // Two nodes whose callers save a first profile at the same moment: the
@@ -176,6 +177,7 @@ TEST(Regressions, RenameToAnotherMembersNameLeavesNoDuplicate) {
                   {"(Y,[N])? ", "Y"},
                   {"[Q])? ", "A"},
                   {"Enter name: ", "AL BLUE"},
+                  {"There is already a member by that name.", ""},  // asked again: Enter gives up
                   {"[Q])? ", "Q"},
                   {"[Q]uit? ", "Q"},
                   {"Qupido Command <", "Q Y"}},
