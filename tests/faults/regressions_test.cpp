@@ -189,3 +189,55 @@ TEST(Regressions, RenameToAnotherMembersNameLeavesNoDuplicate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A member saves a longer profile while another node's daily compaction
+// replaces qpprof.qp: the other node's whole session (the first of a new
+// day) runs just before the first write of the save. The profile must land
+// in the file the date book goes on with, and the save's lock must not
+// outlive the file it was taken on (it did: a use after free).
+TEST(Regressions, ProfileSavedWhileAnotherNodeCompacts) {
+  faults::Installation first;
+  Harness& a = first.h;
+  qptest::FaultFiles a_files(a.files());
+  a.UseFiles(&a_files);
+  a.WriteFile("CALLINFO.BBS", faults::Callinfo("al blue"));
+  a.ConnectCaller();
+  bool connected = true;
+  faults::Script(a,
+                 {{"Qupido Command <", "E"},
+                  {"(QU)it>? ", "PR"},
+                  {"(S)ave: ", "C"},
+                  {" 3: ", "Third line"},
+                  {" 4: ", ""},
+                  {"(S)ave: ", "S"},
+                  {"(QU)it>? ", "QU"},
+                  {"Qupido Command <", "Q Y"}},
+                 connected);
+  SecondNode b(a.dir(), "bea green");
+  b.h.clock().SetDate(2, 1, 1992);
+  bool b_ran = false;
+  a_files.before_write = [&](const std::string& path, uint64_t, std::string_view) {
+    if (b_ran || faults::BaseName(path) != kProfileFileName) return;
+    b_ran = true;
+    b.Run({{"Qupido Command <", "Q Y"}});
+  };
+  ASSERT_EQ(a.Run(""), Harness::End::kSessionEnd) << a.last_error();
+  ASSERT_TRUE(b_ran);
+  // The other node compacted, or (when the save holds a lock it also
+  // takes) was refused by the test's no-wait lock; the save went through.
+  EXPECT_NE(a.CallerReceived().find("Profile stored"), std::string::npos);
+  EXPECT_EQ(a.CallerReceived().find("Fatal error"), std::string::npos) << a.CallerReceived();
+  const qpcheck::Result check = qpcheck::CheckInstallation(a.files());
+  EXPECT_TRUE(check.clean()) << faults::Joined(check.faults);
+  const std::string users = a.ReadFile(kUsersFileName);
+  const int start = UserRecord::Decode(std::string_view(users).substr(0, kUserRecordLength)).profile_start;
+  ASSERT_GT(start, 0);
+  const std::string profiles = a.ReadFile(kProfileFileName);
+  const std::string_view run = std::string_view(profiles).substr(static_cast<size_t>(start - 1) * kProfileRecordLength);
+  EXPECT_EQ(run.substr(0, 17), "B\x03Plays the cello") << "Al's profile is lost";
+  EXPECT_EQ(run.substr(2 * kProfileRecordLength, 12), "L\x01Third line");
+}
+
+}  // namespace
