@@ -227,8 +227,9 @@ bool SaveProfile(ProfileEdit& e) {
   const int count = e.count();
   // The room search and the writes are one step for every node on the
   // installation: two callers saving at once must not take the same run.
-  ProfileRecordCount(s);  // opens the file anew if another node replaced it
-  FileLockGuard lock(*s.entry.profiles);
+  // The lock is on the users file, which (unlike qpprof.qp, replaced by the
+  // daily compaction) stays the same file for the whole session.
+  FileLockGuard lock(*s.entry.users);
   // Only the run the member still has is reused or freed: another node may
   // have cleared it since it was loaded.
   UserRecord u = ReadUser(s, s.entry.current_record);

@@ -5,6 +5,7 @@
 #include "door/datebook/datebook.h"
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_lock.h"
+#include "door/datebook/record_file.h"
 #include "door/session/terminal.h"
 
 namespace {
@@ -131,6 +132,9 @@ void CompactProfiles(Session& s) {
   if (lines <= 0) return;
   SendText(s, "Compressing User Profiles...", SendMode::kPrompt);
   RecoverCompactionLocked(s);
+  // A profile save on another node runs under this lock too: it must not
+  // write into the file this replaces, nor point a member at a run of it.
+  FileLockGuard saves(*s.entry.users);
   ReopenProfiles(s);
   platform::File& old_file = *s.entry.profiles;
   const uint64_t old_count = old_file.Size() / kProfileRecordLength;
