@@ -114,7 +114,7 @@ void FakeClock::Advance(double seconds) {
 
 int FakeClock::Poll(pollfd* fds, int nfds, int timeout_ms) {
   if (elapsed_ > give_up_after)
-    throw std::runtime_error("fake clock gave up: nothing happened for too long");
+    throw ClockGaveUp("fake clock gave up: nothing happened for too long");
   int n = PollOnce(fds, nfds, 0);
   if (n > 0) return n;
   if (on_idle) {
@@ -123,10 +123,10 @@ int FakeClock::Poll(pollfd* fds, int nfds, int timeout_ms) {
     if (n > 0 || acted) return n;
   }
   // Nothing is ready and nothing will be: no one else can act in a test.
-  if (timeout_ms < 0) throw std::runtime_error("door waits for ever");
+  if (timeout_ms < 0) throw ClockGaveUp("door waits for ever");
   Advance(timeout_ms / 1000.0);
   if (elapsed_ > give_up_after)
-    throw std::runtime_error("fake clock gave up: nothing happened for too long");
+    throw ClockGaveUp("fake clock gave up: nothing happened for too long");
   return 0;
 }
 

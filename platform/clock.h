@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace platform {
@@ -31,6 +32,13 @@ class RealClock : public Clock {
   int Poll(pollfd* fds, int nfds, int timeout_ms) override;
 };
 
+// What the fake clock throws when a test's door would wait for ever or for
+// longer than the test allows. The door's error handler lets it through, so
+// a hang fails the test instead of ending as a fatal error.
+struct ClockGaveUp : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // A clock that tests set and advance. Poll never blocks: it looks at the
 // descriptors without waiting; when none is ready it first calls the idle
 // hook (a scripted caller may act there) and, when still nothing is ready,
@@ -54,7 +62,7 @@ class FakeClock : public Clock {
   // example put keys on the console, which has no descriptor): Poll then
   // returns at once without letting time pass.
   std::function<bool()> on_idle;
-  // Simulated seconds after which Poll throws std::runtime_error, so that a
+  // Simulated seconds after which Poll throws ClockGaveUp, so that a
   // test whose script ran out fails instead of looping for ever.
   double give_up_after = 7 * 24 * 3600.0;
 

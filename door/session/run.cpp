@@ -4,6 +4,7 @@
 
 #include "door/guards/exits.h"
 #include "door/session/startup.h"
+#include "platform/clock.h"
 
 DoorEnd RunDoor(const std::string& command_line, const std::function<Session&()>& new_session,
                 int* restarts) {
@@ -21,6 +22,8 @@ DoorEnd RunDoor(const std::string& command_line, const std::function<Session&()>
       } catch (const platform::DoorError& e) {
         if (s.options.debug_mode) throw;
         OnError(s, e);
+      } catch (const platform::ClockGaveUp&) {
+        throw;
       } catch (const std::exception&) {
         if (s.options.debug_mode) throw;
         // An internal failure: reported like any other, with the classic
