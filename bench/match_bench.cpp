@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/matching/matching.h"
 #include "door/matching/sorting.h"
 #include "tests/support/harness.h"

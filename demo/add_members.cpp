@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/session/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"

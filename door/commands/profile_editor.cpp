@@ -7,7 +7,7 @@
 
 #include "door/datebook/datebook.h"
 #include "door/datebook/record_file.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "shared/text_items.h"
 #include "door/session/terminal.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/session/session.h"
 
 void NormaliseName(std::string& name);

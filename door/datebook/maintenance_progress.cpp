@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "door/datebook/records.h"
+#include "shared/records.h"
 
 namespace {
 

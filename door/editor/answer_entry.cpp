@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/editor/question_display.h"
 #include "door/editor/slots.h"
 #include "door/session/terminal.h"

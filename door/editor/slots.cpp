@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/session/terminal.h"
 
 int QuestionFileRecords(Session& s) {

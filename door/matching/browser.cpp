@@ -2,7 +2,7 @@
 #include <string>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/editor/question_display.h"
 #include "door/guards/timer.h"
 #include "door/matching/brief_line.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/editor/editor.h"
 #include "door/matching/matching.h"
 #include "door/matching/reply_numbers.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/editor/editor.h"
 #include "door/session/log.h"
 #include "door/session/terminal.h"

@@ -5,7 +5,7 @@
 
 #include "door/commands/commands.h"
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/datebook/sysop_editor.h"
 #include "door/editor/editor.h"
 #include "door/guards/exits.h"

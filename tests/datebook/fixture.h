@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "shared/config.h"
 #include "tests/support/harness.h"
 

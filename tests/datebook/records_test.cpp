@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "tests/e2e/door_process.h"
 #include "tests/support/harness.h"
 

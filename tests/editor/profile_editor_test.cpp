@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/commands/profile_editor.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // from the main command loop.
 #include <gtest/gtest.h>
 
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/session/logon.h"
 #include "tests/support/harness.h"
 

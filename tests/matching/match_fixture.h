@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/records.h"
+#include "shared/records.h"
 #include "door/matching/matching.h"
 #include "tests/support/harness.h"
 
