@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "door/datebook/maintenance.h"
-#include "tests/datebook/faulty_files.h"
 #include "tests/datebook/fixture.h"
+#include "tests/support/faults.h"
 
 namespace {
 
@@ -49,12 +49,13 @@ TEST(Kill, EveryWriteOfTheMaintenance) {
     long n = 1;
     for (;; ++n) {
       b.Restore(before, kFiles);
-      dbtest::FaultyFiles faulty(b.h.files(), n);
+      qptest::FaultFiles faulty(b.h.files());
+      faulty.KillAtChange(n);
       try {
         Start(b, 1, 31, &faulty);
       } catch (const platform::DoorError&) {
       }
-      if (!faulty.failed()) break;  // the run got through: every write was tried
+      if (!faulty.killed()) break;  // the run got through: every write was tried
       Start(b, next_month, next_day);
       ASSERT_EQ(b.Snapshot(kFiles), expected) << "killed at change " << n << ", next start " << next_month << "-" << next_day;
     }

@@ -25,7 +25,10 @@ class FaultFiles::FaultFile : public platform::File {
     if (owner_.on_write) owner_.on_write(path_, at, data);
   }
   uint64_t Size(platform::Where where) override { return f_->Size(where); }
-  void Truncate(uint64_t size, platform::Where where) override { f_->Truncate(size, where); }
+  void Truncate(uint64_t size, platform::Where where) override {
+    owner_.CountChange(where);
+    f_->Truncate(size, where);
+  }
   void Sync(platform::Where where) override { f_->Sync(where); }
   void Lock(platform::Where where) override {
     if (owner_.before_lock) owner_.before_lock(path_);
@@ -53,7 +56,12 @@ void FaultFiles::CountRead(const std::string& path, platform::Where where) {
   throw platform::DoorError(read_code_, where, path + ": injected read failure");
 }
 
+void FaultFiles::CountChange(platform::Where where) {
+  if (kill_at_ > 0 && ++changes_ >= kill_at_) throw platform::DoorError(platform::kDeviceIoError, where, "killed");
+}
+
 void FaultFiles::CountWrite(const std::string& path, platform::Where where) {
+  CountChange(where);
   if (++writes_ != fail_write_) return;
   failed_path_ = path;
   throw platform::DoorError(write_code_, where, path + ": injected write failure");

@@ -27,6 +27,11 @@ class FaultFiles : public platform::Files {
   // The n-th WriteAt or Append fails once, writing nothing; 0 = never.
   void FailWrite(long n, int code = platform::kDiskFull) { fail_write_ = n, write_code_ = code; }
 
+  // The n-th change (a write, append, truncation, rename or removal) and
+  // every later one fail, as if the process had been killed just before
+  // it; reads go on. 0 = never.
+  void KillAtChange(long n) { kill_at_ = n; }
+  bool killed() const { return kill_at_ > 0 && changes_ >= kill_at_; }
   long reads() const { return reads_; }
   long writes() const { return writes_; }
   // Whether the failure was injected, and the path of the file it hit.
@@ -51,10 +56,12 @@ class FaultFiles : public platform::Files {
   bool Exists(std::string_view path) override { return real_.Exists(path); }
   void Remove(std::string_view path, bool missing_ok,
               platform::Where where = platform::Where::current()) override {
+    CountChange(where);
     real_.Remove(path, missing_ok, where);
   }
   void Rename(std::string_view from, std::string_view to,
               platform::Where where = platform::Where::current()) override {
+    CountChange(where);
     real_.Rename(from, to, where);
   }
   std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) override {
@@ -67,11 +74,13 @@ class FaultFiles : public platform::Files {
   // Throws when this operation is the one to fail.
   void CountRead(const std::string& path, platform::Where where);
   void CountWrite(const std::string& path, platform::Where where);
+  void CountChange(platform::Where where);
 
   platform::Files& real_;
   long fail_read_ = 0, fail_write_ = 0;
   int read_code_ = platform::kDeviceIoError, write_code_ = platform::kDiskFull;
   long reads_ = 0, writes_ = 0;
+  long kill_at_ = 0, changes_ = 0;
   std::string failed_path_;
 };
 
