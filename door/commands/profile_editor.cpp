@@ -229,7 +229,7 @@ bool SaveProfile(ProfileEdit& e) {
   // installation: two callers saving at once must not take the same run.
   // The lock is on the users file, which (unlike qpprof.qp, replaced by the
   // daily compaction) stays the same file for the whole session.
-  FileLockGuard lock(*s.entry.users);
+  FileLockGuard lock(s.files, kUsersFileName);
   // Only the run the member still has is reused or freed: another node may
   // have cleared it since it was loaded.
   UserRecord u = ReadUser(s, s.entry.current_record);

@@ -134,7 +134,7 @@ void CompactProfiles(Session& s) {
   RecoverCompactionLocked(s);
   // A profile save on another node runs under this lock too: it must not
   // write into the file this replaces, nor point a member at a run of it.
-  FileLockGuard saves(*s.entry.users);
+  FileLockGuard saves(s.files, kUsersFileName);
   ReopenProfiles(s);
   platform::File& old_file = *s.entry.profiles;
   const uint64_t old_count = old_file.Size() / kProfileRecordLength;

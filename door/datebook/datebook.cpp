@@ -157,7 +157,7 @@ bool AddUser(Session& s) {
   // Two nodes adding at the same moment must not take the same slot: the
   // scan and the write are one step under the lock, and in grow mode the
   // file length is read again there (another node may have appended).
-  FileLockGuard lock(users);
+  FileLockGuard lock(s.files, kUsersFileName);
   if (e.grow_mode) {
     e.slot_count = std::max(e.slot_count, std::min(WholeRecords(users, kUserRecordLength), kMaxSlots));
   }

@@ -4,6 +4,7 @@
 // first fills the gap with never-used records.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,17 +24,21 @@ void WriteRecordAt(platform::File& f, int record, std::string_view bytes, std::s
 void WriteRecordsAt(platform::File& f, int first, int length, std::string_view bytes,
                     std::string_view filler, platform::Where where = platform::Where::current());
 
-// Holds the advisory lock on a file for a scope.
+// Holds the advisory lock on a file for a scope. The guard opens a
+// description of the file of its own, so that the lock and the file it is
+// on live exactly as long as the guard, whatever the session closes
+// meanwhile (a caller who hangs up while a lock is held).
 class FileLockGuard {
  public:
-  explicit FileLockGuard(platform::File& f, platform::Where where = platform::Where::current())
-      : f_(f) {
-    f_.Lock(where);
+  FileLockGuard(platform::Files& files, std::string_view path,
+                platform::Where where = platform::Where::current())
+      : f_(files.Open(path, platform::OpenMode::kReadWrite, where)) {
+    f_->Lock(where);
   }
-  ~FileLockGuard() { f_.Unlock(); }
+  ~FileLockGuard() { f_->Unlock(); }
   FileLockGuard(const FileLockGuard&) = delete;
   FileLockGuard& operator=(const FileLockGuard&) = delete;
 
  private:
-  platform::File& f_;
+  std::unique_ptr<platform::File> f_;
 };

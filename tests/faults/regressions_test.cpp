@@ -241,3 +241,30 @@ TEST(Regressions, ProfileSavedWhileAnotherNodeCompacts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller who holds the output with XOFF just as his profile is saved: the
+// XOFF time-out ends the session (closing every file) while the save still
+// holds its lock. The lock must not be left on a file the session closed
+// (found by the session fuzzer as a use after free).
+TEST(Regressions, SessionEndingWhileASaveHoldsItsLock) {
+  faults::Installation inst;
+  Harness& h = inst.h;
+  h.ConnectCaller();
+  bool connected = true;
+  faults::Script(h,
+                 {{"([Y],N)? ", "N"},
+                  {"Qupido Command <", "E"},
+                  {"answers to this question: ", "PR"},
+                  {" 1: ", "A line"},
+                  {" 2: ", ""},
+                  {"(S)ave: ", "\x13S"}},
+                 connected);
+  ASSERT_EQ(h.Run(""), Harness::End::kSessionEnd) << h.last_error();
+  EXPECT_NE(h.LocalTranscript().find("***  XOFF Timeout  ***"), std::string::npos);
+  const qpcheck::Result check = qpcheck::CheckInstallation(h.files());
+  EXPECT_TRUE(check.clean()) << faults::Joined(check.faults);
+}
+
+}  // namespace
