@@ -3,11 +3,12 @@
 // drawn for whatever questionnaire is installed, from a fixed seed, so every
 // run on the same questionnaire gives the same members.
 //
-//   qpdemo <installation directory>
+//   qpdemo <installation directory>   (--help, --version)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/datebook/datebook.h"
@@ -18,7 +19,9 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "shared/config.h"
+#include "shared/failure_words.h"
 #include "shared/questionnaire.h"
+#include "shared/version.h"
 
 namespace {
 
@@ -177,7 +180,7 @@ int AddMembers(const std::string& dir) {
   platform::RealFiles files(dir);
   for (const char* name : {kConfigFileName, kQuestionnaireFileName, kUsersFileName, kAnswersFileName}) {
     if (!files.Exists(name)) {
-      std::fprintf(stderr, "qpdemo: %s has no %s; run qpsetup there first.\n", dir.c_str(), name);
+      std::fprintf(stderr, "qpdemo: %s not found in %s: run qpsetup there first\n", name, dir.c_str());
       return 1;
     }
   }
@@ -221,15 +224,53 @@ int AddMembers(const std::string& dir) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "Usage: qpdemo directory\n"
+    "       qpdemo --help | --version\n"
+    "Adds twenty sample members, fitted to the installed questionnaire, to the date\n"
+    "book of the Qupido installation in directory (made by qpsetup), for trying the\n"
+    "door out. The same questionnaire always gets the same members; members who are\n"
+    "there already are left as they are.\n"
+    "\n"
+    "  -h, --help  this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Exit status: 0 done, 1 the installation could not be used, 2 a wrong command\n"
+    "line. See qpdemo(1).\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: qpdemo <installation directory>\n");
+  std::string dir;
+  int dirs = 0;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (!options_done && (a == "--help" || a == "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (!options_done && a == "--version") {
+      std::printf("qpdemo (Qupido for Linux) %s\n", kQupidoVersion);
+      return 0;
+    }
+    if (!options_done && a == "--") {
+      options_done = true;
+    } else if (!options_done && a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "qpdemo: unknown option %s\n", argv[i]);
+      std::fputs(kUsage, stderr);
+      return 2;
+    } else {
+      dir = argv[i];
+      ++dirs;
+    }
+  }
+  if (dirs != 1) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   try {
-    return AddMembers(argv[1]);
+    return AddMembers(dir);
   } catch (const platform::DoorError& e) {
-    std::fprintf(stderr, "qpdemo: error %d: %s\n", e.code(), e.what());
+    std::fprintf(stderr, "%s\n", PlainFailureLine("qpdemo", e).c_str());
     return 1;
   }
 }

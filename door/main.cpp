@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/bbs/stdio_probe.h"
+#include "door/session/info_options.h"
 #include "door/session/run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -25,6 +26,7 @@ bool CallerOnStdio(const std::string& command_line, platform::Clock& clock,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int status = AnswerInfoOption(argc, argv); status >= 0) return status;
   std::signal(SIGPIPE, SIG_IGN);
   std::string command_line;
   for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,8 @@
 #include "platform/error.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -35,6 +38,76 @@ void ThrowErrno(int err, std::source_location where, const std::string& what) {
   std::string text =
       what.empty() ? std::string(std::strerror(err)) : what + ": " + std::strerror(err);
   throw DoorError(CodeFromErrno(err), where, text);
+}
+
+void ThrowFileErrno(int err, std::source_location where, const std::string& path,
+                    const char* operation) {
+  throw DoorError(CodeFromErrno(err), where, path + ": " + std::strerror(err), path, operation,
+                  err);
+}
+
+namespace {
+
+std::string CurrentDirectory() {
+  std::string buf(4096, '\0');
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+}  // namespace
+
+std::string DescribeFailure(const DoorError& e, const std::string& base_dir) {
+  if (e.path().empty()) return e.what();
+  std::string full = e.path();
+  if (full.front() != '/') full = (base_dir.empty() ? CurrentDirectory() : base_dir) + "/" + full;
+  const size_t slash = full.find_last_of('/');
+  std::string dir = slash == 0 ? "/" : full.substr(0, slash);
+  const std::string name = full.substr(slash + 1);
+  // "/srv/bbs/./x" reads better as "/srv/bbs/x".
+  if (dir.size() > 2 && dir.compare(dir.size() - 2, 2, "/.") == 0) dir.resize(dir.size() - 2);
+  if (e.sys_errno() == ENOENT) {
+    if (e.code() == kPathNotFound) return name + " not found: there is no directory " + dir;
+    return name + " not found in " + dir;
+  }
+  std::string text = std::string("cannot ") + (*e.operation() ? e.operation() : "use") + " " +
+                     name + " in " + dir;
+  if (e.sys_errno() != 0) text += std::string(": ") + std::strerror(e.sys_errno());
+  return text;
+}
+
+std::string GenericRemedy(const DoorError& e) {
+  switch (e.sys_errno()) {
+    case EACCES:
+    case EPERM:
+      return "check its owner and permissions";
+    case EROFS:
+      return "the file system is mounted read-only";
+    case ENOSPC:
+    case EDQUOT:
+      return "free some disk space";
+    case EISDIR:
+      return "move that directory out of the way";
+    default:
+      return "";
+  }
+}
+
+bool IsStderr(int fd) {
+  struct stat err {}, other {};
+  return fd >= 0 && ::fstat(STDERR_FILENO, &err) == 0 && ::fstat(fd, &other) == 0 &&
+         err.st_dev == other.st_dev && err.st_ino == other.st_ino;
+}
+
+void ReportOnStderr(const std::string& line) {
+  const std::string text = line + "\n";
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
 }
 
 }  // namespace platform

@@ -66,9 +66,10 @@ int CodeForMissing(const std::string& path) {
   return IsDirectory(ParentOf(path)) ? kFileNotFound : kPathNotFound;
 }
 
-[[noreturn]] void Fail(int err, const std::string& path, Where where) {
-  if (err == ENOENT) throw DoorError(CodeForMissing(path), where, path + ": not found");
-  ThrowErrno(err, where, path);
+[[noreturn]] void Fail(int err, const std::string& path, Where where, const char* operation) {
+  if (err == ENOENT)
+    throw DoorError(CodeForMissing(path), where, path + ": not found", path, operation, err);
+  ThrowFileErrno(err, where, path, operation);
 }
 
 class RealFile : public File {
@@ -84,7 +85,7 @@ class RealFile : public File {
       ssize_t n = ::pread(fd_, data.data() + got, size - got, static_cast<off_t>(offset + got));
       if (n < 0) {
         if (errno == EINTR) continue;
-        ThrowErrno(errno, where, path_);
+        ThrowFileErrno(errno, where, path_, "read");
       }
       if (n == 0) break;
       got += static_cast<size_t>(n);
@@ -100,7 +101,7 @@ class RealFile : public File {
           ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
-        ThrowErrno(errno, where, path_);
+        ThrowFileErrno(errno, where, path_, "write");
       }
       done += static_cast<size_t>(n);
     }
@@ -113,7 +114,7 @@ class RealFile : public File {
       ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
-        ThrowErrno(errno, where, path_);
+        ThrowFileErrno(errno, where, path_, "write");
       }
       done += static_cast<size_t>(n);
     }
@@ -121,22 +122,22 @@ class RealFile : public File {
 
   uint64_t Size(Where where) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) ThrowErrno(errno, where, path_);
+    if (::fstat(fd_, &st) != 0) ThrowFileErrno(errno, where, path_, "read");
     return static_cast<uint64_t>(st.st_size);
   }
 
   void Truncate(uint64_t size, Where where) override {
     while (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
-      if (errno != EINTR) ThrowErrno(errno, where, path_);
+      if (errno != EINTR) ThrowFileErrno(errno, where, path_, "truncate");
   }
 
   void Sync(Where where) override {
     // Devices and pipes cannot be synced; there is nothing to make durable.
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno, where, path_);
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileErrno(errno, where, path_, "write");
   }
 
   void Lock(Where where) override {
-    if (!SetLock(LockType(), /*wait=*/true, where)) ThrowErrno(EAGAIN, where, path_);
+    if (!SetLock(LockType(), /*wait=*/true, where)) ThrowFileErrno(EAGAIN, where, path_, "lock");
   }
 
   bool TryLock(Where where) override { return SetLock(LockType(), /*wait=*/false, where); }
@@ -145,7 +146,7 @@ class RealFile : public File {
 
   std::pair<uint64_t, uint64_t> Identity() override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) ThrowErrno(errno, Where::current(), path_);
+    if (::fstat(fd_, &st) != 0) ThrowFileErrno(errno, Where::current(), path_, "read");
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
 
@@ -172,7 +173,7 @@ class RealFile : public File {
         continue;
       }
       if (!wait && (errno == EAGAIN || errno == EACCES)) return false;
-      ThrowErrno(errno, where, path_);
+      ThrowFileErrno(errno, where, path_, "lock");
     }
   }
 
@@ -269,16 +270,16 @@ std::unique_ptr<File> RealFiles::Open(std::string_view path, OpenMode mode, Wher
   do {
     fd = ::open(p.c_str(), flags, perms);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(errno, p, where);
+  if (fd < 0) Fail(errno, p, where, "open");
   auto file = std::make_unique<RealFile>(fd, p, writable, appending);
 
   struct stat st;
-  if (::fstat(fd, &st) != 0) ThrowErrno(errno, where, p);
+  if (::fstat(fd, &st) != 0) ThrowFileErrno(errno, where, p, "open");
   // Linux opens a directory for reading without complaint; reads fail later.
-  if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, where, p);
+  if (S_ISDIR(st.st_mode)) ThrowFileErrno(EISDIR, where, p, "open");
   // A file that existed keeps its old permissions through O_CREAT.
   if (mode == OpenMode::kCreatePrivate && (st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)
-    ThrowErrno(errno, where, p);
+    ThrowFileErrno(errno, where, p, "open");
   return file;
 }
 
@@ -288,15 +289,15 @@ void RealFiles::Remove(std::string_view path, bool missing_ok, Where where) {
   std::string p = Resolve(path);
   if (::unlink(p.c_str()) == 0) return;
   if (errno == ENOENT && missing_ok) return;
-  Fail(errno, p, where);
+  Fail(errno, p, where, "remove");
 }
 
 void RealFiles::Rename(std::string_view from, std::string_view to, Where where) {
   std::string f = Resolve(from), t = Resolve(to);
   if (::rename(f.c_str(), t.c_str()) == 0) return;
   int err = errno;
-  if (err == ENOENT && !EntryExists(f)) Fail(err, f, where);
-  Fail(err, t, where);
+  if (err == ENOENT && !EntryExists(f)) Fail(err, f, where, "rename");
+  Fail(err, t, where, "rename");
 }
 
 std::optional<std::pair<uint64_t, uint64_t>> RealFiles::IdentityOf(std::string_view path) {

@@ -4,6 +4,7 @@
 #include "setup/questionnaire_step.h"
 #include "setup/setup_io.h"
 #include "shared/config.h"
+#include "shared/failure_words.h"
 #include "shared/password.h"
 
 namespace {
@@ -21,6 +22,8 @@ class Interview {
       : console_(console), io_(io), files_(files) {}
 
   int Run();
+  // The failure in plain words, for standard error ("" when none).
+  const std::string& failure() const { return failure_; }
 
  private:
   bool Proceed();
@@ -43,6 +46,7 @@ class Interview {
   Configuration c_;
   int recommended_ = 0;
   bool questionnaire_replaced_ = false;
+  std::string failure_;
 };
 
 int Interview::Run() {
@@ -66,18 +70,21 @@ int Interview::Run() {
   } catch (const InputEnded&) {
     io_.Colour(12);
     io_.PrintLine();
-    io_.PrintLine(questionnaire_replaced_
-                      ? "qpsetup: input ended before the setup was complete; qpdoor.qp and the "
-                        "date book were not changed (qpquest.qp was already replaced)."
-                      : "qpsetup: input ended before the setup was complete; nothing was changed.");
+    failure_ = questionnaire_replaced_
+                   ? "qpsetup: input ended before the setup was complete; qpdoor.qp and the "
+                     "date book were not changed (qpquest.qp was already replaced)."
+                   : "qpsetup: input ended before the setup was complete; nothing was changed.";
+    io_.PrintLine(failure_);
   } catch (const platform::DoorError& e) {
     io_.Colour(12);
     io_.PrintLine();
     io_.PrintLine("qpsetup: error" + NumberText(e.code()) + ": " + e.what());
+    failure_ = PlainFailureLine("qpsetup", e);
   } catch (const std::runtime_error& e) {
     io_.Colour(12);
     io_.PrintLine();
-    io_.PrintLine(std::string("qpsetup: ") + e.what());
+    failure_ = std::string("qpsetup: ") + e.what();
+    io_.PrintLine(failure_);
   }
   io_.Colour(7);
   return 1;
@@ -371,10 +378,13 @@ void Interview::Finish() {
   io_.Beep();
 }
 
-int Run(platform::Console& console, platform::Files& files, platform::Clock* clock) {
+int Run(platform::Console& console, platform::Files& files, platform::Clock* clock,
+        std::string* failure) {
   SetupIo io(console, clock);
-  int status = Interview(console, io, files).Run();
+  Interview interview(console, io, files);
+  int status = interview.Run();
   console.Flush();
+  if (failure) *failure = interview.failure();
   return status;
 }
 
@@ -402,9 +412,10 @@ std::string NormaliseDropPath(std::string_view path) {
 }
 
 int RunSetup(platform::Console& console, platform::Files& files) {
-  return Run(console, files, nullptr);
+  return Run(console, files, nullptr, nullptr);
 }
 
-int RunSetup(platform::Console& console, platform::Files& files, platform::Clock& clock) {
-  return Run(console, files, &clock);
+int RunSetup(platform::Console& console, platform::Files& files, platform::Clock& clock,
+             std::string* failure) {
+  return Run(console, files, &clock, failure);
 }

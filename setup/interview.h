@@ -13,9 +13,11 @@
 // Runs the whole setup on the console in the files' directory and returns
 // the exit status: 0 when done or declined, 1 when the input ended early or
 // a file could not be written. Without a clock, the keys already pushed into
-// the console are the whole input.
+// the console are the whole input. A failure is also put in *failure in
+// plain words, for standard error.
 int RunSetup(platform::Console& console, platform::Files& files);
-int RunSetup(platform::Console& console, platform::Files& files, platform::Clock& clock);
+int RunSetup(platform::Console& console, platform::Files& files, platform::Clock& clock,
+             std::string* failure = nullptr);
 
 // Clears the screen and shows the program's name and version.
 void ShowBanner(platform::Console& console, SetupIo& io);

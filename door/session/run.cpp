@@ -3,15 +3,37 @@
 #include <exception>
 
 #include "door/guards/exits.h"
+#include "door/guards/plain_error.h"
 #include "door/session/startup.h"
 #include "platform/clock.h"
 
+namespace {
+
+// The terminal comes back first (with everything start-up put on the local
+// screen written out), then the sysop reads the plain words below it.
+void GiveBackAndReport(Session& s, const std::string& line, bool to_caller,
+                       const ErrorReport& report) {
+  s.console.Flush();
+  platform::RestoreTerminal();
+  if (report)
+    report(line);
+  else if (!to_caller)
+    platform::ReportOnStderr(line);
+}
+
+// Asked before the exit steps close the line.
+bool StderrIsCallers(Session& s) { return s.line.line && platform::IsStderr(s.line.line->Fd()); }
+
+}  // namespace
+
 DoorEnd RunDoor(const std::string& command_line, const std::function<Session&()>& new_session,
-                int* restarts) {
+                int* restarts, const ErrorReport& report) {
   std::unique_ptr<platform::Line> carried;
   for (;;) {
     Session& s = new_session();
     if (carried) s.line.line = std::move(carried);
+    std::string plain;
+    bool to_caller = false;
     try {
       try {
         StartDoor(s, command_line);
@@ -20,17 +42,28 @@ DoorEnd RunDoor(const std::string& command_line, const std::function<Session&()>
         if (restarts) ++*restarts;
         continue;
       } catch (const platform::DoorError& e) {
-        if (s.options.debug_mode) throw;
+        plain = PlainErrorLine(e);
+        to_caller = StderrIsCallers(s);
+        if (s.options.debug_mode) {
+          GiveBackAndReport(s, plain, to_caller, report);
+          throw;
+        }
         OnError(s, e);
       } catch (const platform::ClockGaveUp&) {
         throw;
-      } catch (const std::exception&) {
-        if (s.options.debug_mode) throw;
+      } catch (const std::exception& e) {
+        plain = PlainInternalErrorLine(e);
+        to_caller = StderrIsCallers(s);
+        if (s.options.debug_mode) {
+          GiveBackAndReport(s, plain, to_caller, report);
+          throw;
+        }
         // An internal failure: reported like any other, with the classic
         // "internal error" code.
         FatalError(s, 51, 0);
       }
     } catch (const SessionEnd&) {
+      if (!plain.empty()) GiveBackAndReport(s, plain, to_caller, report);
       return DoorEnd::kEnded;
     }
   }

@@ -8,11 +8,18 @@
 #include <string_view>
 
 #include "shared/config.h"
+#include "shared/failure_words.h"
 #include "shared/questionnaire.h"
 #include "shared/records.h"
 
 namespace qpcheck {
 namespace {
+
+// ": run qpsetup there first" and the like, where the reason makes it clear.
+std::string Remedy(const platform::DoorError& e) {
+  const std::string remedy = InstallationRemedy(e);
+  return remedy.empty() ? "" : ": " + remedy;
+}
 
 constexpr int kMostRecords = 32767;  // record numbers are 16-bit
 constexpr int kMostChoices = 26;
@@ -69,7 +76,8 @@ class Checker {
     try {
       return files_.ReadAll(name);
     } catch (const platform::DoorError& e) {
-      throw Unreadable{std::string(name) + ": " + e.what() + " (error " + std::to_string(e.code()) + ")"};
+      throw Unreadable{std::string(name) + ": " + e.what() + " (error " + std::to_string(e.code()) + ")" +
+                       Remedy(e)};
     }
   }
 
@@ -117,7 +125,8 @@ class Checker {
       count = QuestionRecordCount(*f);
       for (int n = 1; n <= count; ++n) quest_.push_back(ReadQuestionRecord(*f, n));
     } catch (const platform::DoorError& e) {
-      throw Unreadable{std::string(kQuestionnaireFileName) + ": " + e.what() + " (error " + std::to_string(e.code()) + ")"};
+      throw Unreadable{std::string(kQuestionnaireFileName) + ": " + e.what() + " (error " +
+                       std::to_string(e.code()) + ")" + Remedy(e)};
     }
     r_.records += count;
 
