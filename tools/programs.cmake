@@ -7,7 +7,7 @@ target_link_libraries(qpcheck PRIVATE qp_check)
 
 # The test programs are defined after this file is read.
 function(qp_check_test_links)
-  foreach(t qp_tests_check qp_tests_faults qp_tests_soak)
+  foreach(t qp_tests_check qp_tests_faults qp_tests_soak qp_tests_programs)
     if(TARGET ${t})
       target_link_libraries(${t} PRIVATE qp_check)
       add_dependencies(${t} qpcheck)
