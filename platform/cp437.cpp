@@ -1,3 +1,5 @@
+#include "platform/cp437.h"
+
 #include <cstdint>
 
 #include "platform/console.h"
@@ -38,22 +40,41 @@ constexpr uint16_t kHighGlyphs[128] = {
 
 constexpr uint16_t kHouse = 0x2302;  // byte 127
 
-std::string EncodeUtf8(uint16_t u) {
+}  // namespace
+
+std::string EncodeUtf8(char32_t u) {
   std::string s;
   if (u < 0x80) {
     s += static_cast<char>(u);
   } else if (u < 0x800) {
     s += static_cast<char>(0xC0 | u >> 6);
     s += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
+  } else if (u < 0x10000) {
     s += static_cast<char>(0xE0 | u >> 12);
+    s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | u >> 18);
+    s += static_cast<char>(0x80 | (u >> 12 & 0x3F));
     s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
     s += static_cast<char>(0x80 | (u & 0x3F));
   }
   return s;
 }
 
-}  // namespace
+char32_t Cp437Unicode(unsigned char c) {
+  if (c < 32) return kLowGlyphs[c];
+  if (c == 127) return kHouse;
+  if (c > 127) return kHighGlyphs[c - 128];
+  return c;
+}
+
+int Cp437FromUnicode(char32_t u) {
+  if (u < 128) return static_cast<int>(u);
+  for (int i = 0; i < 128; ++i)
+    if (kHighGlyphs[i] == u) return 128 + i;
+  return -1;
+}
 
 std::string Cp437ToUtf8(unsigned char c) {
   if (c < 32) return EncodeUtf8(kLowGlyphs[c]);

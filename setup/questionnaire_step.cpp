@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "platform/charset.h"
 #include "shared/config.h"
 
 const char* SourceOpenMessage(int code) {
@@ -45,6 +47,12 @@ CompiledQuestionnaire ChooseAndLoadQuestionnaire(SetupIo& io, platform::Files& f
     }
   }
 
+  // A source saved by a UTF-8 editor is stored as the door's CP437.
+  std::vector<platform::MissingCharacter> missing;
+  text = platform::TextFileToCp437(*text, &missing);
+  for (const platform::MissingCharacter& m : missing)
+    io.Error("Line" + NumberItem(m.line) + "has " + platform::CodePointText(m.code) +
+             ", which code page 437 lacks: stored as ?");
   io.Colour(2);
   io.PrintLine("Creating QPQUEST.QP...");
   CompiledQuestionnaire q = LoadQuestionnaire(files, *text);

@@ -29,6 +29,10 @@ struct CallerInfo {
   std::string line_settings;
   std::string connection_kind;
   HandedLine handed_line;
+  // The caller's terminal character set: "utf8", "cp437", or "" when nobody
+  // said (CP437 on the line and ASCII-only input, as always). A drop file
+  // that tells it sets it; otherwise QPDOOR_CHARSET (door/session/charset.h).
+  std::string charset;
 };
 
 struct LineState {

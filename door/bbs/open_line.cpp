@@ -8,6 +8,7 @@
 #include "door/bbs/fossil_calls.h"
 #include "door/bbs/line_primitives.h"
 #include "door/bbs/stdio_probe.h"
+#include "door/session/charset.h"
 #include "door/session/terminal.h"
 #include "platform/serial.h"
 #include "shared/config.h"
@@ -65,7 +66,7 @@ int FossilParityCode(const std::string& letter) {
 
 // The descriptor for the COM port, unless one was handed over already.
 void TakeDescriptor(Session& s, const ComDevice& device) {
-  if (s.line.line) return;
+  if (s.line.line) return UseCallerCharset(s);
   try {
     s.line.line = OpenComDevice(device);
   } catch (const platform::DoorError& e) {
@@ -73,6 +74,7 @@ void TakeDescriptor(Session& s, const ComDevice& device) {
         s, "Cannot open COM" + s.caller.com_port + " (" + ComDeviceText(device) + "): " + e.what());
     throw;
   }
+  UseCallerCharset(s);
 }
 
 // Steps 12.1-12.7: parameters and flow control through the driver.

@@ -4,8 +4,10 @@
 
 #include "door/bbs/line_primitives.h"
 #include "door/guards/exits.h"
+#include "door/session/charset.h"
 #include "door/session/events.h"
 #include "door/session/log.h"
+#include "platform/charset.h"
 
 namespace {
 
@@ -225,7 +227,7 @@ void InputLine(Session& s, std::string& var, bool masked) {
       continue;
     }
     const auto u = static_cast<unsigned char>(ch);
-    if (u < 32 || u > 126) continue;
+    if (u < 32 || u == 127 || (u > 127 && !UpperHalfInput(s))) continue;
     const size_t limit = static_cast<size_t>(std::max(0, s.term.input_limit));
     if (limit == 0 || var.size() < limit) {
       var += ch;
@@ -297,7 +299,7 @@ void ShowTextFile(Session& s, std::string_view name) {
   s.term.abort_output = false;
   std::string content;
   try {
-    content = s.files.ReadAll(name);
+    content = platform::TextFileToCp437(s.files.ReadAll(name));  // one saved as UTF-8 too
   } catch (const platform::DoorError&) {
     s.term.abort_output = true;  // a missing text file shows nothing
   }

@@ -1,0 +1,70 @@
+// CP437 and UTF-8: the line translation for UTF-8 callers, and text files
+// saved as UTF-8.
+#include <gtest/gtest.h>
+
+#include "platform/charset.h"
+#include "platform/cp437.h"
+
+namespace {
+
+using platform::Cp437ToUtf8Line;
+using platform::TextFileToCp437;
+
+std::string Decode(std::initializer_list<std::string_view> pieces) {
+  platform::Utf8Decoder d;
+  std::string out;
+  for (std::string_view p : pieces) d.Feed(p, out);
+  return out;
+}
+
+TEST(Charset, OutgoingCp437BecomesUtf8AndControlsStay) {
+  const struct {
+    std::string cp437, utf8;
+  } cases[] = {
+      {"caf\x82", "caf\xC3\xA9"},                                  // é
+      {"\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},    // ╔═╗
+      {"\xB3\xC4\xDA\xBF", "\xE2\x94\x82\xE2\x94\x80\xE2\x94\x8C\xE2\x94\x90"},  // │─┌┐
+      {"\xE1\xFF", "\xC3\x9F\xC2\xA0"},                            // ß, no-break space
+      {"\x1b[0;1;33;40mA\r\n\b \b\a\x0c", "\x1b[0;1;33;40mA\r\n\b \b\a\x0c"},
+      {"\x7f", "\x7f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437ToUtf8Line(c.cp437), c.utf8) << c.cp437;
+}
+
+TEST(Charset, IncomingUtf8BecomesCp437) {
+  EXPECT_EQ(Decode({"caf\xC3\xA9"}), "caf\x82");
+  EXPECT_EQ(Decode({"caf\xC3", "\xA9!"}), "caf\x82!");            // split between reads
+  EXPECT_EQ(Decode({"\xE2\x95", "\x94"}), "\xC9");                 // ╔ in two reads
+  EXPECT_EQ(Decode({"\xE2\x82\xAC 5"}), "? 5");                    // € is not in CP437
+  EXPECT_EQ(Decode({"\xE2\x98\xBA"}), "?");                        // ☺ never becomes ^A
+  EXPECT_EQ(Decode({"\xF0\x9F\x98\x80x"}), "?x");                  // beyond the BMP
+  EXPECT_EQ(Decode({"\x82x"}), "?x");                              // not UTF-8
+  EXPECT_EQ(Decode({"\xC3x"}), "?x");                              // cut short
+  EXPECT_EQ(Decode({"\xC0\xAF"}), "??");                           // overlong
+  EXPECT_EQ(Decode({"\xED\xA0\x80"}), "?");                        // surrogate
+  EXPECT_EQ(Decode({"a\r\x13\x11\x0b"}), "a\r\x13\x11\x0b");       // controls pass
+}
+
+TEST(Charset, EveryUpperHalfByteGoesOutAndComesBackTheSame) {
+  for (int b = 128; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(Decode({Cp437ToUtf8Line(byte)}), byte) << b;
+  }
+}
+
+TEST(Charset, TextFilesSavedAsUtf8) {
+  std::vector<platform::MissingCharacter> missing;
+  EXPECT_EQ(TextFileToCp437("? Caf\xC3\xA9\r\n\xE2\x95\x94\xE2\x95\x90\r\n5 \xE2\x82\xAC\r\n", &missing),
+            "? Caf\x82\r\n\xC9\xCD\r\n5 ?\r\n");
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].code, U'\u20AC');
+  EXPECT_EQ(missing[0].line, 3);
+  EXPECT_EQ(platform::CodePointText(missing[0].code), "U+20AC");
+
+  // A byte-order mark goes; CP437 and plain ASCII files stay as they are.
+  EXPECT_EQ(TextFileToCp437("\xEF\xBB\xBFHi \xC3\xA9"), "Hi \x82");
+  for (std::string_view same : {"caf\x82\r\n", "\xC9\xCD\xCD\xBB\r\n", "plain ascii\r\n", ""})
+    EXPECT_EQ(TextFileToCp437(same), same);
+}
+
+}  // namespace
