@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all test demo bench clean sanitize-test install
+.PHONY: all test demo bench clean sanitize-test install deb
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,10 +26,15 @@ bench: all
 	cmake --build $(BUILD) --target benches -j $(JOBS)
 	sh bench/run-all.sh $(BUILD)
 
+# The programs, their manual pages, the README and the examples
+# (DESTDIR for staging).
 PREFIX ?= /usr/local
 install: all
-	install -d $(DESTDIR)$(PREFIX)/bin
-	install -m 755 $(BUILD)/qpdoor $(BUILD)/qpsetup $(BUILD)/qpcheck $(DESTDIR)$(PREFIX)/bin/
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# $(BUILD)/qupido_<version>_<arch>.deb, made with dpkg-deb.
+deb: all
+	sh packaging/build-deb.sh . $(BUILD) $(BUILD)
 
 clean:
 	rm -rf build build-asan

@@ -1,0 +1,76 @@
+#!/bin/sh
+# The Debian package: built from the build directory, its contents checked,
+# unpacked into a scratch directory, and the unpacked qpsetup (fed the demo
+# answers), qpdoor /M and qpcheck run there.
+#   sh tests/deb/package.sh <source dir> <build dir>
+set -u
+src=$1
+build=$2
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+for tool in dpkg-deb dpkg-shlibdeps strip; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (.ci/run installs it)"; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+deb=$(sh "$src/packaging/build-deb.sh" "$src" "$build" "$work/out") || { echo "FAIL: build-deb.sh"; exit 1; }
+version=$(sed -n 's/.*kQupidoVersion = "\([^"]*\)".*/\1/p' "$src/shared/version.h")
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "qupido_${version}_${arch}.deb" ] || fail "package named $(basename "$deb")"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no libc6 in Depends"
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}')
+for want in \
+  "-rwxr-xr-x root/root ./usr/bin/qpdoor" \
+  "-rwxr-xr-x root/root ./usr/bin/qpsetup" \
+  "-rwxr-xr-x root/root ./usr/bin/qpcheck" \
+  "-rwxr-xr-x root/root ./usr/bin/qpdemo" \
+  "-rw-r--r-- root/root ./usr/share/man/man1/qpdoor.1.gz" \
+  "-rw-r--r-- root/root ./usr/share/man/man1/qpsetup.1.gz" \
+  "-rw-r--r-- root/root ./usr/share/man/man1/qpcheck.1.gz" \
+  "-rw-r--r-- root/root ./usr/share/man/man1/qpdemo.1.gz" \
+  "-rw-r--r-- root/root ./usr/share/doc/qupido/README.md" \
+  "-rw-r--r-- root/root ./usr/share/doc/qupido/copyright" \
+  "-rw-r--r-- root/root ./usr/share/doc/qupido/changelog.Debian.gz" \
+  "-rw-r--r-- root/root ./usr/share/doc/qupido/examples/QPQUEST.ASC" \
+  "-rw-r--r-- root/root ./usr/share/doc/qupido/examples/qpprelog.doc" \
+  "-rw-r--r-- root/root ./usr/share/doc/qupido/examples/qp-open.doc" \
+  "-rw-r--r-- root/root ./usr/share/doc/qupido/examples/qpinstr.doc" \
+  "-rw-r--r-- root/root ./usr/share/doc/qupido/examples/setup-answers.txt"; do
+  printf '%s\n' "$contents" | grep -qxF -- "$want" || fail "package lacks: $want"
+done
+# Every manual page of man/ is in it.
+for page in "$src"/man/*.1; do
+  printf '%s\n' "$contents" | grep -q "/usr/share/man/man1/$(basename "$page").gz$" ||
+    fail "package lacks the manual page $(basename "$page")"
+done
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+head -1 "$root/usr/share/doc/qupido/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in the machine-readable format"
+gzip -dc "$root/usr/share/doc/qupido/changelog.Debian.gz" | head -1 | grep -q "^qupido ($version)" ||
+  fail "changelog.Debian.gz does not start with version $version"
+cmp -s "$root/usr/share/doc/qupido/examples/QPQUEST.ASC" "$src/demo/QPQUEST.ASC" || fail "QPQUEST.ASC differs"
+
+# The unpacked programs make and run an installation.
+door="$work/door"
+mkdir "$door"
+cp "$root/usr/share/doc/qupido/examples/QPQUEST.ASC" "$door/"
+(cd "$door" && "$root/usr/bin/qpsetup" < "$root/usr/share/doc/qupido/examples/setup-answers.txt" > setup.out 2>&1) ||
+  fail "unpacked qpsetup: $(tail -3 "$door/setup.out")"
+grep -q "Initialization is complete!" "$door/setup.out" || fail "qpsetup did not complete"
+(cd "$door" && "$root/usr/bin/qpdemo" . > demo.out 2>&1) || fail "unpacked qpdemo: $(cat "$door/demo.out")"
+(cd "$door" && "$root/usr/bin/qpdoor" /M < /dev/null > door.out 2>&1) || fail "unpacked qpdoor /M failed"
+[ -f "$door/day.qp" ] || fail "qpdoor /M wrote no day stamp"
+[ ! -f "$door/errors.qp" ] || fail "qpdoor /M: $(cat "$door/errors.qp")"
+(cd "$door" && "$root/usr/bin/qpcheck" > check.out 2>&1) || fail "unpacked qpcheck: $(cat "$door/check.out")"
+grep -qx "qpcheck: clean, 20 members" "$door/check.out" || fail "qpcheck: $(cat "$door/check.out")"
+"$root/usr/bin/qpdoor" --version | grep -qx "qpdoor (Qupido for Linux) $version" || fail "qpdoor --version"
+
+[ "$status" -eq 0 ] && echo "package $(basename "$deb") built, checked and run unpacked"
+exit "$status"
