@@ -32,12 +32,19 @@ PREFIX ?= /usr/local
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
-# $(BUILD)/qupido_<version>_<arch>.deb, made with dpkg-deb.
-deb: all
-	sh packaging/build-deb.sh . $(BUILD) $(BUILD)
+# build-deb/qupido_<version>_<arch>.deb, made with dpkg-deb from a build
+# with Debian's hardening flags (dpkg-buildflags). DEB_MAINTAINER="Name
+# <address>" sets the package's maintainer.
+DEB_BUILD ?= build-deb
+deb:
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all && eval "$$(dpkg-buildflags --export=sh)" && \
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None \
+	  -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" >/dev/null
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target qpdoor qpsetup qpcheck qpdemo
+	sh packaging/build-deb.sh . $(DEB_BUILD) $(DEB_BUILD)
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-deb
 
 # Fuzz targets (libFuzzer with ASan and UBSan, built by clang) in fuzz-build/;
 # `sh fuzz/run.sh [seconds]` runs them all at once on their seed corpora.

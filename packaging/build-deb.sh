@@ -12,6 +12,9 @@ mkdir -p "$3"
 out=$(cd "$3" && pwd)
 
 version=$(sed -n '1s/^qupido (\([^)]*\)).*/\1/p' "$src/packaging/debian/changelog")
+# The project has no maintainer address of its own yet: set one for a
+# package that leaves the house.
+maintainer=${DEB_MAINTAINER:-Qupido for Linux developers <qupido@localhost>}
 arch=$(dpkg --print-architecture)
 [ -n "$version" ] || { echo "build-deb.sh: no version in packaging/debian/changelog" >&2; exit 1; }
 
@@ -26,7 +29,9 @@ for program in "$root"/usr/bin/*; do
 done
 gzip -9n "$root"/usr/share/man/man1/*.1
 cp "$src/packaging/debian/copyright" "$doc/copyright"
-gzip -9nc "$src/packaging/debian/changelog" > "$doc/changelog.Debian.gz"
+mkdir -p "$root/usr/share/lintian/overrides"
+cp "$src/packaging/debian/lintian-overrides" "$root/usr/share/lintian/overrides/qupido"
+sed "s|@MAINTAINER@|$maintainer|" "$src/packaging/debian/changelog" | gzip -9n > "$doc/changelog.Debian.gz"
 
 # Debian's own permissions, whatever the umask of the build.
 find "$root" -type d -exec chmod 755 {} +
@@ -41,7 +46,8 @@ size=$(du -sk --apparent-size "$root/usr" | cut -f1)
 
 mkdir -p "$root/DEBIAN"
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" \
-    -e "s/@DEPENDS@/$depends/" "$src/packaging/debian/control" > "$root/DEBIAN/control"
+    -e "s/@DEPENDS@/$depends/" -e "s|@MAINTAINER@|$maintainer|" \
+    "$src/packaging/debian/control" > "$root/DEBIAN/control"
 (cd "$root" && find usr -type f | sort | xargs md5sum) > "$root/DEBIAN/md5sums"
 chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 

@@ -15,11 +15,16 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-deb=$(sh "$src/packaging/build-deb.sh" "$src" "$build" "$work/out") || { echo "FAIL: build-deb.sh"; exit 1; }
+deb=$(DEB_MAINTAINER="Package Test <package.test@example.org>" \
+      sh "$src/packaging/build-deb.sh" "$src" "$build" "$work/out") || { echo "FAIL: build-deb.sh"; exit 1; }
 version=$(sed -n 's/.*kQupidoVersion = "\([^"]*\)".*/\1/p' "$src/shared/version.h")
 arch=$(dpkg --print-architecture)
-[ "$(basename "$deb")" = "qupido_${version}_${arch}.deb" ] || fail "package named $(basename "$deb")"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
+# The upstream version is the programs' own, with a Debian revision.
+case "$(dpkg-deb -f "$deb" Version)" in
+  "$version"-[0-9]*) ;;
+  *) fail "Version $(dpkg-deb -f "$deb" Version) is not $version-<revision>" ;;
+esac
+[ "$(basename "$deb")" = "qupido_$(dpkg-deb -f "$deb" Version)_${arch}.deb" ] || fail "package named $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no libc6 in Depends"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}')
@@ -53,7 +58,7 @@ dpkg-deb -x "$deb" "$root"
 head -1 "$root/usr/share/doc/qupido/copyright" |
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "copyright is not in the machine-readable format"
-gzip -dc "$root/usr/share/doc/qupido/changelog.Debian.gz" | head -1 | grep -q "^qupido ($version)" ||
+gzip -dc "$root/usr/share/doc/qupido/changelog.Debian.gz" | head -1 | grep -q "^qupido ($version-" ||
   fail "changelog.Debian.gz does not start with version $version"
 cmp -s "$root/usr/share/doc/qupido/examples/QPQUEST.ASC" "$src/demo/QPQUEST.ASC" || fail "QPQUEST.ASC differs"
 
@@ -71,6 +76,12 @@ grep -q "Initialization is complete!" "$door/setup.out" || fail "qpsetup did not
 (cd "$door" && "$root/usr/bin/qpcheck" > check.out 2>&1) || fail "unpacked qpcheck: $(cat "$door/check.out")"
 grep -qx "qpcheck: clean, 20 members" "$door/check.out" || fail "qpcheck: $(cat "$door/check.out")"
 "$root/usr/bin/qpdoor" --version | grep -qx "qpdoor (Qupido for Linux) $version" || fail "qpdoor --version"
+
+# Where lintian is installed (CI does not install it), it has nothing to say.
+if command -v lintian >/dev/null 2>&1; then
+  said=$(lintian "$deb" 2>/dev/null | grep '^[EW]:')
+  [ -z "$said" ] || fail "lintian: $said"
+fi
 
 [ "$status" -eq 0 ] && echo "package $(basename "$deb") built, checked and run unpacked"
 exit "$status"
