@@ -59,13 +59,24 @@ class Utf8Line : public Line {
     return cp437;
   }
 
-  // All of data counts as taken once its UTF-8 is made; what the inner line
-  // did not take yet goes first next time, and new data waits behind it.
+  // Taken is counted in the door's bytes, so a line that takes only part
+  // behaves as it does without translation. A character whose UTF-8 went
+  // out only in part counts as taken: the rest of it is held here and goes
+  // first, before anything new.
   size_t Write(std::string_view data) override {
     if (!FlushPending()) return 0;
-    pending_ = Cp437ToUtf8Line(data);
-    FlushPending();
-    return data.size();
+    const std::string utf8 = Cp437ToUtf8Line(data);
+    size_t sent = inner_->Write(utf8);
+    size_t taken = 0, covered = 0;
+    while (taken < data.size() && covered < sent) {
+      const auto c = static_cast<unsigned char>(data[taken++]);
+      covered += c < 128 ? 1 : EncodeUtf8(Cp437Unicode(c)).size();
+    }
+    if (covered > sent) {
+      pending_ = utf8.substr(sent, covered - sent);
+      FlushPending();
+    }
+    return taken;
   }
 
   bool Carrier() override { return inner_->Carrier(); }

@@ -5,6 +5,10 @@
 #include "platform/charset.h"
 #include "platform/cp437.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 using platform::Cp437ToUtf8Line;
@@ -65,6 +69,68 @@ TEST(Charset, TextFilesSavedAsUtf8) {
   EXPECT_EQ(TextFileToCp437("\xEF\xBB\xBFHi \xC3\xA9"), "Hi \x82");
   for (std::string_view same : {"caf\x82\r\n", "\xC9\xCD\xCD\xBB\r\n", "plain ascii\r\n", ""})
     EXPECT_EQ(TextFileToCp437(same), same);
+}
+
+}  // namespace
+
+namespace {
+
+// A line that takes at most rooms[k] bytes at its k-th write (then any
+// amount) and hands out `incoming` in the pieces given.
+class SmallLine : public platform::Line {
+ public:
+  std::vector<size_t> rooms;
+  std::string sent;
+  std::vector<std::string> incoming;
+  int Fd() const override { return -1; }
+  std::string Read(size_t) override {
+    if (incoming.empty()) return "";
+    std::string next = incoming.front();
+    incoming.erase(incoming.begin());
+    return next;
+  }
+  size_t Write(std::string_view data) override {
+    size_t room = data.size();
+    if (!rooms.empty()) {
+      room = rooms.front();
+      rooms.erase(rooms.begin());
+    }
+    const size_t n = std::min(room, data.size());
+    sent.append(data.substr(0, n));
+    return n;
+  }
+  bool Carrier() override { return true; }
+  void SetDtr(bool) override {}
+  void PurgeInput() override {}
+  void PurgeOutput() override {}
+  void Drain() override {}
+  void Close() override {}
+};
+
+TEST(Charset, Utf8LineCountsTheDoorsBytesAndLosesNoneOnPartWrites) {
+  auto inner = std::make_unique<SmallLine>();
+  SmallLine& raw = *inner;
+  std::unique_ptr<platform::Line> line = platform::MakeUtf8Line(std::move(inner));
+  EXPECT_TRUE(platform::IsUtf8Line(*line));
+  EXPECT_FALSE(platform::IsUtf8Line(raw));
+
+  // Four bytes of room for the six of "╔═", then none: the second character
+  // went out in part, counts as taken, and its rest is held.
+  std::string_view text = "\xC9\xCD" "ab\x82";
+  raw.rooms = {4, 0};
+  EXPECT_EQ(line->Write(text), 2u);
+  EXPECT_EQ(raw.sent, "\xE2\x95\x94\xE2");
+  // Still stalled: nothing new is taken, and the held rest goes first.
+  raw.rooms = {0};
+  EXPECT_EQ(line->Write(text.substr(2)), 0u);
+  raw.rooms = {2, 1};
+  EXPECT_EQ(line->Write(text.substr(2)), 1u);  // the rest of "═", then "a"
+  EXPECT_EQ(line->Write(text.substr(3)), 2u);  // "b" and "é", room again
+  EXPECT_EQ(raw.sent, "\xE2\x95\x94\xE2\x95\x90" "ab\xC3\xA9");
+
+  raw.incoming = {"caf\xC3", "\xA9\r"};
+  EXPECT_EQ(line->Read(64), "caf");
+  EXPECT_EQ(line->Read(64), "\x82\r");
 }
 
 }  // namespace
