@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -136,6 +137,21 @@ TEST(PlainWords, DateBookFileTheDoorMayNotRead) {
   EXPECT_NE(h.LocalTranscript().find("Fatal error 70 has occurred on line"), std::string::npos);
   EXPECT_TRUE(h.FileExists("errors.qp"));
   h.UseFiles(nullptr);
+}
+
+// The line must never reach a caller whose line standard error is.
+TEST(PlainWords, StderrIsRecognisedByTheFileItIs) {
+  EXPECT_TRUE(platform::IsStderr(STDERR_FILENO));
+  const int copy = dup(STDERR_FILENO);
+  EXPECT_TRUE(platform::IsStderr(copy));
+  close(copy);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  EXPECT_FALSE(platform::IsStderr(p[0]));
+  EXPECT_FALSE(platform::IsStderr(p[1]));
+  close(p[0]);
+  close(p[1]);
+  EXPECT_FALSE(platform::IsStderr(-1));
 }
 
 }  // namespace
