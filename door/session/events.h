@@ -20,9 +20,11 @@ struct EventState {
   std::array<bool, kEventCount> running{};
   std::array<std::function<void(Session&)>, kEventCount> handlers;
   bool timer_started = false;
-  double next_tick = 0;  // on the session's continuous clock (seconds)
-  double day_offset = 0; // for the continuous clock across midnight
-  double last_reading = 0;
+  double next_tick = 0;  // on the monotonic clock (seconds)
+  // The timer may run inside its own running handler while that handler's
+  // output waits (an XOFF wait), so that the carrier watch and the
+  // countdowns go on.
+  int timer_reentry = 0;
 };
 
 void RegisterEvent(Session& s, Event e, std::function<void(Session&)> handler, bool enabled);
@@ -55,5 +57,19 @@ void EventPoint(Session& s);
 // the next tick is due, then runs EventPoint.
 void WaitForEvent(Session& s);
 
-// Seconds on a clock that keeps counting across midnight.
+// Seconds on a clock that keeps counting across midnight and that setting
+// the wall clock never moves (the monotonic clock).
 double ContinuousSeconds(Session& s);
+
+// While one lives, the output is waiting: the once-a-second timer runs even
+// when the waiting output is the timer's own.
+class TimerReentry {
+ public:
+  explicit TimerReentry(Session& s);
+  ~TimerReentry();
+  TimerReentry(const TimerReentry&) = delete;
+  TimerReentry& operator=(const TimerReentry&) = delete;
+
+ private:
+  Session& s_;
+};

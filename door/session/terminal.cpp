@@ -68,7 +68,12 @@ void SendText(Session& s, std::string_view text, SendMode mode) {
   // Hold the output while the caller has sent XOFF, at most idle_limit seconds.
   const bool countdown_was_idle = s.timer.idle_countdown == 0;
   if (countdown_was_idle && s.term.xoff_active) s.timer.idle_countdown = s.config.idle_limit;
-  while (s.timer.idle_countdown > 0 && s.term.xoff_active) WaitForEvent(s);
+  {
+    // The timer keeps counting down and watching the carrier during the
+    // wait, even when this is the timer's own output.
+    TimerReentry reentry(s);
+    while (s.timer.idle_countdown > 0 && s.term.xoff_active) WaitForEvent(s);
+  }
   if (s.timer.idle_countdown == 0 && s.term.xoff_active) {
     s.term.output_busy = false;
     XoffTimeout(s);
