@@ -23,6 +23,15 @@ std::string TextAt(std::string_view b, size_t offset, size_t width) {
   return std::string(b.substr(offset, width));
 }
 
+// "COM" and the whole port number after it (COM10 is not COM1); anything
+// else as its first four characters.
+std::string PortText(std::string_view line) {
+  const std::string text = Trimmed(line);
+  if (text.rfind("COM", 0) != 0) return Trimmed(std::string_view(text).substr(0, 4));
+  const size_t end = text.find_first_not_of("0123456789", 3);
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 std::vector<std::string> DropFileLines(std::string_view bytes) {
@@ -90,7 +99,7 @@ CallinfoFile ParseCallinfo(std::string_view bytes, bool caller_rate_only, platfo
   c.ansi_caller = in.Line(6).rfind('C', 0) == 0;
   const std::string tail = in.Number(27) == 7 ? "E,7,1" : "N,8,1";
   c.connection_kind = Upper(CharAt(in.Line(28), 0));
-  c.com_port = Trimmed(std::string_view(in.Line(29)).substr(0, 4));
+  c.com_port = PortText(in.Line(29));
   in.Line(30);
 
   std::string rate;
