@@ -6,6 +6,7 @@
 #include "door/bbs/basic_val.h"
 #include "door/bbs/drop_lines.h"
 #include "door/session/terminal.h"
+#include "shared/text_file.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ std::string PortText(std::string_view line) {
 }  // namespace
 
 std::vector<std::string> DropFileLines(std::string_view bytes) {
-  const size_t eof = bytes.find('\x1A');
-  if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  bytes = TextFileBody(bytes);
   std::vector<std::string> lines;
   std::string line;
   for (size_t i = 0; i < bytes.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "door/guards/exits.h"
 #include "door/session/events.h"
 #include "door/session/log.h"
+#include "shared/text_file.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ void ShowTextFile(Session& s, std::string_view name) {
   s.term.abort_output = false;
   std::string content;
   try {
-    content = s.files.ReadAll(name);
+    content = std::string(TextFileBody(s.files.ReadAll(name)));
   } catch (const platform::DoorError&) {
     s.term.abort_output = true;  // a missing text file shows nothing
   }
