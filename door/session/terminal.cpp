@@ -63,7 +63,11 @@ void SendText(Session& s, std::string_view text, SendMode mode) {
   EventHold hold_shell(s, Event::kF2, !s.sysop.in_shell);
   EventPoint(s);
 
-  if (mode == SendMode::kPrompt) s.term.current_prompt = std::string(text);
+  if (mode == SendMode::kPrompt) {
+    s.term.current_prompt = std::string(text);
+    s.term.prompt_fg = s.term.current_fg;
+    s.term.prompt_bg = s.term.current_bg;
+  }
   const bool line = mode == SendMode::kLine;
 
   // Hold the output while the caller has sent XOFF, at most idle_limit seconds.
@@ -201,6 +205,8 @@ void InputLine(Session& s, std::string& var, bool masked) {
   var.clear();
   s.timer.idle_countdown = s.config.idle_limit;
   auto redisplay = [&] {
+    // The handler that wrote over the prompt left its own colours behind.
+    SetColour(s, s.term.prompt_fg, s.term.prompt_bg);
     SendText(s, s.term.current_prompt, SendMode::kEcho);
     SetColour(s, 14, 0);
     SendText(s, masked ? std::string(var.size(), '*') : var, SendMode::kEcho);
