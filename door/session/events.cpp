@@ -12,6 +12,9 @@ namespace {
 
 int Index(Event e) { return static_cast<int>(e); }
 
+// How often the event points of long work write the local screen out.
+constexpr double kFlushInterval = 0.05;
+
 bool Runnable(const EventState& ev, int i) {
   const bool may_enter = !ev.running[i] || (i == Index(Event::kTimer) && ev.timer_reentry > 0);
   return ev.pending[i] && ev.enabled[i] && ev.holds[i] == 0 && may_enter && ev.handlers[i];
@@ -107,6 +110,10 @@ void EventPoint(Session& s) {
   TakeKeyboard(s);
   PollReceive(s);
   EventState& ev = s.events;
+  if (const double now = ContinuousSeconds(s); now - ev.last_flush >= kFlushInterval) {
+    ev.last_flush = now;
+    s.console.Flush();
+  }
   if (ev.timer_started) {
     double now = ContinuousSeconds(s);
     if (now >= ev.next_tick) {
@@ -129,6 +136,7 @@ void EventPoint(Session& s) {
 
 void WaitForEvent(Session& s) {
   s.console.Flush();
+  s.events.last_flush = ContinuousSeconds(s);
   if (s.console.HasKey()) {
     EventPoint(s);
     return;
@@ -148,6 +156,8 @@ void WaitForEvent(Session& s) {
     EventPoint(s);
     return;
   }
+  // A sysop's terminal that stopped reading is drawn again once it drains.
+  if (int ofd = s.console.PendingOutputFd(); ofd >= 0) fds.push_back({ofd, POLLOUT, 0});
   s.clock.Poll(fds.data(), static_cast<int>(fds.size()), timeout);
   EventPoint(s);
 }

@@ -25,6 +25,7 @@ struct EventState {
   // output waits (an XOFF wait), so that the carrier watch and the
   // countdowns go on.
   int timer_reentry = 0;
+  double last_flush = -1e9;  // monotonic; the local screen written out then
 };
 
 void RegisterEvent(Session& s, Event e, std::function<void(Session&)> handler, bool enabled);
@@ -51,7 +52,8 @@ void StartTimer(Session& s);
 void StopTimer(Session& s);
 
 // Takes what the keyboard and the line have, without waiting, and runs every
-// due, enabled and unheld event.
+// due, enabled and unheld event. Writes the local screen out (never
+// blocking) at most every 50 ms, so that long work shows its progress.
 void EventPoint(Session& s);
 // Waits (in poll, no busy loop) until the keyboard or the line has input or
 // the next tick is due, then runs EventPoint.
