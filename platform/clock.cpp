@@ -73,6 +73,12 @@ std::string FormatTime(double seconds_since_midnight) {
 
 double RealClock::SecondsSinceMidnight() { return ReadLocalNow().seconds; }
 
+double RealClock::MonotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 std::string RealClock::DateText() {
   LocalNow now = ReadLocalNow();
   return FormatDate(now.tm.tm_mon + 1, now.tm.tm_mday, now.tm.tm_year + 1900);
@@ -85,7 +91,12 @@ int RealClock::Poll(pollfd* fds, int nfds, int timeout_ms) {
 }
 
 FakeClock::FakeClock(int month, int day, int year, double seconds)
-    : month_(month), day_(day), year_(year), seconds_(seconds) {}
+    : month_(month), day_(day), year_(year), seconds_(seconds), monotonic_(seconds) {}
+
+void FakeClock::SetTime(double seconds_since_midnight) {
+  seconds_ = seconds_since_midnight;
+  if (elapsed_ == 0) monotonic_ = seconds_;
+}
 
 std::string FakeClock::DateText() { return FormatDate(month_, day_, year_); }
 
@@ -99,6 +110,7 @@ void FakeClock::SetDate(int month, int day, int year) {
 
 void FakeClock::Advance(double seconds) {
   seconds_ += seconds;
+  monotonic_ += seconds;
   elapsed_ += seconds;
   while (seconds_ >= kDaySeconds) {
     seconds_ -= kDaySeconds;

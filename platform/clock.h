@@ -1,5 +1,7 @@
 // Time of day and waiting. Waiting belongs to the clock so that the fake
-// clock can let simulated time pass instead of blocking.
+// clock can let simulated time pass instead of blocking. The wall clock
+// gives dates and times of day; intervals and ticks are measured on the
+// monotonic clock, which setting the wall clock never moves.
 #pragma once
 
 #include <poll.h>
@@ -15,6 +17,8 @@ class Clock {
   virtual ~Clock() = default;
   // Seconds since local midnight, with fractions.
   virtual double SecondsSinceMidnight() = 0;
+  // Seconds from an arbitrary origin, never set back or forward.
+  virtual double MonotonicSeconds() = 0;
   // Local date as mm-dd-yyyy.
   virtual std::string DateText() = 0;
   // Local time as hh:mm:ss (seconds rounded to the nearest).
@@ -27,6 +31,7 @@ class Clock {
 class RealClock : public Clock {
  public:
   double SecondsSinceMidnight() override;
+  double MonotonicSeconds() override;
   std::string DateText() override;
   std::string TimeText() override;
   int Poll(pollfd* fds, int nfds, int timeout_ms) override;
@@ -42,18 +47,22 @@ struct ClockGaveUp : std::runtime_error {
 // A clock that tests set and advance. Poll never blocks: it looks at the
 // descriptors without waiting; when none is ready it first calls the idle
 // hook (a scripted caller may act there) and, when still nothing is ready,
-// advances the time by the whole timeout.
+// advances the time by the whole timeout. Advancing moves both clocks;
+// SetTime and SetDate move the wall clock only, as a sysop (or summer time)
+// does. The monotonic reading starts equal to the time of day, and a time
+// of day set before any time has passed sets the scene for both.
 class FakeClock : public Clock {
  public:
   FakeClock(int month = 1, int day = 31, int year = 1992, double seconds = 21 * 3600.0 + 5 * 60 + 9);
 
   double SecondsSinceMidnight() override { return seconds_; }
+  double MonotonicSeconds() override { return monotonic_; }
   std::string DateText() override;
   std::string TimeText() override;
   int Poll(pollfd* fds, int nfds, int timeout_ms) override;
 
   void SetDate(int month, int day, int year);
-  void SetTime(double seconds_since_midnight) { seconds_ = seconds_since_midnight; }
+  void SetTime(double seconds_since_midnight);
   // Moves time on, passing midnight into the next date when needed.
   void Advance(double seconds);
   double elapsed() const { return elapsed_; }
@@ -69,6 +78,7 @@ class FakeClock : public Clock {
  private:
   int month_, day_, year_;
   double seconds_;
+  double monotonic_;
   double elapsed_ = 0;
 };
 

@@ -42,6 +42,8 @@ void Console::Flush() {
   if (backend_) backend_->Flush();
 }
 
+int Console::PendingOutputFd() const { return backend_ ? backend_->PendingOutputFd() : -1; }
+
 // At the end of its input the keyboard is no longer worth polling: its
 // descriptor would be ready for ever.
 int Console::KeyboardFd() const { return backend_ && !eof_ ? backend_->KeyboardFd() : -1; }

@@ -32,7 +32,12 @@ class ConsoleBackend {
     Moved(after);
   }
   virtual void Cleared(const Screen& after) = 0;     // whole screen cleared
+  // Writes what it can without blocking; what the terminal does not take
+  // now is written by later flushes.
   virtual void Flush() = 0;
+  // The descriptor to wait for writability on while output is owed to it,
+  // else -1.
+  virtual int PendingOutputFd() const { return -1; }
   // Keyboard: descriptor to poll (-1 when none) and a non-blocking read.
   virtual int KeyboardFd() const = 0;
   // Appends decoded keys; returns false at the end of input.
@@ -60,7 +65,11 @@ class Console {
   void Clear();
   // Moves the cursor n columns left on its row (not before column 1).
   void CursorLeft(int n);
+  // Never blocks on the sysop's terminal (see PendingOutputFd).
   void Flush();
+  // While the terminal still owes output (it stopped reading), the
+  // descriptor whose writability is worth waiting for; -1 otherwise.
+  int PendingOutputFd() const;
 
   int KeyboardFd() const;
   // Non-blocking: takes whatever the keyboard has. Returns false once the
@@ -94,6 +103,10 @@ class Console {
 // The backend for the process's own terminal: raw mode (restored at exit,
 // on SIGTERM/SIGHUP and on a crash), a scroll region for rows 1-24, PC
 // colours as ANSI SGR, CP437 shown as UTF-8 when the locale is UTF-8.
+// The terminal is written without blocking: a terminal that stops reading
+// holds at most a bounded queue; beyond that its output is dropped (the
+// model keeps everything) and the whole screen is drawn again once it
+// takes output again.
 // When standard output is not a terminal, a plain stream: text only, each
 // positioned text on rows 1-24 on a line of its own, row 25 never written,
 // keys read from standard input with LF taken as Enter.

@@ -271,6 +271,16 @@ std::unique_ptr<File> RealFiles::Open(std::string_view path, OpenMode mode, Wher
     fd = ::open(p.c_str(), flags, perms);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) Fail(errno, p, where, "open");
+  // A closed standard descriptor must stay free: whatever is later written
+  // to standard output or error (the caller's line, a message) would land
+  // in this file.
+  if (fd <= STDERR_FILENO) {
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int err = errno;
+    ::close(fd);
+    if (moved < 0) Fail(err, p, where, "open");
+    fd = moved;
+  }
   auto file = std::make_unique<RealFile>(fd, p, writable, appending);
 
   struct stat st;

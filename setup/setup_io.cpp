@@ -2,6 +2,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <optional>
 
 #include "shared/text_items.h"
@@ -23,16 +26,53 @@ std::string StripUpper(std::string_view text) {
   return out;
 }
 
+// The whole answer must be a number: an optional sign, digits with an
+// optional decimal point, an optional exponent. It is read as the door reads
+// numbers for a whole-number answer: rounded, halves to the even neighbour.
 std::optional<long> ParseNumberAnswer(std::string_view text) {
   size_t b = text.find_first_not_of(' ');
   if (b == std::string_view::npos) return 0;
   size_t e = text.find_last_not_of(' ');
-  std::string_view t = text.substr(b, e - b + 1);
-  size_t digits = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  if (digits == t.size()) return std::nullopt;
-  for (size_t i = digits; i < t.size(); ++i)
-    if (t[i] < '0' || t[i] > '9') return std::nullopt;
-  return LeadingInteger(t);
+  const std::string_view t = text.substr(b, e - b + 1);
+  auto digits_from = [&](size_t i) {
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i;
+  };
+  size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  const size_t start = i;
+  size_t end = digits_from(i);
+  size_t count = end - start;
+  if (end < t.size() && t[end] == '.') {
+    const size_t fraction = end + 1;
+    end = digits_from(fraction);
+    count += end - fraction;
+  }
+  if (count == 0) return std::nullopt;
+  if (end < t.size() && (t[end] == 'e' || t[end] == 'E')) {
+    size_t k = end + 1;
+    if (k < t.size() && (t[k] == '-' || t[k] == '+')) ++k;
+    const size_t exponent_end = digits_from(k);
+    if (exponent_end == k) return std::nullopt;
+    end = exponent_end;
+  }
+  if (end != t.size()) return std::nullopt;
+  // strtod would follow the locale's decimal point; from_chars does not.
+  double value = 0;
+  const std::string_view number = t.substr(start);
+  const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    const size_t exp = number.find_first_of("eE");
+    value = number[exp + 1] == '-' ? 0.0 : HUGE_VAL;
+  } else if (ec != std::errc() || ptr != number.data() + number.size()) {
+    return std::nullopt;
+  }
+  // Far outside any prompt's range either way; kept clear of overflow.
+  value = std::min(value, 1e15);
+  const double lower = std::floor(value);
+  const double frac = value - lower;
+  long n = static_cast<long>(lower);
+  if (frac > 0.5 || (frac == 0.5 && n % 2 != 0)) ++n;
+  return t[0] == '-' ? -n : n;
 }
 
 void SetupIo::Print(std::string_view text) { console_.Write(text); }
@@ -87,7 +127,15 @@ void SetupIo::WaitForKey() {
 std::string SetupIo::ReadLine(bool masked) {
   std::string line;
   for (;;) {
-    platform::Key k = NextKey();
+    platform::Key k;
+    try {
+      k = NextKey();
+    } catch (const InputEnded&) {
+      // The last line of an answer file without a line end is an answer.
+      if (line.empty()) throw;
+      console_.Write("\r");
+      return line;
+    }
     if (k.kind != platform::Key::kChar) continue;
     unsigned char c = k.ch;
     if (c == kEnter || c == '\n') {

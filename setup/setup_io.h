@@ -38,8 +38,9 @@ class SetupIo {
   // In colour 14; stripped and upper-cased; back to the section colour.
   std::string SetupInputLine(bool masked = false);
   bool SetupYesNo(std::string_view prompt, std::string_view default_answer);
-  // Prompt, then a number read in colour 14; empty is 0; anything else that
-  // is not a whole number gets "Redo from start" and is read again.
+  // Prompt, then a number read in colour 14; empty is 0; a decimal is
+  // rounded; anything else that is not a number gets "Redo from start" and
+  // is read again.
   long NumberAnswer(std::string_view prompt);
   // NumberAnswer until lo <= n <= hi. Above hi, too_big (when given) is
   // shown as an error first.
@@ -56,6 +57,6 @@ class SetupIo {
 // The text as typed with leading and trailing spaces removed and a-z in
 // upper case.
 std::string StripUpper(std::string_view text);
-// Whole number text (spaces around, optional sign): its value; empty text is
-// 0; nullopt when it is not a number.
+// Number text (spaces around, optional sign, decimals, exponent): its value
+// rounded, halves to even; empty text is 0; nullopt when it is not a number.
 std::optional<long> ParseNumberAnswer(std::string_view text);

@@ -1,5 +1,6 @@
 #include "shared/questionnaire.h"
 
+#include "shared/text_file.h"
 #include "shared/text_items.h"
 
 namespace {
@@ -61,7 +62,7 @@ QuestionnaireRecord QuestionnaireRecord::Decode(std::string_view bytes) {
 
 CompiledQuestionnaire CompileQuestionnaire(std::string_view source) {
   CompiledQuestionnaire q;
-  ItemReader in(source);
+  ItemReader in(TextFileBody(source));
   int previous_question = 0;  // record number, 0 = none yet
   int choices = 0;            // of the current question
   std::string question;       // its text, for warnings

@@ -6,6 +6,7 @@
 #include "door/bbs/basic_val.h"
 #include "door/bbs/drop_lines.h"
 #include "door/session/terminal.h"
+#include "shared/text_file.h"
 
 namespace {
 
@@ -23,11 +24,19 @@ std::string TextAt(std::string_view b, size_t offset, size_t width) {
   return std::string(b.substr(offset, width));
 }
 
+// "COM" and the whole port number after it (COM10 is not COM1); anything
+// else as its first four characters.
+std::string PortText(std::string_view line) {
+  const std::string text = Trimmed(line);
+  if (text.rfind("COM", 0) != 0) return Trimmed(std::string_view(text).substr(0, 4));
+  const size_t end = text.find_first_not_of("0123456789", 3);
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 std::vector<std::string> DropFileLines(std::string_view bytes) {
-  const size_t eof = bytes.find('\x1A');
-  if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  bytes = TextFileBody(bytes);
   std::vector<std::string> lines;
   std::string line;
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -90,7 +99,7 @@ CallinfoFile ParseCallinfo(std::string_view bytes, bool caller_rate_only, platfo
   c.ansi_caller = in.Line(6).rfind('C', 0) == 0;
   const std::string tail = in.Number(27) == 7 ? "E,7,1" : "N,8,1";
   c.connection_kind = Upper(CharAt(in.Line(28), 0));
-  c.com_port = Trimmed(std::string_view(in.Line(29)).substr(0, 4));
+  c.com_port = PortText(in.Line(29));
   in.Line(30);
 
   std::string rate;

@@ -141,7 +141,8 @@ void SetUpUart(Session& s, long rate, const std::string& tail) {
 bool OpenLine(Session& s) {
   CallerInfo& c = s.caller;
   const bool fossil = s.config.use_fossil;
-  if (c.com_port.rfind("COM", 0) == 0) c.com_port = c.com_port.substr(3, 1);
+  if (c.com_port.rfind("COM", 0) == 0)
+    c.com_port = c.com_port.substr(3, c.com_port.find_first_not_of("0123456789", 3) - 3);
   s.line.port_number = static_cast<int>(BasicVal(c.com_port));
   if (c.com_port == "0" || c.connection_kind == "L") {
     MakeLocal(s);

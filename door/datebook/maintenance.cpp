@@ -56,9 +56,10 @@ void AgeMembers(Session& s, int first, int days, ProgressWriter& progress) {
   });
 }
 
-// Finishes the aging pass that progress describes.
+// Finishes the aging pass that progress describes. The pass that was cut
+// short logged the heading already.
 void ResumeMaintenance(Session& s, const MaintenanceProgress& p) {
-  StartProgressLine(s, Today(s));
+  SendText(s, "Updating the Date Book...", SendMode::kPrompt);
   int first = 1;
   if (p.record > 0) {
     const bool untouched = ReadUser(s, p.record).Encode() == p.before;
@@ -72,8 +73,20 @@ void ResumeMaintenance(Session& s, const MaintenanceProgress& p) {
 }  // namespace
 
 bool ValidStamp(const std::string& date) {
-  const int month = MonthOf(date);
-  return month >= 1 && month <= 12;
+  if (date.size() != 10 || date[2] != '-' || date[5] != '-') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+    if (date[i] < '0' || date[i] > '9') return false;
+  const int month = std::stoi(date.substr(0, 2)), day = std::stoi(date.substr(3, 2));
+  const int year = std::stoi(date.substr(6));
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1980 || year > 2107 || month < 1 || month > 12) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day >= 1 && day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+bool DateBefore(const std::string& a, const std::string& b) {
+  auto key = [](const std::string& d) { return d.substr(6) + d.substr(0, 2) + d.substr(3, 2); };
+  return key(a) < key(b);
 }
 
 int DayNumber(const std::string& date) {
@@ -133,6 +146,17 @@ void CheckDay(Session& s) {
     compacted = true;
     lock->WriteStamp(p->today);
     stamp = p->today;
+  }
+  if (stamp && DateBefore(today, *stamp)) {
+    // A clock set back (or never set): the stamp never moves back,
+    // or the next start with the right clock would age everyone by years.
+    LogLine(s, today + " " + s.clock.TimeText() + "  Day stamp " + *stamp +
+                   " is later than today: no maintenance");
+    if (option == 1) CompactProfiles(s);
+    RemoveMaintenanceProgress(s);
+    lock.reset();
+    if (option == 1) LeaveDoorAtOnce(s);
+    return;
   }
   if (stamp && *stamp != today) {
     DailyMaintenance(s, *stamp, today);

@@ -13,5 +13,7 @@ void DailyMaintenance(Session& s, const std::string& stamp, const std::string& t
 // Call with the maintenance lock held (CheckDay does).
 void CompactProfiles(Session& s);
 
-// A stamp whose month, read as DayNumber reads it, is 1 to 12.
+// A whole mm-dd-yyyy naming a real day of 1980-2107 (the dates DOS keeps).
 bool ValidStamp(const std::string& date);
+// Date a (mm-dd-yyyy) earlier than date b.
+bool DateBefore(const std::string& a, const std::string& b);

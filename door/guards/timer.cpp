@@ -19,22 +19,14 @@ constexpr int kIdleWarningSeconds = 30;
 // A pause this long (a shell, a slow disk) is not charged to the idle limit.
 constexpr int kLongPause = 10;
 
-// The reading of this tick on the session's own clock across midnight.
-double ReadClock(Session& s) {
+// Follows midnights on the wall clock. Time of day running back by less
+// than half a day is the clock being set back (summer time, a correction),
+// not midnight.
+void FollowWallClock(Session& s) {
   ClockState& t = s.timer;
-  double now = s.clock.SecondsSinceMidnight() + t.day_offset;
-  if (now < t.last_tick) {
-    // Local time running back by less than half a day is the clock being
-    // set back (daylight saving, a correction), not midnight: no time has
-    // passed for the session then.
-    if (t.last_tick - now < kDay / 2) {
-      t.last_tick = now;
-      return now;
-    }
-    t.day_offset += kDay;
-    now = s.clock.SecondsSinceMidnight() + t.day_offset;
-  }
-  return now;
+  const double wall = s.clock.SecondsSinceMidnight();
+  if (wall < t.last_wall && t.last_wall - wall >= kDay / 2) t.day_offset += kDay;
+  t.last_wall = wall;
 }
 
 void ChargeMinute(ClockState& t) {
@@ -121,7 +113,10 @@ void OnTimerTick(Session& s) {
   if (hold) HoldEvent(s, Event::kF10);
 
   ClockState& t = s.timer;
-  const double now = ReadClock(s);
+  FollowWallClock(s);
+  // Intervals on the monotonic clock: setting the wall clock neither stops
+  // nor rushes the session clock.
+  const double now = s.clock.MonotonicSeconds();
   const int elapsed = static_cast<int>(std::nearbyint(now - t.last_tick));
   t.last_tick = now;
 

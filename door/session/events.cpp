@@ -12,21 +12,26 @@ namespace {
 
 int Index(Event e) { return static_cast<int>(e); }
 
+// How often the event points of long work write the local screen out.
+constexpr double kFlushInterval = 0.05;
+
 bool Runnable(const EventState& ev, int i) {
-  return ev.pending[i] && ev.enabled[i] && ev.holds[i] == 0 && !ev.running[i] && ev.handlers[i];
+  const bool may_enter = !ev.running[i] || (i == Index(Event::kTimer) && ev.timer_reentry > 0);
+  return ev.pending[i] && ev.enabled[i] && ev.holds[i] == 0 && may_enter && ev.handlers[i];
 }
 
 void Run(Session& s, int i) {
   EventState& ev = s.events;
   ev.pending[i] = false;
+  const bool outer = ev.running[i];  // a timer tick nested in its own wait
   ev.running[i] = true;
   try {
     ev.handlers[i](s);
   } catch (...) {
-    ev.running[i] = false;
+    ev.running[i] = outer;
     throw;
   }
-  ev.running[i] = false;
+  ev.running[i] = outer;
 }
 
 // Keys from the local keyboard: the function keys become events, ESC marks
@@ -55,13 +60,10 @@ void TakeKeyboard(Session& s) {
 
 }  // namespace
 
-double ContinuousSeconds(Session& s) {
-  EventState& ev = s.events;
-  double now = s.clock.SecondsSinceMidnight();
-  if (now + ev.day_offset < ev.last_reading - 43200) ev.day_offset += 86400;
-  ev.last_reading = now + ev.day_offset;
-  return ev.last_reading;
-}
+double ContinuousSeconds(Session& s) { return s.clock.MonotonicSeconds(); }
+
+TimerReentry::TimerReentry(Session& s) : s_(s) { ++s_.events.timer_reentry; }
+TimerReentry::~TimerReentry() { --s_.events.timer_reentry; }
 
 void RegisterEvent(Session& s, Event e, std::function<void(Session&)> handler, bool enabled) {
   s.events.handlers[Index(e)] = std::move(handler);
@@ -95,6 +97,8 @@ EventHold::~EventHold() noexcept(false) {
 void StartTimer(Session& s) {
   s.events.timer_started = true;
   s.events.next_tick = ContinuousSeconds(s) + 1.0;
+  s.timer.last_tick = ContinuousSeconds(s);
+  s.timer.last_wall = s.clock.SecondsSinceMidnight();
 }
 
 void StopTimer(Session& s) {
@@ -106,6 +110,10 @@ void EventPoint(Session& s) {
   TakeKeyboard(s);
   PollReceive(s);
   EventState& ev = s.events;
+  if (const double now = ContinuousSeconds(s); now - ev.last_flush >= kFlushInterval) {
+    ev.last_flush = now;
+    s.console.Flush();
+  }
   if (ev.timer_started) {
     double now = ContinuousSeconds(s);
     if (now >= ev.next_tick) {
@@ -128,6 +136,7 @@ void EventPoint(Session& s) {
 
 void WaitForEvent(Session& s) {
   s.console.Flush();
+  s.events.last_flush = ContinuousSeconds(s);
   if (s.console.HasKey()) {
     EventPoint(s);
     return;
@@ -147,6 +156,8 @@ void WaitForEvent(Session& s) {
     EventPoint(s);
     return;
   }
+  // A sysop's terminal that stopped reading is drawn again once it drains.
+  if (int ofd = s.console.PendingOutputFd(); ofd >= 0) fds.push_back({ofd, POLLOUT, 0});
   s.clock.Poll(fds.data(), static_cast<int>(fds.size()), timeout);
   EventPoint(s);
 }

@@ -20,9 +20,12 @@ struct EventState {
   std::array<bool, kEventCount> running{};
   std::array<std::function<void(Session&)>, kEventCount> handlers;
   bool timer_started = false;
-  double next_tick = 0;  // on the session's continuous clock (seconds)
-  double day_offset = 0; // for the continuous clock across midnight
-  double last_reading = 0;
+  double next_tick = 0;  // on the monotonic clock (seconds)
+  // The timer may run inside its own running handler while that handler's
+  // output waits (an XOFF wait), so that the carrier watch and the
+  // countdowns go on.
+  int timer_reentry = 0;
+  double last_flush = -1e9;  // monotonic; the local screen written out then
 };
 
 void RegisterEvent(Session& s, Event e, std::function<void(Session&)> handler, bool enabled);
@@ -49,11 +52,26 @@ void StartTimer(Session& s);
 void StopTimer(Session& s);
 
 // Takes what the keyboard and the line have, without waiting, and runs every
-// due, enabled and unheld event.
+// due, enabled and unheld event. Writes the local screen out (never
+// blocking) at most every 50 ms, so that long work shows its progress.
 void EventPoint(Session& s);
 // Waits (in poll, no busy loop) until the keyboard or the line has input or
 // the next tick is due, then runs EventPoint.
 void WaitForEvent(Session& s);
 
-// Seconds on a clock that keeps counting across midnight.
+// Seconds on a clock that keeps counting across midnight and that setting
+// the wall clock never moves (the monotonic clock).
 double ContinuousSeconds(Session& s);
+
+// While one lives, the output is waiting: the once-a-second timer runs even
+// when the waiting output is the timer's own.
+class TimerReentry {
+ public:
+  explicit TimerReentry(Session& s);
+  ~TimerReentry();
+  TimerReentry(const TimerReentry&) = delete;
+  TimerReentry& operator=(const TimerReentry&) = delete;
+
+ private:
+  Session& s_;
+};

@@ -11,6 +11,7 @@ struct TermState {
   bool abort_output = false;
   bool local_escape = false;
   std::string current_prompt;
+  int prompt_fg = -1, prompt_bg = -1;  // the colours it was shown in
   bool redisplay_needed = false;
   int input_limit = 0;
   std::array<std::string, 20> input_words;

@@ -8,6 +8,7 @@
 #include "door/session/events.h"
 #include "door/session/log.h"
 #include "platform/charset.h"
+#include "shared/text_file.h"
 
 namespace {
 
@@ -64,13 +65,22 @@ void SendText(Session& s, std::string_view text, SendMode mode) {
   EventHold hold_shell(s, Event::kF2, !s.sysop.in_shell);
   EventPoint(s);
 
-  if (mode == SendMode::kPrompt) s.term.current_prompt = std::string(text);
+  if (mode == SendMode::kPrompt) {
+    s.term.current_prompt = std::string(text);
+    s.term.prompt_fg = s.term.current_fg;
+    s.term.prompt_bg = s.term.current_bg;
+  }
   const bool line = mode == SendMode::kLine;
 
   // Hold the output while the caller has sent XOFF, at most idle_limit seconds.
   const bool countdown_was_idle = s.timer.idle_countdown == 0;
   if (countdown_was_idle && s.term.xoff_active) s.timer.idle_countdown = s.config.idle_limit;
-  while (s.timer.idle_countdown > 0 && s.term.xoff_active) WaitForEvent(s);
+  {
+    // The timer keeps counting down and watching the carrier during the
+    // wait, even when this is the timer's own output.
+    TimerReentry reentry(s);
+    while (s.timer.idle_countdown > 0 && s.term.xoff_active) WaitForEvent(s);
+  }
   if (s.timer.idle_countdown == 0 && s.term.xoff_active) {
     s.term.output_busy = false;
     XoffTimeout(s);
@@ -197,6 +207,8 @@ void InputLine(Session& s, std::string& var, bool masked) {
   var.clear();
   s.timer.idle_countdown = s.config.idle_limit;
   auto redisplay = [&] {
+    // The handler that wrote over the prompt left its own colours behind.
+    SetColour(s, s.term.prompt_fg, s.term.prompt_bg);
     SendText(s, s.term.current_prompt, SendMode::kEcho);
     SetColour(s, 14, 0);
     SendText(s, masked ? std::string(var.size(), '*') : var, SendMode::kEcho);
@@ -299,7 +311,8 @@ void ShowTextFile(Session& s, std::string_view name) {
   s.term.abort_output = false;
   std::string content;
   try {
-    content = platform::TextFileToCp437(s.files.ReadAll(name));  // one saved as UTF-8 too
+    // One saved as UTF-8 is shown in CP437 too.
+    content = platform::TextFileToCp437(std::string(TextFileBody(s.files.ReadAll(name))));
   } catch (const platform::DoorError&) {
     s.term.abort_output = true;  // a missing text file shows nothing
   }

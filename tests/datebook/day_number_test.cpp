@@ -24,4 +24,18 @@ TEST(DayNumber, StampsWithoutAMonthAreNoStamps) {
   EXPECT_TRUE(ValidStamp("06-15-1991"));
 }
 
+// Only a whole mm-dd-yyyy that names a real day is a stamp; anything else
+// would be read as a date thousands of years off.
+TEST(DayNumber, OnlyACompleteRealDateIsAStamp) {
+  for (const char* bad : {"12-18-2026 ", " 12-18-2026", "12-18-26", "12-18-202", "12-18-20266", "12/18/2026",
+                          "12-18-+026", "12-18- 026", "1-18-2026", "12-1-2026", "12-00-2026", "12-32-2026",
+                          "02-30-2026", "02-29-2025", "04-31-2026", "12-18-0000", "12-18-1979", "1a-18-2026",
+                          "12-18-2026\x1a"}) {
+    EXPECT_FALSE(ValidStamp(bad)) << '"' << bad << '"';
+  }
+  for (const char* good : {"12-18-2026", "01-01-1980", "02-29-2024", "02-29-2000", "12-31-2099"}) {
+    EXPECT_TRUE(ValidStamp(good)) << good;
+  }
+}
+
 }  // namespace

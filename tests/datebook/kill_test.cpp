@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/datebook/maintenance.h"
+#include "door/datebook/maintenance_progress.h"
 #include "tests/datebook/fixture.h"
 #include "tests/support/faults.h"
 
@@ -61,6 +62,40 @@ TEST(Kill, EveryWriteOfTheMaintenance) {
     }
     EXPECT_GT(n, 20);
   }
+}
+
+// A pass killed half-way and finished by the next start is one maintenance
+// with one heading in the log.
+TEST(Kill, ResumedMaintenanceWritesNoSecondHeading) {
+  int resumed = 0;
+  for (long n = 1;; ++n) {
+    Book b;
+    Prepare(b);
+    qptest::FaultFiles faulty(b.h.files());
+    faulty.KillAtChange(n);
+    try {
+      Start(b, 1, 31, &faulty);
+    } catch (const platform::DoorError&) {
+    }
+    if (!faulty.killed()) break;
+    {
+      // Killed before the pass began (its heading logged, its progress not
+      // yet written): the next start runs a maintenance of its own.
+      Session& s = b.Open();
+      const bool resumable = ReadMaintenanceProgress(s).has_value();
+      CloseDateBook(s);
+      if (!resumable) continue;
+    }
+    ++resumed;
+    Start(b, 1, 31);
+    const std::string log = b.h.ReadFile("qpdoor.log");
+    size_t headings = 0;
+    for (size_t at = log.find("Daily Maintenance ran"); at != std::string::npos;
+         at = log.find("Daily Maintenance ran", at + 1))
+      ++headings;
+    EXPECT_EQ(headings, 1u) << "killed at change " << n << ":\n" << log;
+  }
+  EXPECT_GT(resumed, 3);
 }
 
 }  // namespace

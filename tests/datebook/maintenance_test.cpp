@@ -65,13 +65,14 @@ TEST(Maintenance, DayStamps) {
     const char* stamp;  // nullptr: no day.qp
     bool heading;
     int days_after;
+    const char* stamp_after = "01-31-1992\r\n";
   } cases[] = {
       {nullptr, false, 2},          // first start after setup
       {"", false, 2},               // empty first line
       {"13-01-1991\r\n", false, 2}, // no such month
       {"01-31-1992\r\n", false, 2}, // maintained today already
       {"01-30-1992\r\n", true, 3},
-      {"02-05-1992\r\n", true, 2},  // clock set back: nothing aged, the earlier date is kept
+      {"02-05-1992\r\n", true, 2, "02-05-1992\r\n"},  // clock set back: nothing aged, the stamp stays
   };
   for (const auto& c : cases) {
     Book b;
@@ -82,8 +83,48 @@ TEST(Maintenance, DayStamps) {
     const std::string label = c.stamp ? c.stamp : "(none)";
     EXPECT_EQ(b.User(1).user_status, kNewMemberStatus + c.days_after) << label;
     EXPECT_EQ(b.h.FileExists("qpdoor.log"), c.heading) << label;
-    EXPECT_EQ(b.h.ReadFile(kDayStampName), "01-31-1992\r\n") << label;
+    EXPECT_EQ(b.h.ReadFile(kDayStampName), c.stamp_after) << label;
   }
+}
+
+// A day stamp that is not a whole date counts as missing: nobody is aged
+// (and certainly nobody deleted), and today's stamp replaces it.
+TEST(Maintenance, BadStampsAgeNobody) {
+  for (const char* bad : {"12-18-2026 ", "12-18-26", " 12-18-2026", "12-18-2026x", "1-30-1992", "01-30-92",
+                          "02-30-1991", "01-30-0001", "\x1a"}) {
+    Book b;
+    b.SetUsers({Member("Ann Lee", kNewMemberStatus + 29)});
+    b.h.WriteFile(kDayStampName, std::string(bad) + "\r\n");
+    Session& s = b.Open();
+    CheckDay(s);
+    EXPECT_EQ(b.User(1).TrimmedName(), "Ann Lee") << '"' << bad << '"';
+    EXPECT_EQ(b.User(1).user_status, kNewMemberStatus + 29) << '"' << bad << '"';
+    EXPECT_FALSE(b.h.FileExists("qpdoor.log")) << '"' << bad << '"';
+    EXPECT_EQ(b.h.ReadFile(kDayStampName), "01-31-1992\r\n") << '"' << bad << '"';
+  }
+}
+
+// One start with the clock at 1980 must not make 1980 the stamp: the stamp
+// never moves back, and the next start with the right clock ages by the
+// one day that really passed.
+TEST(Maintenance, ClockAt1980OnceDeletesNobody) {
+  Book b;
+  b.SetUsers({Member("Ann Lee", kNewMemberStatus + 29), Member("Bob Ray", kNewMemberStatus + 2)});
+  b.h.WriteFile(kDayStampName, "01-30-1992\r\n");
+  b.h.clock().SetDate(1, 1, 1980);
+  CheckDay(b.Open());
+  CloseDateBook(b.h.session());
+  EXPECT_EQ(b.h.ReadFile(kDayStampName), "01-30-1992\r\n");
+  EXPECT_EQ(b.User(1).user_status, kNewMemberStatus + 29);
+  EXPECT_EQ(b.h.ReadFile("qpdoor.log"),
+            "01-01-1980 21:05:09  Day stamp 01-30-1992 is later than today: no maintenance\r\n");
+
+  b.h.clock().SetDate(1, 31, 1992);
+  CheckDay(b.Open());
+  EXPECT_EQ(b.User(1).TrimmedName(), "Ann Lee");
+  EXPECT_EQ(b.User(1).user_status, kNewMemberStatus + 30);
+  EXPECT_EQ(b.User(2).user_status, kNewMemberStatus + 3);
+  EXPECT_EQ(b.h.ReadFile(kDayStampName), "01-31-1992\r\n");
 }
 
 TEST(Maintenance, NewYearAfterALeapYearCountsNoDay) {

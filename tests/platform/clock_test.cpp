@@ -47,6 +47,25 @@ TEST(ClockTest, AdvancePassesMidnightIntoTheNextDate) {
   EXPECT_DOUBLE_EQ(clock.elapsed(), 3 * 86400.0 + 60);
 }
 
+// Setting the wall clock is a change of the time of day only: intervals
+// measured on the monotonic clock are not touched by it, midnight included.
+TEST(ClockTest, WallClockSetBackLeavesTheMonotonicClockAlone) {
+  FakeClock clock(1, 31, 1992, 86399.0);
+  const double start = clock.MonotonicSeconds();
+  clock.Advance(2);
+  EXPECT_EQ(clock.DateText(), "02-01-1992");
+  EXPECT_DOUBLE_EQ(clock.MonotonicSeconds() - start, 2);
+  clock.SetTime(clock.SecondsSinceMidnight() - 120);
+  clock.SetDate(1, 1, 1980);
+  EXPECT_DOUBLE_EQ(clock.MonotonicSeconds() - start, 2);
+  clock.Advance(1);
+  EXPECT_DOUBLE_EQ(clock.MonotonicSeconds() - start, 3);
+
+  RealClock real;
+  const double a = real.MonotonicSeconds();
+  EXPECT_GE(real.MonotonicSeconds(), a);
+}
+
 class FakeClockPollTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0); }

@@ -6,7 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+
+#include "tests/platform/stall_rescue.h"
 
 namespace platform {
 namespace {
@@ -122,6 +125,45 @@ TEST_F(PtyConsoleTest, RendersAndReadsKeys) {
   termios after;
   ASSERT_EQ(tcgetattr(slave_, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+// A terminal that stops reading (the sysop pressed ^S, an SSH session
+// froze): writing to it never blocks, keys still come, and once it reads
+// again it is given the screen as the model has it.
+TEST_F(PtyConsoleTest, StalledTerminalNeverBlocksAndIsRedrawnWhenItDrains) {
+  Console c(MakeFdBackend(slave_, slave_));
+  MasterReads();
+  qptest::StallRescue rescue(master_);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4000; ++i) {
+    c.Write(std::string(79, 'x') + "\r");
+    c.Flush();
+  }
+  c.GotoXY(10, 1);
+  c.Write("the last words");
+  c.Flush();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(500));
+  EXPECT_GE(c.PendingOutputFd(), 0);  // the terminal still owes output
+
+  ASSERT_EQ(write(master_, "\x1bOP", 3), 3);
+  c.Poll();
+  ASSERT_TRUE(c.HasKey());
+  EXPECT_EQ(c.TakeKey().kind, Key::kF1);
+  EXPECT_FALSE(rescue.rescued());
+
+  std::string got;
+  for (int i = 0; i < 100 && c.PendingOutputFd() >= 0; ++i) {
+    got += MasterReads();
+    c.Flush();
+  }
+  got += MasterReads();
+  EXPECT_LT(c.PendingOutputFd(), 0);
+  // The redraw: the scroll region set afresh and the row as the model has it.
+  const size_t redraw = got.rfind("\x1b[1;24r");
+  ASSERT_NE(redraw, std::string::npos);
+  EXPECT_NE(got.find("\x1b[10;1H", redraw), std::string::npos);
+  EXPECT_NE(got.find("the last words", redraw), std::string::npos);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -154,6 +158,31 @@ TEST_F(FilesTest, OpenModes) {
   files.Rename("qpdoor.qp", "renamed.qp");
   EXPECT_FALSE(files.Exists("qpdoor.qp"));
   EXPECT_TRUE(files.Exists("RENAMED.QP"));
+}
+
+// With standard input, output and error closed (a door whose caller may be
+// on standard I/O), a date-book file must not become one of them: a later
+// write meant for the caller would land in the file.
+TEST_F(FilesTest, FilesNeverTakeDescriptorsZeroToTwo) {
+  Touch("qpusers.qp", "x");
+  int saved[3];
+  for (int fd = 0; fd < 3; ++fd) saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  for (int fd = 0; fd < 3; ++fd) ::close(fd);
+  bool taken[3] = {};
+  {
+    RealFiles files(dir_);
+    std::vector<std::unique_ptr<File>> open;
+    for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kAppend})
+      open.push_back(files.Open("qpusers.qp", mode));
+    for (int fd = 0; fd < 3; ++fd) taken[fd] = ::fcntl(fd, F_GETFD) != -1;
+  }
+  for (int fd = 0; fd < 3; ++fd) {
+    if (saved[fd] >= 0) {
+      ::dup2(saved[fd], fd);
+      ::close(saved[fd]);
+    }
+  }
+  for (int fd = 0; fd < 3; ++fd) EXPECT_FALSE(taken[fd]) << "descriptor " << fd;
 }
 
 TEST_F(FilesTest, LockIsExclusiveBetweenTwoOpenings) {

@@ -249,6 +249,47 @@ TEST_F(SetupTest, InputEndingEarlyLeavesTheInstallation) {
   }
 }
 
+// Numbers as the door reads them for a whole-number answer: decimals and
+// exponents taken and rounded (halves to the even neighbour); anything that
+// is not wholly a number is still refused.
+TEST(SetupNumbers, DecimalsAndExponentsAreRounded) {
+  const struct {
+    const char* text;
+    long value;
+  } numbers[] = {{"1.5", 2},  {"2.5", 2},  {"1e1", 10}, {"1E1", 10}, {" 3.4 ", 3}, {"-1.5", -2},
+                 {"+7", 7},   {".5", 0},   {"5.", 5},   {"2.5e1", 25}, {"1e-1", 0}, {"", 0},
+                 {"12", 12},  {"0.51", 1}, {"-0", 0}};
+  for (const auto& n : numbers) {
+    const std::optional<long> v = ParseNumberAnswer(n.text);
+    ASSERT_TRUE(v.has_value()) << n.text;
+    EXPECT_EQ(*v, n.value) << n.text;
+  }
+  for (const char* bad : {"three", "1.5.2", "e1", ".", "-", "1e", "1e+", "1,5", "1 5", "0x10", "1e1x", "inf", "nan"})
+    EXPECT_FALSE(ParseNumberAnswer(bad).has_value()) << bad;
+  // Far beyond any prompt's range, but a number: the range check refuses it.
+  EXPECT_GT(*ParseNumberAnswer("1e300"), 40000);
+  EXPECT_LT(*ParseNumberAnswer("-1e300"), 0);
+}
+
+TEST_F(SetupTest, DecimalAnswerIsTakenRounded) {
+  SetupScript s;
+  s.max_answers = "2.5";
+  s.max_users = "1e2";
+  ASSERT_EQ(Run(s), 0) << Transcript();
+  EXPECT_EQ(Transcript().find("Redo from start"), std::string::npos);
+  const Configuration c = ParseConfiguration(dir.Read("qpdoor.qp"));
+  EXPECT_EQ(c.max_answers, 2);
+  EXPECT_EQ(c.max_users, 100);
+}
+
+TEST_F(SetupTest, LastLineWithoutALineEndIsRead) {
+  SetupIo io(console, nullptr);
+  console.PushKeys("first\rlast");
+  EXPECT_EQ(io.ReadLine(), "first");
+  EXPECT_EQ(io.ReadLine(), "last");
+  EXPECT_THROW(io.ReadLine(), InputEnded);
+}
+
 TEST_F(SetupTest, BannerAndKeyWait) {
   SetupIo io(console, nullptr);
   ShowBanner(console, io);

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "shared/config.h"
 #include "shared/password.h"
@@ -34,6 +37,26 @@ TEST(QpsetupProgram, DemoAnswersMakeAnInstallation) {
   EXPECT_EQ(dir.Read("qpusers.qp").size(), 100u * 48);
   EXPECT_EQ(dir.Read("qpanswer.qp").size(), 100u * (3 + 5) * c.question_count);
   EXPECT_EQ(dir.Read("qpprof.qp").size(), 550u * 82);
+}
+
+// An answer file whose last line has no line end (as many editors save
+// it): the last line is an answer like any other.
+TEST(QpsetupProgram, LastAnswerWithoutALineEndCounts) {
+  qptest::TempDir dir;
+  std::filesystem::copy_file(QP_SOURCE_DIR "/demo/QPQUEST.ASC", dir.Join("QPQUEST.ASC"));
+  qptest::TempDir answers_dir;
+  std::ifstream in(QP_SOURCE_DIR "/demo/setup-answers.txt", std::ios::binary);
+  std::string answers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(answers.back(), '\n');
+  answers.pop_back();
+  dir.Write("answers.txt", answers);
+  std::string command = "cd '" + dir.path() + "' && '" QP_BUILD_DIR "/qpsetup' < answers.txt > out.txt 2>&1";
+  int status = std::system(command.c_str());
+  std::string out = dir.Read("out.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("Initialization is complete!"), std::string::npos) << out;
+  EXPECT_EQ(ParseConfiguration(dir.Read("qpdoor.qp")).local_display, 1);
 }
 
 TEST(QpsetupProgram, EndOfInputFailsWithoutWriting) {
