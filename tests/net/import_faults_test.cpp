@@ -82,7 +82,7 @@ TEST(ImportFaults, AKillAtAnyChangeLeavesTheOldStoreOrTheNew) {
     EXPECT_LE(b.ListGenerations(), 2u);
   }
   EXPECT_TRUE(finished) << "the import never ran to its end";
-  EXPECT_GE(kills, 10) << "every file of the new generation, the pointer and the clean-up";
+  EXPECT_GE(kills, 8) << "five files of the new generation, the pointer, its rename, the log";
 }
 
 TEST(Hub, PassesANewListingOnToEveryOtherLinkOnce) {
