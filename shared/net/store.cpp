@@ -129,6 +129,7 @@ std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& o
     const std::string users = files.ReadAll(*folder + "/" + kUsersFileName);
     s.answers = files.ReadAll(*folder + "/" + kAnswersFileName);
     const std::string extras = files.ReadAll(*folder + "/" + kStoreMembersName);
+    s.profiles = files.ReadAll(*folder + "/" + kProfileFileName);
     const size_t n = static_cast<size_t>(h.members);
     if (users.size() != n * kUserRecordLength || s.answers.size() != n * static_cast<size_t>(s.answer_length) ||
         extras.size() != n * kMemberExtraLength)

@@ -65,6 +65,7 @@ struct RemoteStore {
   std::string answers;  // the whole answers file
   int answer_length = 0;
   std::vector<MemberExtra> extras;
+  std::string profiles;  // the whole profile file
 };
 
 // Reads the store of one origin; nullopt (and the reason) when there is
