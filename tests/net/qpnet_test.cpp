@@ -10,6 +10,7 @@
 #include "tests/support/faults.h"
 #include "tools/qpnet/crypto.h"
 #include "tools/qpnet/listing.h"
+#include "tools/qpcheck/check.h"
 
 namespace qptest {
 namespace {
@@ -187,6 +188,37 @@ TEST_F(Pair, AnOversizedFileIsRefusedBeforeItIsRead) {
   EXPECT_FALSE(b.Import(path));
   EXPECT_TRUE(LastLogHas(b, "refused: oversized"));
   EXPECT_TRUE(b.StoreFiles().empty());
+}
+
+}  // namespace
+}  // namespace qptest
+
+namespace qptest {
+namespace {
+
+TEST_F(Pair, QpcheckChecksTheStoresToo) {
+  a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true, kNewMemberStatus, {"Line one", "Line two"});
+  a.Add("Mia Wong", "C  A  D  ", "\xC1  A  D  ", true);
+  ASSERT_TRUE(b.Import(Export()));
+  qpcheck::Result r = qpcheck::CheckInstallation(b.h.files());
+  EXPECT_TRUE(r.clean()) << (r.faults.empty() ? r.unreadable : r.faults[0]);
+
+  const auto store = LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr);
+  const std::string answers = store->folder + "/qpanswer.qp";
+  std::string bytes = b.h.ReadFile(answers);
+  bytes[20] = 'a';
+  b.h.WriteFile(answers, bytes);
+  const std::string users = store->folder + "/qpusers.qp";
+  std::string u = b.h.ReadFile(users);
+  u[32] = 2;  // Leo's profile_start at his second line
+  b.h.WriteFile(users, u);
+  r = qpcheck::CheckInstallation(b.h.files());
+  ASSERT_EQ(r.faults.size(), 4u) << Summary(r);
+  const std::string folder = store->folder + "/";
+  EXPECT_EQ(r.faults[0], folder + "qpusers.qp record 1: profile_start 2 is not the start of a profile");
+  EXPECT_EQ(r.faults[1], folder + "qpanswer.qp record 2: byte 3 is neither a space nor A-Z");
+  EXPECT_EQ(r.faults[2], folder + "qpprof.qp record 1: belongs to no member");
+  EXPECT_EQ(r.faults[3], folder + "qpprof.qp record 2: belongs to no member");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "shared/config.h"
 #include "shared/questionnaire.h"
 #include "shared/records.h"
+#include "tools/qpcheck/check_stores.h"
 
 namespace qpcheck {
 namespace {
@@ -59,6 +60,7 @@ class Checker {
     CheckUsers();
     CheckAnswers();
     NoteWorkFiles();
+    if (layout_ok_) CheckNetworkStores(files_, c_, r_);
   }
 
  private:
