@@ -3,7 +3,7 @@
 //
 //   qpnet [-d DIR] init [--network NAME --address Z:N/F --name NAME --link ADDR=OUTBOUND ...]
 //   qpnet [-d DIR] export
-//   qpnet [-d DIR] import [--from ADDR] FILE...
+//   qpnet [-d DIR] import [--from ADDR] [--remove] FILE...
 //   qpnet [-d DIR] status
 //
 // Exit status: 0 done, 1 a listing was refused or the work failed, 2 usage.
@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "usage: qpnet [-d DIR] init [--network NAME] [--address Z:N/F] [--name BOARD]\n"
     "                           [--link ADDRESS=OUTBOUND]...\n"
     "       qpnet [-d DIR] export\n"
-    "       qpnet [-d DIR] import [--from ADDRESS] FILE...\n"
+    "       qpnet [-d DIR] import [--from ADDRESS] [--remove] FILE...\n"
     "       qpnet [-d DIR] status\n"
     "       qpnet --help | --version\n"
     "DIR is the door directory (default: the current directory).\n";
@@ -138,9 +138,16 @@ int main(int argc, char** argv) {
     if (command == "import") {
       std::optional<NetAddress> from;
       std::vector<std::string> paths;
+      bool remove = false;
       for (size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] == "--from" && i + 1 < rest.size()) {
-          from = ParseAddress(rest[++i]);
+          // binkd's *A0 names the domain too: 21:1/100@fidonet.
+          const std::string a = rest[++i];
+          from = ParseAddress(a.substr(0, a.find('@')));
+          continue;
+        }
+        if (rest[i] == "--remove") {
+          remove = true;
           continue;
         }
         paths.push_back(std::filesystem::absolute(rest[i], ec));
@@ -150,7 +157,12 @@ int main(int argc, char** argv) {
         return 2;
       }
       bool all = true;
-      for (const std::string& p : paths) all = qpnet::Import(c, p, from) && all;
+      for (const std::string& p : paths) {
+        all = qpnet::Import(c, p, from) && all;
+        // Accepted or refused, the file has been dealt with (the log says
+        // how); a hub's copies for its links are its own.
+        if (remove) std::filesystem::remove(p, ec);
+      }
       return all ? 0 : 1;
     }
   } catch (const platform::DoorError& e) {
