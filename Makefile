@@ -29,7 +29,7 @@ bench: all
 PREFIX ?= /usr/local
 install: all
 	install -d $(DESTDIR)$(PREFIX)/bin
-	install -m 755 $(BUILD)/qpdoor $(BUILD)/qpsetup $(BUILD)/qpcheck $(DESTDIR)$(PREFIX)/bin/
+	install -m 755 $(BUILD)/qpdoor $(BUILD)/qpsetup $(BUILD)/qpcheck $(BUILD)/qpnet $(DESTDIR)$(PREFIX)/bin/
 
 clean:
 	rm -rf build build-asan

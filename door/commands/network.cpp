@@ -53,8 +53,9 @@ void NetworkCommand(Session& s) {
     SendText(s, std::string("You are currently ") + (shown ? "" : "not ") + "shown on the other BBSes of " + network + ".",
              SendMode::kLine);
     if (!shown) {
-      SendText(s, "When you are, your name, questionnaire, preferences and profile go to every", SendMode::kLine);
-      SendText(s, "BBS of " + network + " with the next listing, until you turn it off again.", SendMode::kLine);
+      SendText(s, "When you are, your name, questionnaire, preferences, profile and the day you", SendMode::kLine);
+      SendText(s, "were last on go to every BBS of " + network + " with the next listing, until you", SendMode::kLine);
+      SendText(s, "turn it off again.", SendMode::kLine);
     }
     if (!AskYesNo(s, "Do you wish to change it ([Y],N)", "Y")) return;
   }

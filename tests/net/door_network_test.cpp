@@ -114,7 +114,11 @@ TEST(NetworkCommand, ListingIsOffUntilTheMemberTurnsItOnAndOffAgain) {
       run.Type({{"Qupido Command ", "N"}, {"Do you wish to change it", ""}, {"Qupido Command ", "N Y"}});
   // Asked first: told what leaves the board, and said yes.
   EXPECT_NE(out.find("You are currently not shown on the other BBSes of Test Net."), std::string::npos) << out;
-  EXPECT_NE(out.find("your name, questionnaire, preferences and profile go to every"), std::string::npos);
+  EXPECT_NE(out.find("When you are, your name, questionnaire, preferences, profile and the day you\r\n"
+                     "were last on go to every BBS of Test Net with the next listing, until you\r\n"
+                     "turn it off again.\r\n"),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("You will be taken off the other BBSes with the next listing."), std::string::npos) << out;
   const ListedRecord after = run.Listed();
   EXPECT_FALSE(after.listed);
