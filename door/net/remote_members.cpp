@@ -93,9 +93,8 @@ int RemoteMember::ProfileRecords() const { return static_cast<int>(store->profil
 void ShowRemoteBoard(Session& s, const RemoteMember& member) {
   const StoreHeader& h = member.store->header;
   SetColour(s, 11, 0);
-  SendText(s, "", SendMode::kLine);
   SendText(s, "On " + h.name + ", " + h.origin.Text() + ": write by netmail to " + member.user().TrimmedName() +
                   " at " + h.origin.Text(),
            SendMode::kLine);
-  s.term.page_lines += 2;
+  ++s.term.page_lines;
 }

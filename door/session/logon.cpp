@@ -214,6 +214,7 @@ void MainCommandLoop(Session& s) {
     ShowMainMenu(s, false);
     const std::string d_part = s.rights.is_sysop ? "D," : "";
     const std::string l_part = s.rights.is_sysop ? "L," : "";
+    const std::string n_part = NetworkConfigured(s) ? "N," : "";
     const bool hidden_questionnaire = HasAnswers(s) && (status & kQuestionnaireActive) == 0;
     const std::string h_part =
         s.rights.is_sysop || !s.config.questionnaire_required || hidden_questionnaire ? ",H" : "";
@@ -223,7 +224,7 @@ void MainCommandLoop(Session& s) {
     SetColour(s, 2, 0);
     SendText(s, std::string(kCrLf) + "Qupido Command ", SendMode::kPrompt);
     SetColour(s, 15, 0);
-    SendText(s, "<?,C," + d_part + "E,I," + l_part + (NetworkConfigured(s) ? "M,N,P,Q,S" : "M,P,Q,S") + h_part + ">? ", SendMode::kPrompt);
+    SendText(s, "<?,C," + d_part + "E,I," + l_part + "M," + n_part + "P,Q,S" + h_part + ">? ", SendMode::kPrompt);
     std::string line;
     InputLine(s, line);
     CheckTime(s);
