@@ -139,6 +139,12 @@ int main() {
   });
   const int local_listed = s.matches.match_count;
   h.WriteFile(kNetConfigName, "network Bench Net\naddress 21:2/1\nname Bench\n");
+  // The first run of a session, when nothing of the stores is in the
+  // process yet (the files are in the page cache).
+  const auto t0 = std::chrono::steady_clock::now();
+  s.matches.match_count = -1;
+  BuildMatchList(s);
+  const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   const double network = Millis([&] {
     s.matches.match_count = -1;
     BuildMatchList(s);
@@ -148,6 +154,7 @@ int main() {
   std::printf("local date book: %d members, %d questions; %d remote members on %d boards\n", kMembers, kQuestions,
               kRemote, kBoards);
   std::printf("BuildMatchList, no network:            %8.2f ms  (%d listed)\n", local, local_listed);
-  std::printf("BuildMatchList, with the remote stores: %8.2f ms  (%d listed; goal: under 300 ms)\n", network, listed);
+  std::printf("BuildMatchList, with the remote stores: %8.2f ms  (%d listed; goal: under 300 ms), first run %.2f ms\n",
+              network, listed, first);
   return 0;
 }

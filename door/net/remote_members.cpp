@@ -9,15 +9,24 @@ namespace {
 // line must not wait for thousands of dots.
 constexpr int kMembersPerDot = 1000;
 
-// The boards of qpnet.keys whose stores fit this board's questionnaire.
+// The boards of qpnet.keys whose stores fit this board's questionnaire. A
+// store read for an earlier list of the session is kept while its board's
+// pointer still names the same generation (a new listing always gets a new
+// one), so a caller who changes his preferences does not wait for it again.
 void LoadStores(Session& s) {
   NetState& n = s.net;
+  std::vector<RemoteStore> earlier = std::move(n.stores);
   n.stores.clear();
-  n.members.assign(1, NetState::Where{0, 0});
   if (!s.files.Exists(kNetKeysName)) return;
   const Configuration& c = s.config;
   for (const BoardKey& k : ParseKeys(s.files.ReadAll(kNetKeysName))) {
-    auto store = LoadStore(s.files, k.address, nullptr);
+    std::optional<RemoteStore> store;
+    const auto folder = CurrentGeneration(s.files, k.address);
+    if (!folder) continue;
+    for (RemoteStore& e : earlier) {
+      if (e.folder == *folder && e.header.origin == k.address) store = std::move(e);
+    }
+    if (!store) store = LoadStore(s.files, k.address, nullptr);
     if (!store) continue;
     const StoreHeader& h = store->header;
     if (h.question_count != c.question_count || h.max_answers != c.max_answers ||
@@ -34,9 +43,11 @@ bool NetworkConfigured(Session& s) { return s.files.Exists(kNetConfigName); }
 void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you, const DirectionScore& you_to_them) {
   auto& m = s.matches;
   m.match_remote.clear();
-  s.net.stores.clear();
   s.net.members.assign(1, NetState::Where{0, 0});
-  if (!NetworkConfigured(s)) return;
+  if (!NetworkConfigured(s)) {
+    s.net.stores.clear();
+    return;
+  }
   LoadStores(s);
   const size_t answers_length = static_cast<size_t>(s.config.question_count) * s.config.max_answers;
   long seen = 0;
@@ -44,10 +55,10 @@ void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you, const 
     const RemoteStore& store = s.net.stores[st];
     const std::string_view all(store.answers);
     const size_t length = static_cast<size_t>(store.answer_length);
-    for (size_t r = 0; r < store.users.size(); ++r) {
+    for (size_t r = 0; r < store.size(); ++r) {
       if (++seen % kMembersPerDot == 0) SendText(s, ".", SendMode::kEcho);
-      const UserRecord& u = store.users[r];
-      if ((u.user_status & kAllowedToEnter) == 0 || (u.user_status & kQuestionnaireActive) == 0) continue;
+      const int status = store.user_status(r);
+      if ((status & kAllowedToEnter) == 0 || (status & kQuestionnaireActive) == 0) continue;
       const std::string_view record = all.substr(r * length, length);
       const auto to_you = match_to_you(record.substr(0, answers_length));
       if (!to_you) continue;

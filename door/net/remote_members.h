@@ -25,7 +25,7 @@ struct RemoteMember {
   const RemoteStore* store;
   int index;  // from 0
 
-  const UserRecord& user() const { return store->users[static_cast<size_t>(index)]; }
+  UserRecord user() const { return store->User(static_cast<size_t>(index)); }
   std::string answer_record() const;
   // "Leo Martin@Dark Star"
   std::string ListName() const;

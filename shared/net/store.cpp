@@ -11,6 +11,13 @@ std::string_view Trim(std::string_view t) {
   return t;
 }
 
+// A whole file in one read of its size: the stores are large, and reading
+// them in pieces would copy them over and over.
+std::string ReadWhole(platform::Files& files, const std::string& path) {
+  auto f = files.Open(path, platform::OpenMode::kRead);
+  return f->ReadAt(0, static_cast<size_t>(f->Size()));
+}
+
 template <typename T>
 bool Number(std::string_view text, T& out) {
   const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -126,25 +133,32 @@ std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& o
         h.members > 32767)
       return fail(std::string(kStoreHeaderName) + " out of range");
     s.answer_length = h.question_count * (h.max_answers + h.max_preferences);
-    const std::string users = files.ReadAll(*folder + "/" + kUsersFileName);
-    s.answers = files.ReadAll(*folder + "/" + kAnswersFileName);
-    const std::string extras = files.ReadAll(*folder + "/" + kStoreMembersName);
-    s.profiles = files.ReadAll(*folder + "/" + kProfileFileName);
+    s.user_bytes = ReadWhole(files, *folder + "/" + kUsersFileName);
+    s.answers = ReadWhole(files, *folder + "/" + kAnswersFileName);
+    s.extra_bytes = ReadWhole(files, *folder + "/" + kStoreMembersName);
+    s.profiles = ReadWhole(files, *folder + "/" + kProfileFileName);
     const size_t n = static_cast<size_t>(h.members);
-    if (users.size() != n * kUserRecordLength || s.answers.size() != n * static_cast<size_t>(s.answer_length) ||
-        extras.size() != n * kMemberExtraLength)
+    if (s.user_bytes.size() != n * kUserRecordLength || s.answers.size() != n * static_cast<size_t>(s.answer_length) ||
+        s.extra_bytes.size() != n * kMemberExtraLength)
       return fail("files do not fit " + std::string(kStoreHeaderName));
-    s.users.reserve(n);
-    s.extras.reserve(n);
-    for (size_t r = 0; r < n; ++r) {
-      s.users.push_back(UserRecord::Decode(std::string_view(users).substr(r * kUserRecordLength, kUserRecordLength)));
-      s.extras.push_back(
-          MemberExtra::Decode(std::string_view(extras).substr(r * kMemberExtraLength, kMemberExtraLength)));
-    }
     return s;
   } catch (const platform::DoorError& e) {
     return fail(e.what());
   }
+}
+
+UserRecord RemoteStore::User(size_t i) const {
+  return UserRecord::Decode(std::string_view(user_bytes).substr(i * kUserRecordLength, kUserRecordLength));
+}
+
+int RemoteStore::user_status(size_t i) const {
+  const size_t at = i * kUserRecordLength + kUserNameLength;
+  return static_cast<int16_t>(static_cast<unsigned char>(user_bytes[at]) |
+                              static_cast<unsigned char>(user_bytes[at + 1]) << 8);
+}
+
+MemberExtra RemoteStore::Extra(size_t i) const {
+  return MemberExtra::Decode(std::string_view(extra_bytes).substr(i * kMemberExtraLength, kMemberExtraLength));
 }
 
 std::vector<BoardKey> ParseKeys(std::string_view text) {

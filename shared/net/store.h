@@ -61,11 +61,18 @@ std::optional<std::string> CurrentGeneration(platform::Files& files, const NetAd
 struct RemoteStore {
   StoreHeader header;
   std::string folder;  // the generation folder read
-  std::vector<UserRecord> users;
-  std::string answers;  // the whole answers file
+  // The whole files; records are decoded when asked for, since a match
+  // run needs little more than the answers of most members.
+  std::string user_bytes;
+  std::string answers;
   int answer_length = 0;
-  std::vector<MemberExtra> extras;
-  std::string profiles;  // the whole profile file
+  std::string extra_bytes;
+  std::string profiles;
+
+  size_t size() const { return user_bytes.size() / kUserRecordLength; }
+  UserRecord User(size_t i) const;  // from 0
+  int user_status(size_t i) const;
+  MemberExtra Extra(size_t i) const;
 };
 
 // Reads the store of one origin; nullopt (and the reason) when there is

@@ -16,7 +16,7 @@ std::string ReadPath(const std::string& path) {
 
 std::vector<std::string> Names(const RemoteStore& s) {
   std::vector<std::string> names;
-  for (const UserRecord& u : s.users) names.push_back(u.TrimmedName());
+  for (size_t i = 0; i < s.size(); ++i) names.push_back(s.User(i).TrimmedName());
   return names;
 }
 

@@ -62,14 +62,14 @@ TEST_F(Pair, OnlyListedMembersLeaveTheBoardAndArriveInTheDateBookLayouts) {
   ASSERT_TRUE(store) << why;
   EXPECT_EQ(store->header.name, "Dark Star");
   EXPECT_EQ(store->header.members, 2);
-  ASSERT_EQ(store->users.size(), 2u);
-  EXPECT_EQ(store->users[0].TrimmedName(), "Leo Martin");
-  EXPECT_EQ(store->users[0].user_status, kAllowedToEnter | kQuestionnaireActive | 3);
-  EXPECT_EQ(store->users[1].TrimmedName(), "Mia Wong");
+  ASSERT_EQ(store->size(), 2u);
+  EXPECT_EQ(store->User(0).TrimmedName(), "Leo Martin");
+  EXPECT_EQ(store->User(0).user_status, kAllowedToEnter | kQuestionnaireActive | 3);
+  EXPECT_EQ(store->User(1).TrimmedName(), "Mia Wong");
   EXPECT_EQ(store->answers.substr(0, 18), "B  C  AB AB C  A  ");
   EXPECT_EQ(store->answers.substr(18, 18), "C  A  D           ");
-  EXPECT_EQ(store->extras[0].member_id.substr(0, 3), "id1");
-  EXPECT_EQ(store->extras[0].last_on_day, static_cast<uint32_t>(a.now / 86400 - 3));
+  EXPECT_EQ(store->Extra(0).member_id.substr(0, 3), "id1");
+  EXPECT_EQ(store->Extra(0).last_on_day, static_cast<uint32_t>(a.now / 86400 - 3));
   // The profile in qpprof.qp records, as the door's profile reader walks it.
   const std::string profiles = b.h.ReadFile(store->folder + "/qpprof.qp");
   ASSERT_EQ(profiles.size(), 3u * kProfileRecordLength);
@@ -77,8 +77,8 @@ TEST_F(Pair, OnlyListedMembersLeaveTheBoardAndArriveInTheDateBookLayouts) {
   EXPECT_EQ(first.line_kind, 'B');
   EXPECT_EQ(first.lines_left, 3);
   EXPECT_EQ(first.line_text.substr(0, 16), "Likes long walks");
-  EXPECT_EQ(store->users[0].profile_start, 1);
-  EXPECT_EQ(store->users[1].profile_start, 0);
+  EXPECT_EQ(store->User(0).profile_start, 1);
+  EXPECT_EQ(store->User(1).profile_start, 0);
   EXPECT_TRUE(LastLogHas(b, "accepted listing"));
 }
 
@@ -91,8 +91,8 @@ TEST_F(Pair, ANewListingReplacesTheStoreAndAMemberWhoTurnsListingOffIsGone) {
   ASSERT_TRUE(b.Import(Export()));
   const auto store = LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr);
   ASSERT_TRUE(store);
-  ASSERT_EQ(store->users.size(), 1u);
-  EXPECT_EQ(store->users[0].TrimmedName(), "Mia Wong");
+  ASSERT_EQ(store->size(), 1u);
+  EXPECT_EQ(store->User(0).TrimmedName(), "Mia Wong");
   // One generation before the current one is kept for a door still reading it.
   EXPECT_EQ(b.ListGenerations(), 2u);
   a.now += 86400;

@@ -28,8 +28,8 @@ void CheckStore(const RemoteStore& s, const Configuration& c, Result& r) {
     fault(std::string(kProfileFileName) + ": not a whole number of records");
   std::vector<bool> owned(static_cast<size_t>(profile_count) + 1, false);
   const size_t answers = static_cast<size_t>(h.question_count) * h.max_answers;
-  for (size_t i = 0; i < s.users.size(); ++i) {
-    const UserRecord& u = s.users[i];
+  for (size_t i = 0; i < s.size(); ++i) {
+    const UserRecord u = s.User(i);
     const std::string at = std::string(kUsersFileName) + " record " + std::to_string(i + 1) + ": ";
     ++r.records;
     const std::string name = u.TrimmedName();
