@@ -56,6 +56,11 @@ TEST(NetworkMatches, RemoteMembersAreRankedWithTheLocalOnesAndCarryTheirBoard) {
   EXPECT_NE(detail.find("Likes long walks"), std::string::npos) << detail;
   EXPECT_NE(detail.find("On Dark Star, 21:1/101: write by netmail to Leo Martin at 21:1/101\r\n"), std::string::npos)
       << detail;
+  // Q gave Ann her own record back, and nothing was written on the way.
+  EXPECT_FALSE(book.s->entry.remote_in_buffer);
+  EXPECT_EQ(book.s->entry.answer_record, "A  A  A  A  A  A  ");
+  EXPECT_EQ(book.StoredRecord(1), "A  A  A  A  A  A  ");
+  EXPECT_EQ(book.s->entry.current_record, 1);
 }
 
 TEST(NetworkMatches, WithoutQpnetCfgTheStoresAreNotRead) {

@@ -181,6 +181,45 @@ TEST_F(Pair, BadListingsAreRefusedWithTheirReasonAndChangeNothing) {
   EXPECT_TRUE(b.Import(Copy("", good, "good.qpl")));
 }
 
+TEST_F(Pair, ABoardOfAnotherQuestionnaireOrOtherWidthsIsRefused) {
+  a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true);
+  ASSERT_TRUE(b.Import(Export()));
+  const auto before = b.StoreFiles();
+  Configuration wider = NetBoardConfig();
+  wider.max_preferences = 4;
+  struct Other {
+    const char* what;
+    Configuration config;
+    std::string questionnaire;
+  } others[] = {
+      {"another questionnaire", NetBoardConfig(), SmallQuestionnaire() + "? Do you dance\r\n1\r\nYes\r\nNo\r\n"},
+      {"other widths", wider, SmallQuestionnaire()},
+  };
+  int node = 150;
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.what);
+    NetBoard other(o.config, o.questionnaire);
+    const std::string address = "21:1/" + std::to_string(node++);
+    other.Init(address, "Other Board", {"21:1/102"});
+    b.Trust(other);
+    qpnet::Export(*other.ctx);
+    EXPECT_FALSE(b.Import(other.Queued("21:1/102").back()));
+    EXPECT_TRUE(LastLogHas(b, "listing of " + address + " is of another questionnaire")) << b.log.back();
+    EXPECT_EQ(b.StoreFiles(), before);
+  }
+}
+
+TEST_F(Pair, StatusShowsEachKnownBoard) {
+  a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true);
+  EXPECT_NE(qpnet::Status(*b.ctx).find("  21:1/101: no listing yet\n"), std::string::npos) << qpnet::Status(*b.ctx);
+  ASSERT_TRUE(b.Import(Export()));
+  const std::string status = qpnet::Status(*b.ctx);
+  EXPECT_NE(status.find("Network Test Net: this board is 21:1/102 Blue Moon\n"), std::string::npos) << status;
+  EXPECT_NE(status.find("  21:1/101 Dark Star: listing 1800000000 of "), std::string::npos) << status;
+  EXPECT_NE(status.find(", 1 member\n"), std::string::npos) << status;
+  EXPECT_NE(status.find("Nothing refused."), std::string::npos) << status;
+}
+
 TEST_F(Pair, AnOversizedFileIsRefusedBeforeItIsRead) {
   const std::string path = b.h.dir() + "/huge.qpl";
   b.h.WriteFile("huge.qpl", "QPNL");
