@@ -13,15 +13,26 @@ constexpr int kMembersPerDot = 1000;
 // store read for an earlier list of the session is kept while its board's
 // pointer still names the same generation (a new listing always gets a new
 // one), so a caller who changes his preferences does not wait for it again.
+// A network file that cannot be read leaves its boards out of the list; it
+// never ends the caller's session (qpcheck and qpnet status tell the sysop).
 void LoadStores(Session& s) {
   NetState& n = s.net;
   std::vector<RemoteStore> earlier = std::move(n.stores);
   n.stores.clear();
-  if (!s.files.Exists(kNetKeysName)) return;
+  std::vector<BoardKey> keys;
+  try {
+    if (s.files.Exists(kNetKeysName)) keys = ParseKeys(s.files.ReadAll(kNetKeysName));
+  } catch (const platform::DoorError&) {
+    return;
+  }
   const Configuration& c = s.config;
-  for (const BoardKey& k : ParseKeys(s.files.ReadAll(kNetKeysName))) {
+  for (const BoardKey& k : keys) {
     std::optional<RemoteStore> store;
-    const auto folder = CurrentGeneration(s.files, k.address);
+    std::optional<std::string> folder;
+    try {
+      folder = CurrentGeneration(s.files, k.address);
+    } catch (const platform::DoorError&) {
+    }
     if (!folder) continue;
     for (RemoteStore& e : earlier) {
       if (e.folder == *folder && e.header.origin == k.address) store = std::move(e);

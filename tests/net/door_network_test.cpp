@@ -2,6 +2,8 @@
 // boards' members in S and M, ranked in one list with the local ones.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "door/commands/commands.h"
 #include "door/session/logon.h"
 #include "shared/net/listed.h"
@@ -74,6 +76,22 @@ TEST(NetworkMatches, WithoutQpnetCfgTheStoresAreNotRead) {
   const std::string out = book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "Q"}});
   EXPECT_EQ(out.find("Leo Martin"), std::string::npos) << out;
   EXPECT_NE(out.find("1. Also Full"), std::string::npos) << out;
+}
+
+TEST(NetworkMatches, AStoreThatCannotBeReadIsLeftOutWithoutEndingTheSession) {
+  NetBoard a;
+  a.Init("21:1/101", "Dark Star", {"21:1/102"});
+  a.Add("Leo Martin", "A  A  A  ", "A  B     ", true);
+  MatchBook book;
+  book.Add("Also Full", "A  A  A  ", "A  A  A  ");
+  JoinAndImport(book.h, a);
+  const std::string pointer = book.h.dir() + "/qpnet/21.1.101/current";
+  std::filesystem::remove(pointer);
+  std::filesystem::create_directory(pointer);  // reads fail with an I/O error
+  const std::string out = book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "Q"}});
+  EXPECT_EQ(out.find("Leo Martin"), std::string::npos) << out;
+  EXPECT_NE(out.find("1. Also Full"), std::string::npos) << out;
+  EXPECT_FALSE(book.h.FileExists("errors.qp"));
 }
 
 // Mary at the main prompt of a board on the network.
