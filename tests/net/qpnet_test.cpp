@@ -209,6 +209,20 @@ TEST_F(Pair, ABoardOfAnotherQuestionnaireOrOtherWidthsIsRefused) {
   }
 }
 
+TEST_F(Pair, ADamagedStoreStillRefusesAReplayAndIsHealedByTheNextListing) {
+  a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true);
+  const std::string first = Export();
+  ASSERT_TRUE(b.Import(first));
+  const auto store = LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr);
+  b.h.files().Remove(store->folder + "/store.hdr", false);
+  ASSERT_FALSE(LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr));
+  EXPECT_FALSE(b.Import(first));
+  EXPECT_TRUE(LastLogHas(b, "older or repeated"));
+  a.now += 60;
+  EXPECT_TRUE(b.Import(Export()));
+  EXPECT_TRUE(LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr));
+}
+
 TEST_F(Pair, StatusShowsEachKnownBoard) {
   a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true);
   EXPECT_NE(qpnet::Status(*b.ctx).find("  21:1/101: no listing yet\n"), std::string::npos) << qpnet::Status(*b.ctx);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 
 #include "shared/config.h"
@@ -142,8 +143,13 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
     return refuse("listing of " + origin + " is of another questionnaire");
   if (TotalProfileLines(l) > 32767) return refuse("listing of " + origin + ": profile lines out of range");
 
+  // The generation the pointer names is the sequence last accepted: it
+  // holds even when the store behind it was damaged since.
   uint64_t previous = 0;
-  if (const auto store = LoadStore(c.files, l.origin, nullptr)) previous = store->header.sequence;
+  if (const auto folder = CurrentGeneration(c.files, l.origin)) {
+    const std::string digits = folder->substr(folder->rfind("/g") + 2);
+    std::from_chars(digits.data(), digits.data() + digits.size(), previous);
+  }
   if (l.sequence <= previous)
     return refuse("listing " + std::to_string(l.sequence) + " of " + origin + " is not newer than " +
                   std::to_string(previous) + " (older or repeated)");
