@@ -9,10 +9,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr auto kDeadline = std::chrono::seconds(30);
+// One deadline for the whole test, well inside ctest's time-out, so that a
+// test that fails still stops its servers itself.
+Clock::time_point g_deadline;
 
 std::string Binkd() {
   for (const char* p : {"/usr/sbin/binkd", "/usr/bin/binkd", "/usr/local/sbin/binkd"})
@@ -66,8 +70,7 @@ bool Listening(int port) {
 
 // Polls until done() or the deadline; false on the deadline.
 bool WaitFor(const std::function<bool()>& done) {
-  const auto end = Clock::now() + kDeadline;
-  while (Clock::now() < end) {
+  while (Clock::now() < g_deadline) {
     if (done()) return true;
     ::poll(nullptr, 0, 20);
   }
@@ -75,8 +78,12 @@ bool WaitFor(const std::function<bool()>& done) {
 }
 
 pid_t Start(const std::vector<std::string>& argv, const std::string& log) {
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // Should the test itself be killed, its servers go with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::dup2(out, 1);
     ::dup2(out, 2);
@@ -125,6 +132,7 @@ struct Servers {
       if (b->server <= 0) continue;
       ::kill(b->server, SIGTERM);
       int status;
+      g_deadline = std::max(g_deadline, Clock::now() + std::chrono::seconds(5));
       if (!WaitFor([&] { return ::waitpid(b->server, &status, WNOHANG) == b->server; })) {
         ::kill(b->server, SIGKILL);
         ::waitpid(b->server, &status, 0);
@@ -187,6 +195,7 @@ void MemberTypes(Harness& h, const char* first, const char* last, std::initializ
 }
 
 TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheNext) {
+  g_deadline = Clock::now() + std::chrono::seconds(60);
   const std::string binkd = Binkd();
   if (binkd.empty()) {
     if (std::getenv("CI")) FAIL() << "binkd is not installed (.ci/run installs it)";
