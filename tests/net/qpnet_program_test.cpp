@@ -17,8 +17,8 @@ struct Ran {
   std::string output;
 };
 
-Ran Qpnet(const std::string& args) {
-  const std::string command = std::string(QP_BUILD_DIR) + "/qpnet " + args + " 2>&1 </dev/null";
+Ran Qpnet(const std::string& args, const std::string& input = "") {
+  const std::string command = "printf '" + input + "' | " + std::string(QP_BUILD_DIR) + "/qpnet " + args + " 2>&1";
   FILE* p = ::popen(command.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -45,6 +45,27 @@ TEST(QpnetProgram, InitWritesTheConfigurationAndAPrivateKey) {
   // init again keeps the key: the other boards know the board by it.
   ASSERT_EQ(Qpnet("-d " + h.dir() + " init --network 'Test Net' --address 21:1/101 --name 'Dark Star'").status, 0);
   EXPECT_EQ(h.ReadFile(kNetPublicKeyName), pub);
+}
+
+TEST(QpnetProgram, InitAsksWhatIsNotGiven) {
+  Harness h;
+  h.Install();
+  const Ran r = Qpnet("-d " + h.dir() + " init", "Test Net\\n21:1/101\\nDark Star\\n21:1/100\\n/tmp/out\\n21:1/103\\n/tmp/out\\n\\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Network name: This board's address (zone:net/node): This board's name: "
+                          "Link address (empty when done): binkd outbound directory for 21:1/100: "),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(h.ReadFile(kNetConfigName),
+            "network Test Net\naddress 21:1/101\nname Dark Star\nlink 21:1/100 /tmp/out\nlink 21:1/103 /tmp/out\n");
+  // A bad answer writes nothing.
+  Harness bad;
+  bad.Install();
+  const Ran wrong = Qpnet("-d " + bad.dir() + " init", "Test Net\\nnot an address\\nDark Star\\n\\n");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.output.find("not an address"), std::string::npos) << wrong.output;
+  EXPECT_FALSE(bad.FileExists(kNetConfigName));
+  EXPECT_FALSE(bad.FileExists(kNetSecretKeyName));
 }
 
 TEST(QpnetProgram, ExitStatusesAndARefusalOnStandardError) {
