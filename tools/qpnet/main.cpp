@@ -120,15 +120,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::RealFiles files(absolute);
+  // Everything goes to qpnet.log; what went wrong goes to standard error as
+  // well, and a run that went well is quiet (cron mails whatever it prints).
   qpnet::Context c{files, absolute, [] { return static_cast<int64_t>(std::time(nullptr)); },
-                   [](const std::string& line) { std::fprintf(stderr, "qpnet: %s\n", line.c_str()); }};
+                   [](const std::string& line) {
+                     if (line.find(": refused: ") != std::string::npos || line.find("could not") != std::string::npos)
+                       std::fprintf(stderr, "qpnet: %s\n", line.c_str());
+                   }};
   const std::string command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   try {
     if (command == "init") return Init(c, rest);
     if (command == "export" && rest.empty()) {
       const auto r = qpnet::Export(c);
-      std::printf("%s: %d members\n", r.file.c_str(), r.members);
+      if (::isatty(1)) std::printf("%s: %d members\n", r.file.c_str(), r.members);
       return 0;
     }
     if (command == "status" && rest.empty()) {
