@@ -1,5 +1,7 @@
 #include "door/net/remote_members.h"
 
+#include <algorithm>
+
 #include "door/session/terminal.h"
 #include "shared/net/net_config.h"
 
@@ -27,6 +29,9 @@ void LoadStores(Session& s) {
   }
   const Configuration& c = s.config;
   for (const BoardKey& k : keys) {
+    // A board named twice in qpnet.keys is still one board.
+    if (std::any_of(n.stores.begin(), n.stores.end(), [&](const RemoteStore& e) { return e.header.origin == k.address; }))
+      continue;
     std::optional<RemoteStore> store;
     std::optional<std::string> folder;
     try {
