@@ -40,7 +40,7 @@ deb:
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all && eval "$$(dpkg-buildflags --export=sh)" && \
 	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None \
 	  -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" >/dev/null
-	cmake --build $(DEB_BUILD) -j $(JOBS) --target qpdoor qpsetup qpcheck qpdemo
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target qpdoor qpsetup qpcheck qpdemo qpnet
 	sh packaging/build-deb.sh . $(DEB_BUILD) $(DEB_BUILD)
 
 clean:

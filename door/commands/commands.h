@@ -7,3 +7,5 @@ void ClearCommand(Session& s);
 void HideCommand(Session& s);
 void QuitCommand(Session& s);
 void InstructionsCommand(Session& s);
+// N, only when the board is on a network.
+void NetworkCommand(Session& s);

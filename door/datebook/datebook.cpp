@@ -111,13 +111,13 @@ void WriteAnswerRecord(Session& s, int record, std::string_view bytes) {
 }
 
 void ReadAnswers(Session& s) {
-  if (s.entry.guest || s.entry.session_only_preferences) return;
+  if (s.entry.guest || s.entry.session_only_preferences || s.entry.remote_in_buffer) return;
   s.entry.answer_record = ReadAnswerRecord(s, s.entry.current_record);
   s.entry.answer_record.resize(static_cast<size_t>(s.entry.answer_length), ' ');
 }
 
 void WriteAnswers(Session& s) {
-  if (s.entry.guest || s.entry.session_only_preferences) return;
+  if (s.entry.guest || s.entry.session_only_preferences || s.entry.remote_in_buffer) return;
   WriteAnswerRecord(s, s.entry.current_record, s.entry.answer_record);
 }
 

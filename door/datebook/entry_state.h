@@ -25,6 +25,9 @@ struct EntryState {
   int current_record = 0;
   int session_status = -1;
   bool session_only_preferences = false;
+  // The browser shows another board's member: the buffer holds his record,
+  // which is in no file of this date book.
+  bool remote_in_buffer = false;
   // The caller's answers-file record buffer: answers field, then preferences.
   std::string answer_record;
 

@@ -8,6 +8,7 @@
 #include "door/matching/brief_line.h"
 #include "door/matching/matching.h"
 #include "door/matching/reply_numbers.h"
+#include "door/net/remote_members.h"
 #include "door/session/terminal.h"
 #include "shared/questionnaire.h"
 
@@ -24,8 +25,8 @@ void CountLine(Session& s) {
 
 // The member's answers, question by question along the questionnaire's
 // chain; a chain that ends early or leaves the file ends the display.
-void ShowAnswers(Session& s, int record) {
-  s.entry.answer_record = ReadAnswerRecord(s, record);
+void ShowAnswers(Session& s, std::string answer_record) {
+  s.entry.answer_record = std::move(answer_record);
   s.term.abort_output = false;
   if (!s.entry.quest) return;
   platform::File& quest = *s.entry.quest;
@@ -44,13 +45,15 @@ void ShowAnswers(Session& s, int record) {
 }
 
 // The member's free-text profile: one run of records, "B" then "L".
-void ShowProfile(Session& s, const UserRecord& user) {
-  if (user.profile_start <= 0 || s.config.profile_lines <= 0 || !s.entry.profiles) return;
-  const int records = ProfileRecordCount(s);
+// A remote member's profile comes from his board's store.
+void ShowProfile(Session& s, const UserRecord& user, const std::optional<RemoteMember>& remote) {
+  const int limit = remote ? remote->store->header.profile_lines : s.config.profile_lines;
+  if (user.profile_start <= 0 || limit <= 0 || (!remote && !s.entry.profiles)) return;
+  const int records = remote ? remote->ProfileRecords() : ProfileRecordCount(s);
   int shown = 0;
   for (int r = user.profile_start; r <= records; ++r) {
-    if (shown >= s.config.profile_lines || s.term.abort_output) break;
-    const ProfileRecord p = ReadProfileRecord(s, r);
+    if (shown >= limit || s.term.abort_output) break;
+    const ProfileRecord p = remote ? remote->Profile(r) : ReadProfileRecord(s, r);
     if (!((p.line_kind == 'B' && shown == 0) || p.line_kind == 'L')) break;
     if (shown == 0) {
       SetColour(s, 12, 0);
@@ -170,13 +173,17 @@ void ShowMatch(Session& s) {
   const int i = m.browse_position;
   const int record = m.match_record[i];
   s.entry.current_record = record;
-  const UserRecord user = ReadUser(s, record);
+  const auto remote = RemoteEntry(s, i);
+  s.entry.remote_in_buffer = remote.has_value();
+  const UserRecord user = remote ? remote->user() : ReadUser(s, record);
   SetColour(s, 10, 0);
-  SendText(s, BriefLine(i, user.user_name, m.match_to_you[i], m.you_to_them[i]), SendMode::kLine);
+  SendText(s, BriefLine(i, remote ? remote->ListName() : user.user_name, m.match_to_you[i], m.you_to_them[i]),
+           SendMode::kLine);
   ++s.term.page_lines;
   if (!DetailMode(s)) return;
-  ShowAnswers(s, record);
-  ShowProfile(s, user);
+  ShowAnswers(s, remote ? remote->answer_record() : ReadAnswerRecord(s, record));
+  ShowProfile(s, user, remote);
+  if (remote && !s.term.abort_output) ShowRemoteBoard(s, *remote);
 }
 
 void BrowseLoop(Session& s) {

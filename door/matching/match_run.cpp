@@ -10,6 +10,7 @@
 #include "door/matching/reply_numbers.h"
 #include "door/matching/scoring.h"
 #include "door/matching/sorting.h"
+#include "door/net/remote_members.h"
 #include "door/session/log.h"
 #include "door/session/terminal.h"
 
@@ -126,6 +127,8 @@ void BuildMatchList(Session& s) {
     if ((r + 1) % 10 == 0) SendText(s, ".", SendMode::kEcho);
     return !end_of_book;
   });
+  CollectRemoteMembers(s, [&](std::string_view a) { return caller.MatchToYou(a); },
+                       [&](std::string_view p) { return caller.YouToThem(p); });
   SendText(s, "", SendMode::kLine);
   SortMatches(s);
   s.entry.current_record = m.saved_record;
@@ -135,7 +138,8 @@ void SortMatches(Session& s) {
   auto& m = s.matches;
   if (m.match_count < 2) return;
   SendText(s, "Sorting...", SendMode::kEcho);
-  SortMatchesPacked({m.match_record, m.match_to_you, m.you_to_them, m.match_count},
+  SortMatchesPacked({m.match_record, m.match_to_you, m.you_to_them, m.match_count,
+                     m.match_remote.empty() ? nullptr : &m.match_remote},
                     [&s] { SendText(s, ".", SendMode::kEcho); });
   SendText(s, "", SendMode::kLine);
 }

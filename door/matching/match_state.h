@@ -10,6 +10,9 @@ struct MatchState {
   std::vector<int16_t> match_record;
   std::vector<float> match_to_you;
   std::vector<float> you_to_them;
+  // Empty without remote members; else entry i's remote member number, 0
+  // for a local member (whose match_record is then his record).
+  std::vector<int32_t> match_remote;
   int match_count = -1;
   float threshold = 1;
   std::string saved_answers, saved_preferences;

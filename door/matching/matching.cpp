@@ -86,6 +86,7 @@ void BeginMatchmaking(Session& s) {
 
 void EndMatchmaking(Session& s) {
   auto& m = s.matches;
+  s.entry.remote_in_buffer = false;
   SetAnswersField(s, m.saved_answers);
   SetPreferencesField(s, m.saved_preferences);
   s.entry.current_record = m.saved_record;

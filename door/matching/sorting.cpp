@@ -24,6 +24,7 @@ struct PackedEntry {
   uint64_t key;  // "Match to you" high, "You to them" low
   int16_t record;
   float match_to_you, you_to_them;
+  int32_t remote;
 };
 
 }  // namespace
@@ -43,6 +44,7 @@ int SortMatchesPlain(MatchLists l, const std::function<void()>& after_pass) {
           std::swap(l.record[i], l.record[j]);
           std::swap(l.match_to_you[i], l.match_to_you[j]);
           std::swap(l.you_to_them[i], l.you_to_them[j]);
+          if (l.remote) std::swap((*l.remote)[i], (*l.remote)[j]);
           exchanged = true;
         }
       }
@@ -58,7 +60,7 @@ int SortMatchesPacked(MatchLists l, const std::function<void()>& after_pass) {
   std::vector<PackedEntry> e(l.count + 1);
   for (int i = 1; i <= l.count; ++i) {
     e[i] = {uint64_t{OrderedBits(l.match_to_you[i])} << 32 | OrderedBits(l.you_to_them[i]),
-            l.record[i], l.match_to_you[i], l.you_to_them[i]};
+            l.record[i], l.match_to_you[i], l.you_to_them[i], l.remote ? (*l.remote)[i] : 0};
   }
   int passes = 0;
   int gap = l.count;
@@ -84,6 +86,7 @@ int SortMatchesPacked(MatchLists l, const std::function<void()>& after_pass) {
     l.record[i] = e[i].record;
     l.match_to_you[i] = e[i].match_to_you;
     l.you_to_them[i] = e[i].you_to_them;
+    if (l.remote) (*l.remote)[i] = e[i].remote;
   }
   return passes;
 }

@@ -13,6 +13,8 @@ struct MatchLists {
   std::vector<float>& match_to_you;
   std::vector<float>& you_to_them;
   int count;
+  // Carried along with the other lists when given.
+  std::vector<int32_t>* remote = nullptr;
 };
 
 // The procedure as it stands: gap = (gap + 1) \ 2, passes of compare and

@@ -12,6 +12,7 @@
 #include "door/guards/sysop_keys.h"
 #include "door/guards/timer.h"
 #include "door/matching/matching.h"
+#include "door/net/remote_members.h"
 #include "door/session/log.h"
 #include "door/session/terminal.h"
 
@@ -163,7 +164,12 @@ void ShowMainMenu(Session& s, bool with_hide) {
       "   S - Make Matches and View Names Only",
   };
   SetColour(s, 3, 0);
-  for (const char* line : kMenu) SendText(s, line, SendMode::kLine);
+  const bool network = NetworkConfigured(s);
+  for (const char* line : kMenu) {
+    if (network && std::string_view(line).starts_with("   P"))
+      SendText(s, "   N - Network: show me on other BBSes", SendMode::kLine);
+    SendText(s, line, SendMode::kLine);
+  }
   if (with_hide) {
     SendText(s, "   H - Hide or Unhide your Questionnaire", SendMode::kLine);
     SendText(s, "       (if your questionnaire is hidden, it won't be revealed to others)",
@@ -184,7 +190,7 @@ constexpr MainCommand kMainCommands[] = {
     {'C', ClearCommand, false},      {'D', SysopEditor, true},       {'I', InstructionsCommand, false},
     {'M', StartMatches, false},      {'P', EditPreferences, false},  {'E', EditQuestionnaire, false},
     {'S', StartScan, false},         {'H', HideCommand, false},      {'Q', QuitCommand, false},
-    {'L', ListCallerLog, true},
+    {'L', ListCallerLog, true},      {'N', NetworkCommand, false},
 };
 
 bool HasAnswers(const Session& s) {
@@ -208,6 +214,7 @@ void MainCommandLoop(Session& s) {
     ShowMainMenu(s, false);
     const std::string d_part = s.rights.is_sysop ? "D," : "";
     const std::string l_part = s.rights.is_sysop ? "L," : "";
+    const std::string n_part = NetworkConfigured(s) ? "N," : "";
     const bool hidden_questionnaire = HasAnswers(s) && (status & kQuestionnaireActive) == 0;
     const std::string h_part =
         s.rights.is_sysop || !s.config.questionnaire_required || hidden_questionnaire ? ",H" : "";
@@ -217,7 +224,7 @@ void MainCommandLoop(Session& s) {
     SetColour(s, 2, 0);
     SendText(s, std::string(kCrLf) + "Qupido Command ", SendMode::kPrompt);
     SetColour(s, 15, 0);
-    SendText(s, "<?,C," + d_part + "E,I," + l_part + "M,P,Q,S" + h_part + ">? ", SendMode::kPrompt);
+    SendText(s, "<?,C," + d_part + "E,I," + l_part + "M," + n_part + "P,Q,S" + h_part + ">? ", SendMode::kPrompt);
     std::string line;
     InputLine(s, line);
     CheckTime(s);

@@ -12,6 +12,7 @@
 #include "door/editor/display_state.h"
 #include "door/guards/clock_state.h"
 #include "door/matching/match_state.h"
+#include "door/net/net_state.h"
 #include "door/session/events.h"
 #include "door/session/options.h"
 #include "door/session/rights.h"
@@ -47,6 +48,7 @@ struct Session {
   TermState term;             // terminal input and output
   DisplayState display;       // question display and editor
   MatchState matches;         // match lists
+  NetState net;               // the other boards' members in the match lists
   EventState events;          // timer and function keys
   int fatal_stage = 0;        // error handler
 };

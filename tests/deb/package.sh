@@ -33,10 +33,12 @@ for want in \
   "-rwxr-xr-x root/root ./usr/bin/qpsetup" \
   "-rwxr-xr-x root/root ./usr/bin/qpcheck" \
   "-rwxr-xr-x root/root ./usr/bin/qpdemo" \
+  "-rwxr-xr-x root/root ./usr/bin/qpnet" \
   "-rw-r--r-- root/root ./usr/share/man/man1/qpdoor.1.gz" \
   "-rw-r--r-- root/root ./usr/share/man/man1/qpsetup.1.gz" \
   "-rw-r--r-- root/root ./usr/share/man/man1/qpcheck.1.gz" \
   "-rw-r--r-- root/root ./usr/share/man/man1/qpdemo.1.gz" \
+  "-rw-r--r-- root/root ./usr/share/man/man1/qpnet.1.gz" \
   "-rw-r--r-- root/root ./usr/share/doc/qupido/README.md" \
   "-rw-r--r-- root/root ./usr/share/doc/qupido/copyright" \
   "-rw-r--r-- root/root ./usr/share/doc/qupido/changelog.Debian.gz" \

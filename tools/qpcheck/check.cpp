@@ -11,6 +11,7 @@
 #include "shared/failure_words.h"
 #include "shared/questionnaire.h"
 #include "shared/records.h"
+#include "tools/qpcheck/check_stores.h"
 
 namespace qpcheck {
 namespace {
@@ -66,6 +67,7 @@ class Checker {
     CheckUsers();
     CheckAnswers();
     NoteWorkFiles();
+    if (layout_ok_) CheckNetworkStores(files_, c_, r_);
   }
 
  private:

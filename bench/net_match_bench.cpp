@@ -1,0 +1,160 @@
+// The match run with the network: a full local date book (32767 members,
+// 50 questions, three answer and five preference letters a question) and
+// 200,000 members of other boards in seven stores as qpnet import leaves
+// them, against the same run with no network configured. Goal: under
+// 300 ms with the remote members.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "door/datebook/datebook.h"
+#include "door/matching/matching.h"
+#include "shared/net/net_config.h"
+#include "shared/net/store.h"
+#include "shared/records.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+constexpr int kMembers = 32767;
+constexpr int kRemote = 200000;
+constexpr int kBoards = 7;
+constexpr int kQuestions = 50;
+constexpr int kChoices = 6;
+constexpr int kAnswers = 3;
+constexpr int kPreferences = 5;
+constexpr int kRounds = 5;
+
+std::string Questionnaire() {
+  std::string src;
+  for (int q = 1; q <= kQuestions; ++q) {
+    src += "? Question " + std::to_string(q) + "\r\n3\r\n";
+    for (int c = 1; c <= kChoices; ++c) src += "Choice " + std::to_string(c) + "\r\n";
+  }
+  return src;
+}
+
+std::string Slot(std::mt19937& rng, int width, double blank_chance, double must_chance) {
+  std::string slot(width, ' ');
+  std::uniform_real_distribution<double> u(0, 1);
+  if (u(rng) < blank_chance) return slot;
+  const int n = 1 + static_cast<int>(rng() % width);
+  std::string letters = "ABCDEF";
+  std::shuffle(letters.begin(), letters.end(), rng);
+  for (int i = 0; i < n; ++i) slot[i] = letters[i];
+  if (u(rng) < must_chance) slot[0] = static_cast<char>(slot[0] + 128);
+  return slot;
+}
+
+std::string Record(std::mt19937& rng) {
+  std::string r;
+  for (int q = 0; q < kQuestions; ++q) r += Slot(rng, kAnswers, 0.1, 0);
+  for (int q = 0; q < kQuestions; ++q) r += Slot(rng, kPreferences, 0.5, 0.03);
+  return r;
+}
+
+double Millis(const std::function<void()>& f) {
+  double best = 1e300;
+  for (int i = 0; i < kRounds; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+// One board's store, written in the layouts qpnet import writes.
+void WriteStore(qptest::Harness& h, const NetAddress& origin, int members, std::mt19937& rng) {
+  StoreHeader hd;
+  hd.origin = origin;
+  hd.name = "Board " + std::to_string(origin.node);
+  hd.network = "Bench Net";
+  hd.sequence = 1;
+  hd.digest = std::string(kDigestLength, '\0');
+  hd.question_count = kQuestions;
+  hd.max_answers = kAnswers;
+  hd.max_preferences = kPreferences;
+  hd.profile_lines = 0;
+  hd.members = members;
+  std::string users, answers, extras;
+  for (int r = 1; r <= members; ++r) {
+    users += UserRecord::Make("Remote " + std::to_string(r), kNewMemberStatus).Encode();
+    answers += Record(rng);
+    extras += MemberExtra{}.Encode();
+  }
+  const std::string folder = GenerationFolder(origin, 1);
+  std::filesystem::create_directories(h.dir() + "/" + folder);
+  h.WriteFile(folder + "/" + kStoreHeaderName, hd.Format());
+  h.WriteFile(folder + "/" + kUsersFileName, users);
+  h.WriteFile(folder + "/" + kAnswersFileName, answers);
+  h.WriteFile(folder + "/" + kStoreMembersName, extras);
+  h.WriteFile(folder + "/" + kProfileFileName, "");
+  h.WriteFile(StoreFolder(origin) + "/" + kStorePointerName, "g1\n");
+}
+
+}  // namespace
+
+int main() {
+  qptest::Harness h;
+  Configuration c = qptest::SmallConfig();
+  c.max_users = kMembers;
+  c.max_answers = kAnswers;
+  c.max_preferences = kPreferences;
+  c.profile_lines = 0;
+  h.Install(c, Questionnaire());
+
+  std::mt19937 rng(1992);
+  std::string users, answers;
+  for (int r = 1; r <= kMembers; ++r) {
+    const std::string name = r == 1 ? "Ann Lee" : "Member " + std::to_string(r);
+    users += UserRecord::Make(name, r % 50 == 0 ? kAllowedToEnter : kNewMemberStatus).Encode();
+    answers += Record(rng);
+  }
+  h.WriteFile(kUsersFileName, users);
+  h.WriteFile(kAnswersFileName, answers);
+  std::string keys;
+  for (int b = 0; b < kBoards; ++b) {
+    const NetAddress origin{21, 2, 100 + b, 0};
+    WriteStore(h, origin, kRemote / kBoards + (b < kRemote % kBoards ? 1 : 0), rng);
+    keys += origin.Text() + " " + std::string(64, 'a') + "\n";
+  }
+  h.WriteFile(kNetKeysName, keys);
+
+  Session& s = h.NewSession();
+  s.config = ReadConfiguration(h.files());
+  s.options.local_mode = true;
+  s.caller.caller_first_name = "Ann";
+  s.caller.caller_last_name = "Lee";
+  OpenDateBook(s);
+  FindUser(s, 0);
+
+  const double local = Millis([&] {
+    s.matches.match_count = -1;
+    BuildMatchList(s);
+  });
+  const int local_listed = s.matches.match_count;
+  h.WriteFile(kNetConfigName, "network Bench Net\naddress 21:2/1\nname Bench\n");
+  // The first run of a session, when nothing of the stores is in the
+  // process yet (the files are in the page cache).
+  const auto t0 = std::chrono::steady_clock::now();
+  s.matches.match_count = -1;
+  BuildMatchList(s);
+  const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const double network = Millis([&] {
+    s.matches.match_count = -1;
+    BuildMatchList(s);
+  });
+  const int listed = s.matches.match_count;
+
+  std::printf("local date book: %d members, %d questions; %d remote members on %d boards\n", kMembers, kQuestions,
+              kRemote, kBoards);
+  std::printf("BuildMatchList, no network:            %8.2f ms  (%d listed)\n", local, local_listed);
+  std::printf("BuildMatchList, with the remote stores: %8.2f ms  (%d listed; goal: under 300 ms), first run %.2f ms\n",
+              network, listed, first);
+  return 0;
+}

@@ -1,0 +1,75 @@
+// N: show the caller on the network's other boards, or stop it. Off until
+// the member turns it on; the flag lives in qplisted.qp, the door's own
+// file, record for record beside qpusers.qp.
+#include <random>
+#include <string>
+
+#include "door/commands/commands.h"
+#include "door/commands/title.h"
+#include "door/datebook/datebook.h"
+#include "door/datebook/record_file.h"
+#include "door/net/remote_members.h"
+#include "door/session/log.h"
+#include "door/session/terminal.h"
+#include "shared/net/listed.h"
+#include "shared/net/net_config.h"
+
+namespace {
+
+std::string NetworkName(Session& s) {
+  try {
+    if (const auto c = ParseNetConfig(s.files.ReadAll(kNetConfigName), nullptr)) return c->network;
+  } catch (const platform::DoorError&) {
+  }
+  return "the network";
+}
+
+// A member id that stays the member's while he is listed on and off.
+std::string NewMemberId() {
+  std::random_device random;
+  std::string id;
+  while (id.size() < static_cast<size_t>(kMemberIdLength)) id.push_back(static_cast<char>(random() & 0xFF));
+  return id;
+}
+
+}  // namespace
+
+void NetworkCommand(Session& s) {
+  if (!NetworkConfigured(s)) return;
+  ShowCommandTitle(s, "<Network>");
+  if (s.entry.guest || s.entry.current_record <= 0) {
+    SendText(s, "Guests can't be shown on other BBSes.", SendMode::kLine);
+    return;
+  }
+  const std::string network = NetworkName(s);
+  const UserRecord user = ReadUser(s, s.entry.current_record);
+  auto file = s.files.Open(kListedFileName, platform::OpenMode::kReadWrite);
+  ListedRecord listed = ListedRecord::Decode(ReadRecordAt(*file, s.entry.current_record, kListedRecordLength));
+  const bool shown = listed.ListsMember(user.user_name);
+
+  const char answer = TypedAhead(s, 2);
+  if (answer == 'N' || answer == 'n') return;
+  if (answer != 'Y' && answer != 'y') {
+    SendText(s, std::string("You are currently ") + (shown ? "" : "not ") + "shown on the other BBSes of " + network + ".",
+             SendMode::kLine);
+    if (!shown) {
+      SendText(s, "When you are, your name, questionnaire, preferences, profile and the day you", SendMode::kLine);
+      SendText(s, "were last on go to every BBS of " + network + " with the next listing, until you", SendMode::kLine);
+      SendText(s, "turn it off again.", SendMode::kLine);
+    }
+    if (!AskYesNo(s, "Do you wish to change it ([Y],N)", "Y")) return;
+  }
+  // A record of someone who had this slot before is not this member's.
+  if (listed.user_name != user.user_name || listed.member_id == std::string(kMemberIdLength, '\0'))
+    listed.member_id = NewMemberId();
+  listed.user_name = user.user_name;
+  listed.listed = !shown;
+  WriteRecordAt(*file, s.entry.current_record, listed.Encode(), ListedRecord{}.Encode());
+  if (listed.listed) {
+    SendText(s, "You will be shown on the other BBSes from the next listing on.", SendMode::kLine);
+    WriteLog(s, "Network listing on");
+  } else {
+    SendText(s, "You will be taken off the other BBSes with the next listing.", SendMode::kLine);
+    WriteLog(s, "Network listing off");
+  }
+}

@@ -1,0 +1,127 @@
+#include "door/net/remote_members.h"
+
+#include <algorithm>
+
+#include "door/session/terminal.h"
+#include "shared/net/net_config.h"
+
+namespace {
+
+// How many remote members one progress dot stands for: a caller on a slow
+// line must not wait for thousands of dots.
+constexpr int kMembersPerDot = 1000;
+
+// The boards of qpnet.keys whose stores fit this board's questionnaire. A
+// store read for an earlier list of the session is kept while its board's
+// pointer still names the same generation (a new listing always gets a new
+// one), so a caller who changes his preferences does not wait for it again.
+// A network file that cannot be read leaves its boards out of the list; it
+// never ends the caller's session (qpcheck and qpnet status tell the sysop).
+void LoadStores(Session& s) {
+  NetState& n = s.net;
+  std::vector<RemoteStore> earlier = std::move(n.stores);
+  n.stores.clear();
+  std::vector<BoardKey> keys;
+  try {
+    if (s.files.Exists(kNetKeysName)) keys = ParseKeys(s.files.ReadAll(kNetKeysName));
+  } catch (const platform::DoorError&) {
+    return;
+  }
+  const Configuration& c = s.config;
+  for (const BoardKey& k : keys) {
+    // A board named twice in qpnet.keys is still one board.
+    if (std::any_of(n.stores.begin(), n.stores.end(), [&](const RemoteStore& e) { return e.header.origin == k.address; }))
+      continue;
+    std::optional<RemoteStore> store;
+    std::optional<std::string> folder;
+    try {
+      folder = CurrentGeneration(s.files, k.address);
+    } catch (const platform::DoorError&) {
+    }
+    if (!folder) continue;
+    for (RemoteStore& e : earlier) {
+      if (e.folder == *folder && e.header.origin == k.address) store = std::move(e);
+    }
+    if (!store) store = LoadStore(s.files, k.address, nullptr);
+    if (!store) continue;
+    const StoreHeader& h = store->header;
+    if (h.question_count != c.question_count || h.max_answers != c.max_answers ||
+        h.max_preferences != c.max_preferences)
+      continue;
+    n.stores.push_back(std::move(*store));
+  }
+}
+
+}  // namespace
+
+bool NetworkConfigured(Session& s) { return s.files.Exists(kNetConfigName); }
+
+void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you, const DirectionScore& you_to_them) {
+  auto& m = s.matches;
+  m.match_remote.clear();
+  s.net.members.assign(1, NetState::Where{0, 0});
+  if (!NetworkConfigured(s)) {
+    s.net.stores.clear();
+    return;
+  }
+  LoadStores(s);
+  const size_t answers_length = static_cast<size_t>(s.config.question_count) * s.config.max_answers;
+  long seen = 0;
+  for (size_t st = 0; st < s.net.stores.size(); ++st) {
+    const RemoteStore& store = s.net.stores[st];
+    const std::string_view all(store.answers);
+    const size_t length = static_cast<size_t>(store.answer_length);
+    for (size_t r = 0; r < store.size(); ++r) {
+      if (++seen % kMembersPerDot == 0) SendText(s, ".", SendMode::kEcho);
+      const int status = store.user_status(r);
+      if ((status & kAllowedToEnter) == 0 || (status & kQuestionnaireActive) == 0) continue;
+      const std::string_view record = all.substr(r * length, length);
+      const auto to_you = match_to_you(record.substr(0, answers_length));
+      if (!to_you) continue;
+      const int i = ++m.match_count;
+      if (m.match_record.size() <= static_cast<size_t>(i)) {
+        const size_t grown = static_cast<size_t>(i) * 2;
+        m.match_record.resize(grown);
+        m.match_to_you.resize(grown);
+        m.you_to_them.resize(grown);
+      }
+      if (m.match_remote.size() < m.match_record.size()) m.match_remote.resize(m.match_record.size(), 0);
+      s.net.members.push_back({static_cast<int32_t>(st), static_cast<int32_t>(r)});
+      m.match_record[i] = 0;
+      m.match_to_you[i] = *to_you;
+      m.you_to_them[i] = you_to_them(record.substr(answers_length)).value_or(-1.0f);
+      m.match_remote[i] = static_cast<int32_t>(s.net.members.size() - 1);
+    }
+  }
+}
+
+std::optional<RemoteMember> RemoteEntry(Session& s, int entry) {
+  const auto& remote = s.matches.match_remote;
+  if (entry < 0 || static_cast<size_t>(entry) >= remote.size() || remote[entry] <= 0) return std::nullopt;
+  const NetState::Where w = s.net.members.at(static_cast<size_t>(remote[entry]));
+  return RemoteMember{&s.net.stores.at(static_cast<size_t>(w.store)), w.member};
+}
+
+std::string RemoteMember::answer_record() const {
+  const size_t length = static_cast<size_t>(store->answer_length);
+  return store->answers.substr(static_cast<size_t>(index) * length, length);
+}
+
+std::string RemoteMember::ListName() const { return user().TrimmedName() + "@" + store->header.name; }
+
+ProfileRecord RemoteMember::Profile(int r) const {
+  if (r < 1 || r > ProfileRecords()) return ProfileRecord::Never();
+  return ProfileRecord::Decode(
+      std::string_view(store->profiles).substr(static_cast<size_t>(r - 1) * kProfileRecordLength, kProfileRecordLength));
+}
+
+int RemoteMember::ProfileRecords() const { return static_cast<int>(store->profiles.size() / kProfileRecordLength); }
+
+void ShowRemoteBoard(Session& s, const RemoteMember& member) {
+  const StoreHeader& h = member.store->header;
+  SetColour(s, 11, 0);
+  SendText(s, "On " + h.name + ", " + h.origin.Text() + ": write by netmail to " + member.user().TrimmedName() +
+                  " at " + h.origin.Text(),
+           SendMode::kLine);
+  ++s.term.page_lines;
+}

@@ -1,0 +1,40 @@
+// The members of the other boards of the network in the match list: read
+// from the stores qpnet import keeps, scored by the same functions as the
+// local members, and shown by the browser with their board.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "door/session/session.h"
+
+// qpnet.cfg is present: the network commands and members are on.
+bool NetworkConfigured(Session& s);
+
+using DirectionScore = std::function<std::optional<float>(std::string_view)>;
+// Appends every remote member that the caller's preferences let through to
+// the match lists (match_record 0, match_remote the member's number), as
+// the local scan does for local members. Without a network it only clears
+// match_remote.
+void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you, const DirectionScore& you_to_them);
+
+// A remote member of the list, or nothing for a local entry.
+struct RemoteMember {
+  const RemoteStore* store;
+  int index;  // from 0
+
+  UserRecord user() const { return store->User(static_cast<size_t>(index)); }
+  std::string answer_record() const;
+  // "Leo Martin@Dark Star"
+  std::string ListName() const;
+  // The member's profile record r of the store (from 1); a never-used
+  // record past the end.
+  ProfileRecord Profile(int r) const;
+  int ProfileRecords() const;
+};
+std::optional<RemoteMember> RemoteEntry(Session& s, int entry);
+
+// The detail view's line naming the member's board and how to write to him.
+void ShowRemoteBoard(Session& s, const RemoteMember& member);

@@ -1,0 +1,181 @@
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+#include "shared/config.h"
+#include "shared/questionnaire.h"
+#include "shared/records.h"
+#include "tools/qpnet/board.h"
+#include "tools/qpnet/crypto.h"
+#include "tools/qpnet/folders.h"
+
+namespace qpnet {
+namespace {
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void WriteSynced(Context& c, const std::string& path, std::string_view bytes) {
+  auto f = c.files.Open(path, platform::OpenMode::kCreate);
+  if (!bytes.empty()) f->WriteAt(0, bytes);
+  f->Sync();
+}
+
+// The listing's members in the date book's own layouts, written into a
+// fresh generation folder; nothing the door reads points at it yet.
+void WriteGeneration(Context& c, const Listing& l, const std::string& folder, int64_t received) {
+  if (!ListFolder(c, folder).empty()) RemoveFolder(c, folder);  // left by an import cut short
+  MakeFolder(c, folder);
+  std::string users, answers, profiles, extras;
+  const int64_t today = received / 86400;
+  int profile_record = 1;
+  for (const ListingMember& m : l.members) {
+    const int days = static_cast<int>(std::clamp<int64_t>(today - m.last_on_day, 0, kDaysMask));
+    UserRecord u = UserRecord::Make(m.name, kAllowedToEnter | kQuestionnaireActive | days);
+    if (!m.profile.empty()) {
+      u.profile_start = static_cast<int16_t>(profile_record);
+      const int n = static_cast<int>(m.profile.size());
+      for (int k = 0; k < n; ++k) {
+        ProfileRecord p;
+        p.line_kind = k == 0 ? 'B' : 'L';
+        p.lines_left = static_cast<uint8_t>(n - k);
+        p.line_text = m.profile[static_cast<size_t>(k)];
+        profiles += p.Encode();
+      }
+      profile_record += n;
+    }
+    users += u.Encode();
+    answers += m.answers;
+    answers += m.preferences;
+    extras += MemberExtra{m.member_id, m.last_on_day}.Encode();
+  }
+  StoreHeader h;
+  h.origin = l.origin;
+  h.name = l.origin_name;
+  h.network = l.network;
+  h.sequence = l.sequence;
+  h.created = l.created;
+  h.received = received;
+  h.digest = l.digest;
+  h.question_count = l.question_count;
+  h.max_answers = l.max_answers;
+  h.max_preferences = l.max_preferences;
+  h.profile_lines = l.profile_lines;
+  h.members = static_cast<int>(l.members.size());
+  WriteSynced(c, folder + "/" + kUsersFileName, users);
+  WriteSynced(c, folder + "/" + kAnswersFileName, answers);
+  WriteSynced(c, folder + "/" + kProfileFileName, profiles);
+  WriteSynced(c, folder + "/" + kStoreMembersName, extras);
+  WriteSynced(c, folder + "/" + kStoreHeaderName, h.Format());
+  SyncFolder(c, folder);
+}
+
+// The one step that replaces the store: the pointer is renamed into place.
+void SwitchTo(Context& c, const NetAddress& origin, uint64_t sequence) {
+  const std::string store = StoreFolder(origin);
+  const std::string pointer = store + "/" + kStorePointerName;
+  WriteSynced(c, pointer + ".new", "g" + std::to_string(sequence) + "\n");
+  c.files.Rename(pointer + ".new", pointer);
+  SyncFolder(c, store);
+}
+
+// Generations other than the current one and the one before it (which a
+// door may still be reading) go, and so do folders of imports cut short.
+void DropOldGenerations(Context& c, const NetAddress& origin, uint64_t current, uint64_t previous) {
+  const std::string store = StoreFolder(origin);
+  for (const std::string& name : ListFolder(c, store)) {
+    if (name.size() < 2 || name[0] != 'g') continue;
+    if (name == "g" + std::to_string(current) || (previous && name == "g" + std::to_string(previous))) continue;
+    RemoveFolder(c, store + "/" + name);
+  }
+}
+
+long TotalProfileLines(const Listing& l) {
+  long n = 0;
+  for (const ListingMember& m : l.members) n += static_cast<long>(m.profile.size());
+  return n;
+}
+
+}  // namespace
+
+bool Import(Context& c, const std::string& path, const std::optional<NetAddress>& from) {
+  StartCrypto();
+  const NetConfig cfg = ReadNetConfig(c);
+  const std::string shown = BaseName(path);
+  auto refuse = [&](const std::string& reason) {
+    Log(c, "import " + shown + ": refused: " + reason);
+    return false;
+  };
+
+  std::string file;
+  try {
+    auto f = c.files.Open(path, platform::OpenMode::kRead);
+    const uint64_t size = f->Size();
+    if (size > kMaxListingBytes)
+      return refuse("oversized: " + std::to_string(size) + " bytes, more than " + std::to_string(kMaxListingBytes));
+    file = f->ReadAt(0, static_cast<size_t>(size));
+  } catch (const platform::DoorError& e) {
+    return refuse(std::string("cannot read the file: ") + e.what());
+  }
+
+  std::string why;
+  const auto listing = DecodeListing(file, &why);
+  if (!listing) return refuse(why);
+  const Listing& l = *listing;
+  const std::string origin = l.origin.Text();
+  if (l.origin == cfg.address) return refuse("listing " + std::to_string(l.sequence) + " is this board's own");
+
+  const auto keys = c.files.Exists(kNetKeysName) ? ParseKeys(c.files.ReadAll(kNetKeysName)) : std::vector<BoardKey>{};
+  const auto key = std::find_if(keys.begin(), keys.end(), [&](const BoardKey& k) { return k.address == l.origin; });
+  if (key == keys.end()) return refuse("unknown origin " + origin + " (not in " + kNetKeysName + ")");
+  const std::string_view body = std::string_view(file).substr(0, file.size() - kSignatureLength);
+  if (!Verify(body, std::string_view(file).substr(file.size() - kSignatureLength), key->public_key))
+    return refuse("bad signature: not signed by the key of " + origin);
+  if (l.network != cfg.network) return refuse("listing of " + origin + " is of another network (" + l.network + ")");
+
+  const Configuration config = ParseConfiguration(c.files.ReadAll(kConfigFileName));
+  const std::string digest = QuestionnaireDigest(c.files.ReadAll(kQuestionnaireFileName), config.question_count,
+                                                 config.max_answers, config.max_preferences);
+  if (l.digest != digest || l.question_count != config.question_count || l.max_answers != config.max_answers ||
+      l.max_preferences != config.max_preferences)
+    return refuse("listing of " + origin + " is of another questionnaire");
+  if (TotalProfileLines(l) > 32767) return refuse("listing of " + origin + ": profile lines out of range");
+
+  // The generation the pointer names is the sequence last accepted: it
+  // holds even when the store behind it was damaged since.
+  uint64_t previous = 0;
+  if (const auto folder = CurrentGeneration(c.files, l.origin)) {
+    const std::string digits = folder->substr(folder->rfind("/g") + 2);
+    std::from_chars(digits.data(), digits.data() + digits.size(), previous);
+  }
+  if (l.sequence <= previous)
+    return refuse("listing " + std::to_string(l.sequence) + " of " + origin + " is not newer than " +
+                  std::to_string(previous) + " (older or repeated)");
+
+  const int64_t received = c.now();
+  MakeFolder(c, StoreFolder(l.origin));
+  WriteGeneration(c, l, GenerationFolder(l.origin, l.sequence), received);
+  SwitchTo(c, l.origin, l.sequence);
+  Log(c, "import " + shown + ": accepted listing " + std::to_string(l.sequence) + " of " + origin + " " +
+             l.origin_name + ", " + std::to_string(l.members.size()) + " members");
+  DropOldGenerations(c, l.origin, l.sequence, previous);
+
+  // A hub passes a listing on once: only an accepted one is new, and every
+  // copy after it is refused above as repeated.
+  if (cfg.is_hub()) {
+    for (const NetLink& link : cfg.links) {
+      if (link.address == l.origin || (from && link.address == *from)) continue;
+      try {
+        QueueForLink(c, link, path, shown);
+        Log(c, "import " + shown + ": passed on to " + link.address.Text());
+      } catch (const std::exception& e) {
+        Log(c, "import " + shown + ": could not pass it on to " + link.address.Text() + ": " + e.what());
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace qpnet

@@ -1,0 +1,67 @@
+// The listing file (.qpl): one board's listed members, a snapshot, signed
+// by the board. Little-endian binary, version 1:
+//
+//   "QPNL"  u16 version
+//   u16 zone, net, node, point            origin address
+//   u8 length + bytes                      origin board name (1-40)
+//   u8 length + bytes                      network name (1-40)
+//   u64 sequence, i64 created (Unix time)
+//   32 bytes                               questionnaire digest
+//   u16 question_count, u8 max_answers, u8 max_preferences, u8 profile_lines
+//   u32 member count (0-32767), then per member:
+//     8 bytes member id
+//     u8 length + bytes                    name (1-30)
+//     u32 last-on day (days since 1970-01-01)
+//     question_count x max_answers bytes   answers
+//     question_count x max_preferences     preferences
+//     u8 line count (0-profile_lines), per line u8 length + bytes (0-80)
+//   64 bytes                               Ed25519 signature of all the above
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/net/address.h"
+
+inline constexpr uint16_t kListingVersion = 1;
+inline constexpr size_t kSignatureLength = 64;
+// A listing of 32767 members with 20 full profile lines each and a
+// questionnaire of 200 questions stays below this.
+inline constexpr size_t kMaxListingBytes = 128u << 20;
+inline constexpr int kMaxListingMembers = 32767;
+inline constexpr int kMaxProfileLines = 20;
+
+struct ListingMember {
+  std::string member_id;  // 8 bytes
+  std::string name;
+  uint32_t last_on_day = 0;
+  std::string answers, preferences;
+  std::vector<std::string> profile;
+};
+
+struct Listing {
+  uint16_t version = kListingVersion;
+  NetAddress origin;
+  std::string origin_name, network;
+  uint64_t sequence = 0;
+  int64_t created = 0;
+  std::string digest;  // 32 bytes
+  int question_count = 0, max_answers = 0, max_preferences = 0, profile_lines = 0;
+  std::vector<ListingMember> members;
+};
+
+// Everything but the signature.
+std::string EncodeListingBody(const Listing& l);
+
+// Reads a whole file. Every field is checked for size and content; nothing
+// here checks the signature (see VerifyListing). nullopt and the reason in
+// *why when the file is refused.
+std::optional<Listing> DecodeListing(std::string_view file, std::string* why);
+
+// Answers bytes: space or A-Z. Preferences: the same, and the first byte
+// of a slot may carry the MUST MATCH bit.
+bool ValidAnswers(std::string_view answers);
+bool ValidPreferences(std::string_view preferences, int width);
