@@ -34,3 +34,14 @@ bool CallerOnStandardIo(Session& s, const std::string& command_line) {
     return false;
   }
 }
+
+StandardIoOwner OwnerOfStandardIo(Session& s, const std::string& command_line) {
+  const std::string given = Trimmed(command_line);
+  const std::string line = Upper(given);
+  if (line == "?" || line.find("/?") != std::string::npos) return StandardIoOwner::kSysopByOption;
+  ParseCommandLine(s, line, given);
+  if (s.options.local_mode || s.options.maintenance_option == 1)
+    return StandardIoOwner::kSysopByOption;
+  return GetEnv(s, "QPDOOR_CONSOLE").value_or("") == "1" ? StandardIoOwner::kSysopBySetting
+                                                         : StandardIoOwner::kNobody;
+}

@@ -13,3 +13,11 @@ bool HandsOverStandardIo(const HandedLine& line);
 // session (whose console is not the real one). Any failure answers false:
 // start-up then reports it as usual.
 bool CallerOnStandardIo(Session& scratch, const std::string& command_line);
+
+// Whose standard I/O is, known from the command line and the environment
+// alone before anything is shown: the sysop's when he started the door
+// himself (/L, /M, or asking for the help) or when QPDOOR_CONSOLE=1 says
+// that the host runs the door on his terminal; otherwise (a BBS started
+// it) nobody's console, as it may be the caller's.
+enum class StandardIoOwner { kNobody, kSysopByOption, kSysopBySetting };
+StandardIoOwner OwnerOfStandardIo(Session& scratch, const std::string& command_line);

@@ -214,7 +214,8 @@ void Call(const Launch& l, bool hang_up) {
   EXPECT_FALSE(std::filesystem::exists(r.shell_mark)) << "the caller's F2 started a shell";
   EXPECT_EQ(caller.received.find("Sysop is exiting"), std::string::npos) << caller.received;
   caller.Types(std::string(kSysopAndCursorKeys) + "N");
-  ASSERT_TRUE(caller.Sees("<DELETED>\r\nN")) << caller.received;
+  ASSERT_TRUE(caller.Until([&] { return EchoAfter(caller.received, "<DELETED>\r\n") == "N"; }))
+      << caller.received;
   caller.Types("\r");
   ASSERT_TRUE(caller.Sees("Qupido Command ")) << caller.received;
   ASSERT_TRUE(caller.Sees(">? "));
@@ -238,7 +239,9 @@ void Call(const Launch& l, bool hang_up) {
     EXPECT_NE(r.h.ReadFile("qpdoor.log").find("  Carrier dropped!\r\n"), std::string::npos)
         << r.h.ReadFile("qpdoor.log");
   } else {
-    caller.Types("Q Y\r");
+    caller.Types("Q\r");
+    ASSERT_TRUE(caller.Sees("Are you sure (Y,[N])? ")) << caller.received;
+    caller.Types("Y\r");
     ASSERT_TRUE(caller.Sees("Returning to ")) << caller.received;
     ASSERT_TRUE(caller.Until([&] { return r.door->Exited(); }));
     EXPECT_NE(r.h.ReadFile("qpdoor.log").find("  Logged off\r\n"), std::string::npos)
