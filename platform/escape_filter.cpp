@@ -38,7 +38,7 @@ void EscapeFilter::Step(unsigned char c, std::string& data) {
     case State::kEsc:
       if (c == '[' || c == 'O') {
         state_ = State::kSequence;
-        length_ = 0;
+        first_ = true;
         return;
       }
       // ESC and then an ordinary key (or another ESC): the first ESC was
@@ -49,18 +49,17 @@ void EscapeFilter::Step(unsigned char c, std::string& data) {
       return;
     case State::kSequence:
       // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-      if (length_ == 0 && c == '[') {
+      if (first_ && c == '[') {
         state_ = State::kLinuxKey;
         return;
       }
+      first_ = false;
       if (IsFinal(c)) {
         state_ = State::kData;
       } else if (!IsInner(c)) {
         // A byte that cannot be part of a sequence ends it where it stands.
         state_ = State::kData;
         Step(c, data);
-      } else if (++length_ > kLongestSequence) {
-        state_ = State::kData;
       }
       return;
     case State::kLinuxKey:

@@ -17,14 +17,14 @@ class EscapeFilter {
   // A terminal sends a sequence in one piece; a pause this long after ESC
   // means the caller pressed ESC alone.
   static constexpr double kLoneEscSeconds = 0.5;
-  // A sequence that runs longer without its final byte is noise: dropped.
-  static constexpr size_t kLongestSequence = 32;
 
   // Appends the bytes of `received` that belong to no sequence to `data`.
   // now: seconds on the door's clock, for the lone ESC.
   void Feed(std::string_view received, double now, std::string& data);
   // Nothing more came: a lone ESC whose time is up goes to `data`, and an
-  // unfinished sequence is dropped.
+  // unfinished sequence is dropped. A sequence swallows its parameter
+  // bytes however many come at once; one that is still unfinished when its
+  // time is up is dropped, and what follows is input again.
   void Flush(double now, std::string& data);
   bool pending() const { return state_ != State::kData; }
 
@@ -35,7 +35,7 @@ class EscapeFilter {
 
   State state_ = State::kData;
   double since_ = 0;
-  size_t length_ = 0;
+  bool first_ = false;  // the byte after ESC [ or ESC O is next
 };
 
 }  // namespace platform

@@ -42,6 +42,13 @@ StandardIoOwner OwnerOfStandardIo(Session& s, const std::string& command_line) {
   ParseCommandLine(s, line, given);
   if (s.options.local_mode || s.options.maintenance_option == 1)
     return StandardIoOwner::kSysopByOption;
-  return GetEnv(s, "QPDOOR_CONSOLE").value_or("") == "1" ? StandardIoOwner::kSysopBySetting
-                                                         : StandardIoOwner::kNobody;
+  const std::optional<std::string> console = GetEnv(s, "QPDOOR_CONSOLE");
+  if (console) return *console == "1" ? StandardIoOwner::kSysopBySetting : StandardIoOwner::kNobody;
+  // A caller on a device the sysop named (a modem line): standard I/O is
+  // the sysop's terminal, where the BBS itself runs.
+  for (int n = 0; n <= 9; ++n) {
+    const std::string v = GetEnv(s, "QPDOOR_COM" + std::to_string(n)).value_or("");
+    if (!v.empty() && v[0] == '/') return StandardIoOwner::kSysopBySetting;
+  }
+  return StandardIoOwner::kNobody;
 }

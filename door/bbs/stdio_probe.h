@@ -16,8 +16,11 @@ bool CallerOnStandardIo(Session& scratch, const std::string& command_line);
 
 // Whose standard I/O is, known from the command line and the environment
 // alone before anything is shown: the sysop's when he started the door
-// himself (/L, /M, or asking for the help) or when QPDOOR_CONSOLE=1 says
-// that the host runs the door on his terminal; otherwise (a BBS started
-// it) nobody's console, as it may be the caller's.
+// himself (/L, /M, or asking for the help), when QPDOOR_CONSOLE=1 says that
+// the host runs the door on his terminal, or, without QPDOOR_CONSOLE, when
+// a QPDOOR_COM<n> names a device (the caller is on a modem line);
+// otherwise (a BBS started it, QPDOOR_CONSOLE=0) nobody's console, as it
+// may be the caller's. The setting still gives way to a caller on
+// standard I/O (CallerOnStandardIo).
 enum class StandardIoOwner { kNobody, kSysopByOption, kSysopBySetting };
 StandardIoOwner OwnerOfStandardIo(Session& scratch, const std::string& command_line);
