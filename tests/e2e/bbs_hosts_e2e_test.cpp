@@ -87,13 +87,13 @@ std::string EnigmaDorinfo() {
          "120\r\n";
 }
 
-struct Run {
+struct DoorRun {
   qptest::Harness h;
   std::string drop_dir, shell_mark;
   int master = -1;
   std::unique_ptr<DoorProcess> door;
 
-  ~Run() {
+  ~DoorRun() {
     if (master >= 0) close(master);
   }
 
@@ -200,7 +200,7 @@ std::string EchoAfter(const std::string& received, const std::string& prompt) {
 // quits with Q (or hangs up).
 void Call(const Launch& l, bool hang_up) {
   SCOPED_TRACE(std::string(l.what) + (hang_up ? ", hang-up" : ", Q"));
-  Run r;
+  DoorRun r;
   r.Start(l);
   if (!r.door) return;
   Caller caller{r.master, *r.door, ""};
@@ -311,6 +311,33 @@ TEST(BbsHostsEndToEnd, EnigmaLaunches) {
   for (const Launch& l : launches) {
     Call(l, false);
     Call(l, true);
+  }
+}
+
+// A start-up that fails before the caller's line is known (no drop file
+// where the BBS was to write it): the caller gets no byte of the local
+// screen, and errors.qp says why.
+TEST(BbsHostsEndToEnd, FailedStartUpShowsTheCallerNothingAndIsRecorded) {
+  for (const Io io : {Io::kSynchronetPty, Io::kEnigmaPty}) {
+    SCOPED_TRACE(io == Io::kEnigmaPty ? "ENiGMA" : "Synchronet");
+    DoorRun r;
+    r.Start({"no drop file", 4, "elsewhere.txt", "", io, {}, "/", {}});
+    ASSERT_TRUE(r.door);
+    Caller caller{r.master, *r.door, ""};
+    ASSERT_TRUE(caller.Until([&] { return r.door->Exited(); }));
+    EXPECT_TRUE(r.door->EndedNormally()) << r.door->status();
+    // Whatever the door left on its way out.
+    fcntl(r.master, F_SETFL, O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t n; (n = read(r.master, buf, sizeof buf)) > 0;) caller.received.append(buf, n);
+    EXPECT_EQ(caller.received.find('\x1b'), std::string::npos) << caller.received;
+    EXPECT_EQ(caller.received.find("Program version"), std::string::npos) << caller.received;
+    EXPECT_EQ(caller.received.find("QUPIDO"), std::string::npos) << caller.received;
+    // Synchronet's fd 2 goes to its log, not to the caller: nothing at all.
+    if (io == Io::kSynchronetPty) {
+      EXPECT_EQ(caller.received, "");
+    }
+    EXPECT_NE(r.h.ReadFile("errors.qp").find(" Error 53 at line"), std::string::npos);
   }
 }
 
