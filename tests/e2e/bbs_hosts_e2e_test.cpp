@@ -227,6 +227,7 @@ void Call(const Launch& l, bool hang_up) {
   ASSERT_TRUE(caller.Until([&] { return Count(caller.received, "Main Commands:") > menus; }))
       << caller.received;
   ASSERT_TRUE(caller.Until([&] { return Count(caller.received, ">? ") >= 2; }));
+  EXPECT_EQ(r.Children(), "");
 
   if (hang_up) {
     if (l.io != Io::kPassthru) kill(r.door->pid(), SIGHUP);
