@@ -267,6 +267,9 @@ void Call(const Launch& l, bool hang_up) {
   for (const char ch : got) high += static_cast<unsigned char>(ch) >= 0x80;
   EXPECT_EQ(high, 1u) << got;
   EXPECT_NE(got.find("Welcome to the door\xFF\r\n"), std::string::npos);
+  // Synchronet's DOOR.SYS holds the caller's password in clear: never shown or logged.
+  EXPECT_EQ(got.find("CAROL4QP"), std::string::npos);
+  EXPECT_EQ(r.h.ReadFile("qpdoor.log").find("CAROL4QP"), std::string::npos);
 }
 
 // The regression of the security fault: Synchronet's DOOR32.SYS for every
@@ -305,6 +308,8 @@ TEST(BbsHostsEndToEnd, EnigmaLaunches) {
       {"ENiGMA DOOR32", 4, "DOOR32.SYS", EnigmaDoor32(), Io::kEnigmaPty, {}, "-", {}},
       {"ENiGMA DOOR32, configured path", 4, "DOOR32.SYS", EnigmaDoor32(), Io::kEnigmaPty, {}, "",
        {}},
+      {"ENiGMA DOOR32, QPDOOR_COM1=stdio", 4, "DOOR32.SYS", EnigmaDoor32(), Io::kEnigmaPty,
+       {{"QPDOOR_COM1", "stdio"}}, "-", {}},
       {"ENiGMA DORINFO", 0, "DORINFO1.DEF", EnigmaDorinfo(), Io::kEnigmaPty, {}, "-", {"1"}},
       {"ENiGMA DORINFO, QPDOOR_COM1=stdio", 0, "DORINFO1.DEF", EnigmaDorinfo(), Io::kEnigmaPty,
        {{"QPDOOR_COM1", "stdio"}}, "-", {"1"}},

@@ -104,4 +104,32 @@ TEST(EscapeFilter, CallersKeysAtThePromptsAreIgnored) {
   EXPECT_EQ(got.find("Sysop is exiting"), std::string::npos) << got;
 }
 
+// A lone ESC from the caller is a key as before: at a page pause it goes on
+// with the listing, half a second later on the door's clock. Cursor keys
+// there are no key at all.
+TEST(EscapeFilter, CallersLoneEscapeStillGoesOnAtAPagePause) {
+  qptest::Harness h;
+  Configuration c = qptest::SmallConfig();
+  c.bbs_type = 0;
+  h.Install(c);
+  std::string doc;
+  for (int i = 1; i <= 30; ++i) doc += "Line " + std::to_string(i) + "\r\n";
+  h.WriteFile("qpinstr.doc", doc);
+  h.ConnectCaller();
+  h.WriteFile("DORINFO1.DEF",
+              "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\nPARIS\r\n"
+              "0\r\n50\r\n30\r\n");
+  h.Answer("Would you like instructions ([Y],N)? ", "N\r");
+  h.Answer("Qupido Command ", "I\r");
+  h.Answer("[Enter] to continue, (E) to end ", "\x1b[B\x1b[6~\x1b");
+  h.Answer("Qupido Command ", "Q Y\r");
+  ASSERT_EQ(h.Run(""), qptest::Harness::End::kSessionEnd) << h.last_error();
+  EXPECT_EQ(h.pending_steps(), 0u);
+  const std::string got = h.CallerReceived();
+  const size_t pause = got.find("[Enter] to continue, (E) to end ");
+  ASSERT_NE(pause, std::string::npos) << got;
+  EXPECT_NE(got.find("Line 30\r\n", pause), std::string::npos) << got;
+  EXPECT_EQ(got.find("[Enter] to continue", pause + 1), std::string::npos) << got;
+}
+
 }  // namespace
