@@ -1,7 +1,8 @@
-// Whether the caller will be on the door's standard input and output, known
-// before start-up opens the local console there: QPDOOR_COM<n>=stdio, or a
-// DOOR32.SYS (handle -1) or DOOR.SYS ("COM0:STDIO") that says so, or that
-// names descriptor 0 or 1.
+// Whose the door's standard input and output are, known before start-up
+// opens the local console there. CallerOnStandardIo: QPDOOR_COM<n>=stdio,
+// or a DOOR32.SYS (handle -1) or DOOR.SYS ("COM0:STDIO") that says so, or
+// that names descriptor 0 or 1. OwnerOfStandardIo: whether they may be the
+// sysop's console at all.
 #pragma once
 
 #include <string>
