@@ -10,17 +10,30 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/shell.h"
+#include "platform/stdio_line.h"
 
 namespace {
 
-// Standard I/O belongs to the caller when a COM port is mapped to it or the
-// drop file hands it over; the local console is then the screen model
-// alone, so that nothing of the sysop's screen reaches the caller.
-bool CallerOnStdio(const std::string& command_line, platform::Clock& clock,
-                   platform::Files& files) {
+// Standard I/O is the sysop's console only when he says so (/L, /M, the
+// help, QPDOOR_CONSOLE=1), and even then not when a COM port is mapped to
+// it or the drop file hands it over: the local console is then the screen
+// model alone, so that nothing of the sysop's screen reaches the caller
+// and nothing the caller types is a sysop key.
+bool ConsoleOnStdio(const std::string& command_line, platform::Clock& clock,
+                    platform::Files& files) {
   platform::Console scratch;
   Session probe(scratch, clock, files);
-  return CallerOnStandardIo(probe, command_line);
+  switch (OwnerOfStandardIo(probe, command_line)) {
+    case StandardIoOwner::kSysopByOption:
+      return true;
+    case StandardIoOwner::kSysopBySetting: {
+      Session again(scratch, clock, files);
+      return !CallerOnStandardIo(again, command_line);
+    }
+    case StandardIoOwner::kNobody:
+      break;
+  }
+  return false;
 }
 
 }  // namespace
@@ -35,14 +48,17 @@ int main(int argc, char** argv) {
   }
   platform::RealClock clock;
   platform::RealFiles files;
-  platform::Console console(CallerOnStdio(command_line, clock, files)
-                                ? nullptr
-                                : platform::MakeStdioBackend());
+  const bool sysop_console = ConsoleOnStdio(command_line, clock, files);
+  // Under a BBS the terminal is the caller's: raw at once, before the
+  // configuration and the drop file are read.
+  if (!sysop_console) platform::TakeStandardIoEarly();
+  platform::Console console(sysop_console ? platform::MakeStdioBackend() : nullptr);
 
   std::unique_ptr<Session> session;
   RunDoor(command_line, [&]() -> Session& {
     session = std::make_unique<Session>(console, clock, files);
-    session->run_shell = [&console] { return platform::RunShell(console); };
+    session->line.sysop_console = sysop_console;
+    if (sysop_console) session->run_shell = [&console] { return platform::RunShell(console); };
     return *session;
   });
   console.Flush();

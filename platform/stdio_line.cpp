@@ -17,6 +17,7 @@ namespace {
 // back, reachable from signal handlers.
 struct SavedModes {
   volatile sig_atomic_t active = 0;
+  bool saved = false;  // taken once, before the first change
   bool have_in = false, have_out = false;
   termios in{}, out{};
   // The file status flags: the BBS shares the open files (O_NONBLOCK).
@@ -68,6 +69,21 @@ void InstallHandlersOnce() {
   std::atexit(RestoreModes);
 }
 
+// The modes as the BBS left them, before the door changes any.
+void SaveModes() {
+  if (g_modes.saved) return;
+  g_modes.saved = true;
+  // Both modes are taken before either changes: they may be one terminal.
+  termios in{}, out{};
+  g_modes.have_in = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &in) == 0;
+  g_modes.have_out = ::isatty(STDOUT_FILENO) == 1 && ::tcgetattr(STDOUT_FILENO, &out) == 0;
+  g_modes.in = in;
+  g_modes.out = out;
+  g_modes.in_flags = ::fcntl(STDIN_FILENO, F_GETFL);
+  g_modes.out_flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  g_modes.active = 1;
+}
+
 void MakeRaw(termios& t) {
   t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
   t.c_oflag &= ~OPOST;
@@ -80,17 +96,10 @@ class StdioLine final : public Line {
  public:
   StdioLine() {
     InstallHandlersOnce();
-    // Both modes are taken before either changes: they may be one terminal.
-    termios in{}, out{};
-    const bool in_tty = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &in) == 0;
-    const bool out_tty = ::isatty(STDOUT_FILENO) == 1 && ::tcgetattr(STDOUT_FILENO, &out) == 0;
-    g_modes.have_in = in_tty;
-    g_modes.have_out = out_tty;
-    g_modes.in = in;
-    g_modes.out = out;
-    g_modes.in_flags = ::fcntl(STDIN_FILENO, F_GETFL);
-    g_modes.out_flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    SaveModes();
     g_modes.active = 1;
+    termios in = g_modes.in, out{};
+    const bool in_tty = g_modes.have_in, out_tty = g_modes.have_out;
     if (in_tty) {
       MakeRaw(in);
       ::tcsetattr(STDIN_FILENO, TCSANOW, &in);
@@ -156,5 +165,19 @@ class StdioLine final : public Line {
 }  // namespace
 
 std::unique_ptr<Line> OpenStdioLine() { return std::make_unique<StdioLine>(); }
+
+void TakeStandardIoEarly() {
+  InstallHandlersOnce();
+  SaveModes();
+  if (!g_modes.have_in) return;
+  termios in = g_modes.in;
+  MakeRaw(in);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &in);
+}
+
+bool StandardInputIsSerialPort() {
+  int bits = 0;
+  return ::isatty(STDIN_FILENO) == 1 && ::ioctl(STDIN_FILENO, TIOCMGET, &bits) == 0;
+}
 
 }  // namespace platform

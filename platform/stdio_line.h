@@ -14,4 +14,13 @@ namespace platform {
 
 std::unique_ptr<Line> OpenStdioLine();
 
+// The first thing a door started by a BBS does: the handlers above, and a
+// terminal on standard input put into raw mode at once, so that its own
+// echo of what the caller types ahead is as short as it can be. The modes
+// are given back as they were, as for the line.
+void TakeStandardIoEarly();
+// Standard input is a tty with modem lines (a serial port, not a
+// pseudo-terminal).
+bool StandardInputIsSerialPort();
+
 }  // namespace platform

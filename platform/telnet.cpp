@@ -16,8 +16,8 @@ constexpr int kReadTries = 16;
 
 class TelnetLine final : public Line {
  public:
-  explicit TelnetLine(std::unique_ptr<Line> inner)
-      : inner_(std::move(inner)), pending_(kTelnetGreeting) {
+  TelnetLine(std::unique_ptr<Line> inner, bool watching)
+      : inner_(std::move(inner)), filter_(watching), pending_(watching ? "" : kTelnetGreeting) {
     SendPending();
   }
   ~TelnetLine() override { Close(); }
@@ -39,6 +39,7 @@ class TelnetLine final : public Line {
   // in pending_ to go first next time, so the caller never sees a lone IAC.
   size_t Write(std::string_view data) override {
     if (!SendPending()) return 0;
+    if (!filter_.spoken()) return inner_->Write(data);
     const std::string escaped = TelnetEscape(data);
     const size_t sent = inner_->Write(escaped);
     size_t taken = 0, at = 0;
@@ -98,11 +99,23 @@ void TelnetFilter::Step(unsigned char c, std::string& data) {
       [[fallthrough]];
     case State::kData:
       if (c == kIac) {
-        state_ = State::kCommand;
+        state_ = spoken_ ? State::kCommand : State::kMaybeCommand;
       } else {
         data += static_cast<char>(c);
         if (c == '\r') state_ = State::kAfterCr;
       }
+      return;
+    case State::kMaybeCommand:
+      // Not telnet yet: only a command byte makes this IAC one.
+      if (c < kSe || c == kIac) {
+        data += static_cast<char>(kIac);
+        state_ = State::kData;
+        Step(c, data);
+        return;
+      }
+      spoken_ = true;
+      state_ = State::kCommand;
+      Step(c, data);
       return;
     case State::kCommand:
       if (c == kIac) {
@@ -151,7 +164,11 @@ std::string TelnetEscape(std::string_view data) {
 }
 
 std::unique_ptr<Line> MakeTelnetLine(std::unique_ptr<Line> inner) {
-  return std::make_unique<TelnetLine>(std::move(inner));
+  return std::make_unique<TelnetLine>(std::move(inner), false);
+}
+
+std::unique_ptr<Line> MakeWatchingTelnetLine(std::unique_ptr<Line> inner) {
+  return std::make_unique<TelnetLine>(std::move(inner), true);
 }
 
 }  // namespace platform

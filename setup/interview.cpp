@@ -199,7 +199,19 @@ void Interview::DropFilePath() {
   for (;;) {
     io_.PrintLine();
     io_.Print("Enter drive/path, e.g. C:\\BBS: ");
-    std::string path = NormaliseDropPath(io_.SetupInputLine());
+    io_.Colour(14);
+    const std::string typed = io_.ReadLine();
+    io_.Colour(7);
+    // A Linux directory that is there (a BBS's node directory) is kept as
+    // typed: case and all. Anything else is a DOS path, as before.
+    std::string path = StripUpper(typed);
+    const size_t lead = typed.find_first_not_of(' ');
+    const std::string linux_path =
+        lead == std::string::npos ? "" : typed.substr(lead, typed.find_last_not_of(' ') + 1 - lead);
+    if (!linux_path.empty() && linux_path[0] == '/' && files_.Exists(linux_path))
+      path = linux_path.back() == '/' ? linux_path : linux_path + "/";
+    else
+      path = NormaliseDropPath(path);
     // The door reads this line up to a comma: one here would shift every
     // value after it.
     if (path.find(',') != std::string::npos) {

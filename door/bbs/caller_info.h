@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/escape_filter.h"
 #include "platform/fossil.h"
 #include "platform/line.h"
 #include "platform/uart.h"
@@ -36,6 +37,12 @@ struct CallerInfo {
 };
 
 struct LineState {
+  // The console is the sysop's own keyboard and screen: true for a model
+  // console (tests) and for a door whose standard I/O the sysop owns (/L,
+  // /M, QPDOOR_CONSOLE=1); false when a BBS started the door, whose
+  // standard I/O may be the caller's. Only then does a drop file's local
+  // logon make a console session, and only then may F2 open a shell.
+  bool sysop_console = true;
   bool console_session = false;
   bool port_open = false;
   int port_number = 0;
@@ -49,6 +56,8 @@ struct LineState {
   // they are destroyed first).
   std::unique_ptr<platform::FossilDriver> fossil;
   std::unique_ptr<platform::Uart> uart;
+  // The caller's cursor and function keys, taken out of his input.
+  platform::EscapeFilter escapes;
   // FOSSIL block reads land here.
   std::array<unsigned char, 64> receive_block{};
 };

@@ -7,7 +7,8 @@
 ComDevice ParseComDevice(std::string_view value, int port_number) {
   ComDevice d;
   if (value.empty()) {
-    d.path = "/dev/ttyS" + std::to_string(port_number - 1);
+    d.kind = ComDevice::Kind::kUnnamed;
+    d.path = "QPDOOR_COM" + std::to_string(port_number);
     return d;
   }
   if (value == "stdio") {
@@ -47,10 +48,30 @@ ComDevice ComDeviceFor(Session& s, int port_number) {
       const std::optional<std::string> value =
           GetEnv(s, "QPDOOR_COM" + std::to_string(port_number));
       d = ParseComDevice(value ? *value : "", port_number);
+      if (d.kind == ComDevice::Kind::kUnnamed && !s.line.sysop_console) {
+        d = DefaultComDevice(false, platform::StandardInputIsSerialPort());
+        d.path = "QPDOOR_COM" + std::to_string(port_number);
+      }
       break;
     }
   }
-  d.telnet = GetEnv(s, "QPDOOR_TELNET").value_or("") != "0";
+  const std::string telnet = GetEnv(s, "QPDOOR_TELNET").value_or("");
+  d.telnet = telnet == "0"   ? ComDevice::Telnet::kNone
+             : telnet == "1" ? ComDevice::Telnet::kFull
+                             : ComDevice::Telnet::kWatch;
+  return d;
+}
+
+ComDevice DefaultComDevice(bool sysop_console, bool stdin_is_serial_port) {
+  ComDevice d;
+  if (sysop_console) {
+    d.kind = ComDevice::Kind::kUnnamed;
+  } else if (stdin_is_serial_port) {
+    d.kind = ComDevice::Kind::kDescriptor;
+    d.fd = 0;
+  } else {
+    d.kind = ComDevice::Kind::kStdio;
+  }
   return d;
 }
 
@@ -77,11 +98,16 @@ std::unique_ptr<platform::Line> OpenComDevice(const ComDevice& d, platform::Wher
     case ComDevice::Kind::kInvalid:
       throw platform::DoorError(platform::kBadFileName, where,
                                 d.path + " is not a descriptor number");
+    case ComDevice::Kind::kUnnamed:
+      throw platform::DoorError(platform::kDeviceUnavailable, where,
+                                "no device named: set " + d.path);
     case ComDevice::Kind::kPath:
       line = platform::OpenSerialDevice(d.path, where);
       break;
   }
-  if (d.telnet && platform::IsSocket(line->Fd())) line = platform::MakeTelnetLine(std::move(line));
+  if (d.telnet != ComDevice::Telnet::kNone && platform::IsSocket(line->Fd()))
+    line = d.telnet == ComDevice::Telnet::kFull ? platform::MakeTelnetLine(std::move(line))
+                                                : platform::MakeWatchingTelnetLine(std::move(line));
   return line;
 }
 
@@ -91,6 +117,8 @@ std::string ComDeviceText(const ComDevice& d) {
       return "stdio";
     case ComDevice::Kind::kDescriptor:
       return "fd:" + std::to_string(d.fd);
+    case ComDevice::Kind::kUnnamed:
+      return "no " + d.path;
     default:
       return d.path;
   }

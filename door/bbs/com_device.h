@@ -1,7 +1,10 @@
 // Which Linux descriptor stands for a COM port: QPDOOR_COM<n> names a
 // device path, "fd:<N>" (a socket or tty the BBS left open) or "stdio" (the
-// door's standard input and output); without it COM<n> is /dev/ttyS<n-1>.
-// A line that the drop file hands over (DOOR32.SYS, DOOR.SYS) comes first.
+// door's standard input and output). Without it the door opens no device
+// of its own accord: a door started by a BBS has its caller on standard
+// I/O (the serial tty itself when standard input is one), and one whose
+// standard I/O is the sysop's console has no line for the port at all. A
+// line that the drop file hands over (DOOR32.SYS, DOOR.SYS) comes first.
 #pragma once
 
 #include <memory>
@@ -12,19 +15,25 @@
 #include "platform/line.h"
 
 struct ComDevice {
-  enum class Kind { kPath, kDescriptor, kStdio, kInvalid } kind = Kind::kPath;
+  // kUnnamed: no QPDOOR_COM<n> and nothing else to take; opening it fails.
+  enum class Kind { kPath, kDescriptor, kStdio, kInvalid, kUnnamed } kind = Kind::kPath;
   std::string path;  // the device, or the value as given when invalid
   int fd = -1;
   // False for a descriptor handed over as a telnet socket: whatever it is,
   // no rate or framing is set up on it.
   bool serial = true;
-  // Telnet is spoken when the descriptor is a socket (QPDOOR_TELNET=0: the
-  // BBS strips it already).
-  bool telnet = true;
+  // How telnet is spoken when the descriptor is a socket: QPDOOR_TELNET=1
+  // in full, 0 not at all (the BBS strips it), unset: watched for (see
+  // platform/telnet.h).
+  enum class Telnet { kWatch, kFull, kNone } telnet = Telnet::kWatch;
 };
 
-// The device a QPDOOR_COM<n> value names (empty or missing: the default).
+// The device a QPDOOR_COM<n> value names (empty: kUnnamed).
 ComDevice ParseComDevice(std::string_view value, int port_number);
+// The port's line when no QPDOOR_COM<n> names one: nothing when standard
+// I/O is the sysop's console, else the descriptor 0 as a serial port when
+// it is one, else standard I/O (a pseudo-terminal, socket or pipe).
+ComDevice DefaultComDevice(bool sysop_console, bool stdin_is_serial_port);
 ComDevice ComDeviceFor(Session& s, int port_number);
 // Whether the device is a serial port whose rate and framing are set up (a
 // device path, or a descriptor that is a tty); standard I/O never is.

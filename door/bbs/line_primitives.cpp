@@ -83,8 +83,9 @@ void RemoteWrite(Session& s, std::string_view bytes) {
   }
 }
 
-std::string RemoteRead(Session& s, size_t max) {
-  if (!s.line.port_open || max == 0) return "";
+namespace {
+
+std::string ReadRaw(Session& s, size_t max) {
   if (UsesFossil(s)) {
     const uint16_t length = static_cast<uint16_t>(std::min(max, s.line.receive_block.size()));
     const platform::FossilRegs r =
@@ -94,6 +95,29 @@ std::string RemoteRead(Session& s, size_t max) {
   }
   if (s.line.uart) return s.line.uart->Read(max);
   return s.line.line ? s.line.line->Read(max) : "";
+}
+
+// Reads that held only escape sequences yield nothing; this many are tried
+// before RemoteRead reports that nothing is waiting.
+constexpr int kReadTries = 16;
+
+}  // namespace
+
+// The caller's escape sequences never reach the door: they are taken out
+// here, below everything that looks at what the caller typed.
+std::string RemoteRead(Session& s, size_t max) {
+  if (!s.line.port_open || max == 0) return "";
+  const double now = s.clock.SecondsSinceMidnight();
+  std::string data;
+  for (int i = 0; i < kReadTries && data.empty(); ++i) {
+    const std::string raw = ReadRaw(s, max);
+    if (raw.empty()) {
+      s.line.escapes.Flush(now, data);
+      break;
+    }
+    s.line.escapes.Feed(raw, now, data);
+  }
+  return data;
 }
 
 int LineFd(Session& s) { return s.line.port_open && s.line.line ? s.line.line->Fd() : -1; }

@@ -145,8 +145,15 @@ bool OpenLine(Session& s) {
     c.com_port = c.com_port.substr(3, c.com_port.find_first_not_of("0123456789", 3) - 3);
   s.line.port_number = static_cast<int>(BasicVal(c.com_port));
   if (c.com_port == "0" || c.connection_kind == "L") {
-    MakeLocal(s);
-    return false;
+    if (s.line.sysop_console) {
+      MakeLocal(s);
+      return false;
+    }
+    // A BBS says "local" for a door it runs on standard I/O: the caller is
+    // there, never at the sysop's console. The line is COM1's.
+    c.com_port = "1";
+    c.connection_kind = "R";
+    s.line.port_number = 1;
   }
 
   // A port the drop file does not name usably cannot be opened either way.
@@ -164,8 +171,10 @@ bool OpenLine(Session& s) {
     has_port = IsPortDevice(device);
     // The caller owns standard I/O from here: the sysop's screen lives on
     // as the model only, and nothing of it may reach the caller.
-    if (device.kind == ComDevice::Kind::kStdio || HandsOverStandardIo(c.handed_line))
+    if (device.kind == ComDevice::Kind::kStdio || HandsOverStandardIo(c.handed_line)) {
       s.console.DetachBackend();
+      s.line.sysop_console = false;
+    }
   }
 
   LocalLine(s, "            Com parameters are >COM" + c.com_port + ":" + c.line_settings + "<" +
@@ -224,7 +233,8 @@ bool OpenLine(Session& s) {
                platform::Uart::kCarrierDetect) != 0;
   }
 
-  if (!carrier && IsSysopByName(s)) {
+  // Only the sysop's own console can take over a session.
+  if (!carrier && IsSysopByName(s) && s.line.sysop_console) {
     MakeLocal(s);
     if (fossil) CloseFossil(s);
     return false;

@@ -22,7 +22,7 @@ bool CallerOnStandardIo(Session& s, const std::string& command_line) {
   try {
     s.config = ReadConfiguration(s.files);
     if (s.config.bbs_type != 3 && s.config.bbs_type != 4) return false;
-    if (ParseCommandLine(s, Upper(Trimmed(command_line)))) return false;
+    if (ParseCommandLine(s, Upper(Trimmed(command_line)), Trimmed(command_line))) return false;
     if (s.options.local_mode || s.options.maintenance_option == 1) return false;
     // The directory and names as start-up builds them.
     const std::string dir =
@@ -33,4 +33,22 @@ bool CallerOnStandardIo(Session& s, const std::string& command_line) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+StandardIoOwner OwnerOfStandardIo(Session& s, const std::string& command_line) {
+  const std::string given = Trimmed(command_line);
+  const std::string line = Upper(given);
+  if (line == "?" || line.find("/?") != std::string::npos) return StandardIoOwner::kSysopByOption;
+  ParseCommandLine(s, line, given);
+  if (s.options.local_mode || s.options.maintenance_option == 1)
+    return StandardIoOwner::kSysopByOption;
+  const std::optional<std::string> console = GetEnv(s, "QPDOOR_CONSOLE");
+  if (console) return *console == "1" ? StandardIoOwner::kSysopBySetting : StandardIoOwner::kNobody;
+  // A caller on a device the sysop named (a modem line): standard I/O is
+  // the sysop's terminal, where the BBS itself runs.
+  for (int n = 0; n <= 9; ++n) {
+    const std::string v = GetEnv(s, "QPDOOR_COM" + std::to_string(n)).value_or("");
+    if (!v.empty() && v[0] == '/') return StandardIoOwner::kSysopBySetting;
+  }
+  return StandardIoOwner::kNobody;
 }

@@ -81,9 +81,10 @@ void OnF1(Session& s) { LeaveDoorAtOnce(s); }
 void OnF2(Session& s) {
   // When the BBS hands over the caller's line as the door's own standard
   // input, the "local" keyboard is the caller's: his F2 must not open a
-  // shell on his own connection.
+  // shell on his own connection. Nor may any keyboard that is not known to
+  // be the sysop's.
   const int line = LineFd(s);
-  if (line >= 0 && line == s.console.KeyboardFd()) {
+  if (!s.line.sysop_console || (line >= 0 && line == s.console.KeyboardFd())) {
     WriteLog(s, "F2 ignored: the console keyboard is the caller's line");
     return;
   }

@@ -1,5 +1,7 @@
 #include "door/session/startup.h"
 
+#include <algorithm>
+
 #include "door/bbs/dropfile.h"
 #include "door/bbs/line_primitives.h"
 #include "door/datebook/datebook.h"
@@ -51,12 +53,28 @@ void RegisterHandlers(Session& s) {
   RegisterEvent(s, Event::kTimer, [](Session& x) { OnTimerTick(x); }, true);
 }
 
-bool ParseCommandLine(Session& s, std::string line) {
+bool ParseCommandLine(Session& s, std::string line, std::string as_given) {
   bool stop = false;
   if (line == "?" || line.find("/?") != std::string::npos) {
     ShowHelp(s);
     return true;
   }
+  // The line as given is cut in step with the upper-cased one (both have
+  // the same length), so that a Linux path keeps its case.
+  if (as_given.size() != line.size()) as_given = line;
+  auto cut = [&](size_t from) {
+    line = from < line.size() ? line.substr(from) : "";
+    as_given = from < as_given.size() ? as_given.substr(from) : "";
+    const size_t lead = line.find_first_not_of(' ');
+    if (lead == std::string::npos) {
+      line.clear();
+      as_given.clear();
+      return;
+    }
+    const size_t end = line.find_last_not_of(' ') + 1;
+    line = line.substr(lead, end - lead);
+    as_given = as_given.substr(lead, end - lead);
+  };
   for (size_t p; (p = line.find('/')) != std::string::npos;) {
     const char letter = p + 1 < line.size() ? line[p + 1] : '\0';
     switch (letter) {
@@ -79,6 +97,17 @@ bool ParseCommandLine(Session& s, std::string line) {
         s.options.maintenance_option = 2;
         break;
       case 'P':
+        if (p + 3 < line.size() && line[p + 2] == ':' && line[p + 3] == '/') {
+          // A Linux path (/P:/sbbs/node1/): as given, up to the next space.
+          const size_t start = p + 3;
+          const size_t end = std::min(line.find(' ', start), line.size());
+          std::string path = as_given.substr(start, end - start);
+          if (path.back() != '/') path += '/';
+          SendText(s, "Using '" + path + "'", SendMode::kLine);
+          s.options.door_path = path;
+          cut(end);
+          continue;
+        }
         if (p + 2 < line.size() && line[p + 2] == ':') {
           size_t start = p + 3;
           size_t end = line.find_first_of(" /", start);
@@ -98,13 +127,12 @@ bool ParseCommandLine(Session& s, std::string line) {
     }
     size_t next = line.find('/', p + 1);
     if (next != std::string::npos) {
-      line = line.substr(next);
+      cut(next);
     } else if (size_t sp = line.find(' ', p); sp != std::string::npos) {
-      line = line.substr(sp + 1);
+      cut(sp + 1);
     } else {
-      line.clear();
+      cut(line.size());
     }
-    TrimSpaces(line);
   }
   s.options.node_text = line.empty() ? "1" : line.substr(0, 1);
   return stop;
@@ -150,11 +178,16 @@ void StartDoor(Session& s, const std::string& command_line) {
 
   std::string line = command_line;
   TrimSpaces(line);
+  const std::string as_given = line;
   UpperCase(line);
 
   s.config = ReadConfiguration(s.files);
 
-  if (ParseCommandLine(s, line)) LeaveDoorAtOnce(s);
+  if (ParseCommandLine(s, line, as_given)) {
+    // Under a BBS nobody sees the console: say why the door ended at once.
+    if (!s.line.sysop_console) WriteLog(s, "Invalid command line: " + as_given);
+    LeaveDoorAtOnce(s);
+  }
 
   const std::string dir = s.options.door_path.empty() ? s.config.drop_file_path : s.options.door_path;
   s.options.dorinfo_name = dir + "DORINFO" + s.options.node_text + ".DEF";

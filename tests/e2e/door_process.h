@@ -37,7 +37,8 @@ inline size_t Count(const std::string& text, const std::string& what) {
 class DoorProcess {
  public:
   DoorProcess(const std::string& dir, std::vector<std::pair<std::string, std::string>> env,
-              const std::function<void()>& in_child = nullptr) {
+              const std::function<void()>& in_child = nullptr,
+              const std::vector<std::string>& args = {}) {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -52,8 +53,15 @@ class DoorProcess {
       close(out[1]);
       if (in_child) in_child();
       if (chdir(dir.c_str()) != 0) _exit(126);
+      // The door sees only the settings the test gives it.
+      for (const char* name : {"QPDOOR_COM0", "QPDOOR_COM1", "QPDOOR_COM2", "QPDOOR_COM3",
+                               "QPDOOR_COM4", "QPDOOR_TELNET", "QPDOOR_CONSOLE"})
+        unsetenv(name);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      execl(QP_BUILD_DIR "/qpdoor", "qpdoor", static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>("qpdoor")};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(QP_BUILD_DIR "/qpdoor", argv.data());
       _exit(127);
     }
     close(in[0]);

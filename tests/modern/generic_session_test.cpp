@@ -62,6 +62,8 @@ TEST(GenericSession, TelnetCallerOnADoor32Socket) {
     SCOPED_TRACE(fossil ? "FOSSIL" : "built-in routines");
     qptest::Harness door;
     Install(door, 4, fossil);
+    // Telnet in full: the greeting and every command removed from the start.
+    door.SetEnv("QPDOOR_TELNET", "1");
     const int fd = door.MakeCallerSocket();
     // A telnet package's rate, which neither the FOSSIL nor the built-in
     // routines could set up on a port.
@@ -92,7 +94,7 @@ TEST(GenericSession, DoorSysSocketWithAndWithoutTelnet) {
   for (const bool telnet : {true, false}) {
     qptest::Harness door;
     Install(door, 3);
-    if (!telnet) door.SetEnv("QPDOOR_TELNET", "0");
+    door.SetEnv("QPDOOR_TELNET", telnet ? "1" : "0");
     const int fd = door.MakeCallerSocket();
     door.WriteFile("DOOR.SYS", DoorSys("COM0:SOCKET" + std::to_string(fd)));
     door.Answer("Would you like instructions ([Y],N)? ", "N\r");

@@ -123,3 +123,46 @@ TEST_F(TelnetLineTest, ReadsOnlyData) {
 }
 
 }  // namespace
+
+namespace {
+
+// Watching, the default on a handed-over socket: Synchronet's passthru
+// carries no telnet and must get none; a raw telnet socket shows itself by
+// its first command.
+TEST(TelnetFilter, WatchingTakesIacAsACommandOnlyBeforeACommandByte) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> feeds;
+    std::string data;
+    bool spoken;
+  } cases[] = {
+      {"plain text", {"hello\r\n"}, "hello\r", false},
+      {"0xFF before ordinary bytes is data", {"a\xFFz\xFF" "b"}, "a\xFFz\xFF" "b", false},
+      {"0xFF 0xFF before any command stays two bytes", {"\xFF\xFF", "a"}, "\xFF\xFF" "a", false},
+      {"a negotiation makes it telnet", {"\xFF\xFD\x01x\xFF\xFFy"}, "x\xFFy", true},
+      {"split IAC", {"a\xFF", "\xFB\x01" "b"}, "ab", true},
+      {"window size subnegotiation", {"\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0" "Y"s}, "Y", true},
+  };
+  for (const Case& c : cases) {
+    TelnetFilter f(true);
+    std::string data;
+    for (const std::string& feed : c.feeds) f.Feed(feed, data);
+    EXPECT_EQ(data, c.data) << c.what;
+    EXPECT_EQ(f.spoken(), c.spoken) << c.what;
+  }
+}
+
+TEST_F(TelnetLineTest, WatchingSendsNothingOfItsOwnUntilTheCallerSpeaksTelnet) {
+  auto narrow = std::make_unique<NarrowLine>();
+  narrow->room = 1000;
+  inner = narrow.get();
+  line = platform::MakeWatchingTelnetLine(std::move(narrow));
+  WriteAll("x\xFFy");
+  EXPECT_EQ(inner->sent, "x\xFFy");  // no greeting, 0xFF not doubled
+  inner->input = "\xFF\xFC\x01N";
+  EXPECT_EQ(line->Read(64), "N");
+  WriteAll("\xFF");
+  EXPECT_EQ(inner->sent, "x\xFFy\xFF\xFF");
+}
+
+}  // namespace
