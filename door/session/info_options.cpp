@@ -24,7 +24,8 @@ const char* const kDoorUsage =
     "  -h, --help  this text\n"
     "  --version   the version\n"
     "\n"
-    "Environment: QPDOOR_COM<n>, QPDOOR_DRIVE_<x>, QPDOOR_TELNET, QPDOOR_CHARSET.\n"
+    "Environment: QPDOOR_COM<n>, QPDOOR_DRIVE_<x>, QPDOOR_TELNET, QPDOOR_CHARSET,\n"
+    "             QPDOOR_CONSOLE.\n"
     "The exit status is always 0. See qpdoor(1).\n";
 
 
