@@ -21,8 +21,13 @@ void GiveBackAndReport(Session& s, const std::string& line, bool to_caller,
     platform::ReportOnStderr(line);
 }
 
-// Asked before the exit steps close the line.
-bool StderrIsCallers(Session& s) { return s.line.line && platform::IsStderr(s.line.line->Fd()); }
+// Asked before the exit steps close the line. Before the line is open, a
+// BBS's standard error that is its standard input or output (ENiGMA's pty)
+// is the caller's too.
+bool StderrIsCallers(Session& s) {
+  if (s.line.line) return platform::IsStderr(s.line.line->Fd());
+  return !s.line.sysop_console && (platform::IsStderr(0) || platform::IsStderr(1));
+}
 
 }  // namespace
 

@@ -339,10 +339,9 @@ TEST(BbsHostsEndToEnd, FailedStartUpShowsTheCallerNothingAndIsRecorded) {
     EXPECT_EQ(caller.received.find('\x1b'), std::string::npos) << caller.received;
     EXPECT_EQ(caller.received.find("Program version"), std::string::npos) << caller.received;
     EXPECT_EQ(caller.received.find("QUPIDO"), std::string::npos) << caller.received;
-    // Synchronet's fd 2 goes to its log, not to the caller: nothing at all.
-    if (io == Io::kSynchronetPty) {
-      EXPECT_EQ(caller.received, "");
-    }
+    // Nothing at all: Synchronet's fd 2 goes to its log, and ENiGMA's is the
+    // caller's pty, which gets no plain-words line either.
+    EXPECT_EQ(caller.received, "");
     EXPECT_NE(r.h.ReadFile("errors.qp").find(" Error 53 at line"), std::string::npos);
   }
 }
