@@ -79,9 +79,14 @@ class RealFile : public File {
 
   std::string ReadAt(uint64_t offset, size_t size, Where where) override {
     std::string data(size, '\0');
+    data.resize(ReadInto(offset, data.data(), size, where));
+    return data;
+  }
+
+  size_t ReadInto(uint64_t offset, char* buf, size_t size, Where where) override {
     size_t got = 0;
     while (got < size) {
-      ssize_t n = ::pread(fd_, data.data() + got, size - got, static_cast<off_t>(offset + got));
+      ssize_t n = ::pread(fd_, buf + got, size - got, static_cast<off_t>(offset + got));
       if (n < 0) {
         if (errno == EINTR) continue;
         ThrowErrno(errno, where, path_);
@@ -89,8 +94,7 @@ class RealFile : public File {
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
-    data.resize(got);
-    return data;
+    return got;
   }
 
   void WriteAt(uint64_t offset, std::string_view data, Where where) override {
@@ -184,6 +188,12 @@ class RealFile : public File {
 };
 
 }  // namespace
+
+size_t File::ReadInto(uint64_t offset, char* buf, size_t size, Where where) {
+  const std::string data = ReadAt(offset, size, where);
+  std::copy(data.begin(), data.end(), buf);
+  return data.size();
+}
 
 std::string MapDosPath(std::string_view path, std::string_view base_dir) {
   std::string p(path);
