@@ -181,9 +181,35 @@ int main() {
            expected[i].you_to_them == s.matches.you_to_them[i + 1];
   }
 
+  // Where the door's time goes: the whole list built and the sort alone on
+  // a copy of the unsorted list.
+  double build = 0, sort = 0;
+  {
+    std::vector<double> b, so;
+    for (int i = 0; i < kRounds; ++i) {
+      s.matches.match_count = -1;
+      const double t0 = limits::NowMs();
+      BuildMatchList(s);
+      b.push_back(limits::NowMs() - t0);
+      auto& m = s.matches;
+      std::vector<int16_t> rec(m.match_record);
+      std::vector<float> to_you(m.match_to_you), to_them(m.you_to_them);
+      std::mt19937 x(7), y(7), z(7);
+      std::shuffle(rec.begin() + 1, rec.begin() + m.match_count + 1, x);
+      std::shuffle(to_you.begin() + 1, to_you.begin() + m.match_count + 1, y);
+      std::shuffle(to_them.begin() + 1, to_them.begin() + m.match_count + 1, z);
+      const double t1 = limits::NowMs();
+      SortMatchesPacked({rec, to_you, to_them, m.match_count});
+      so.push_back(limits::NowMs() - t1);
+    }
+    build = limits::Median(b);
+    sort = limits::Median(so);
+  }
+
   std::printf("date book: %d members, %d questions, answers file %.1f MB; %d listed (plain loop %zu), same list: %s\n",
               s.entry.slot_count, kQuestions, answers.size() / 1e6, s.matches.match_count, plain_count,
               same ? "yes" : "NO");
+  std::printf("BuildMatchList alone %.2f ms, of which the sort of a shuffled list about %.2f ms\n", build, sort);
   limits::Ratio("match run, Enter to first listed match", t[0], "plain loop over mapped files", t[1], 1.3);
   limits::Ratio("match run, Enter to first listed match", t[0], "one read of qpanswer.qp", t[2], 4.0);
   std::printf("memory added by the first match run: %ld KiB (files read: %zu KiB; goal: no more)\n", extra_kib,
