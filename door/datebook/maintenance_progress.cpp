@@ -6,9 +6,11 @@
 
 namespace {
 
-constexpr std::string_view kMagic = "QPM1";
+// QPM1: one record's bytes; QPM2: a block's, after their count.
+constexpr std::string_view kMagicOne = "QPM1";
+constexpr std::string_view kMagicBlock = "QPM2";
 constexpr size_t kDateLength = 10;
-constexpr size_t kLength = 4 + 2 * kDateLength + 4 + 4 + kUserRecordLength;
+constexpr size_t kHeadLength = 4 + 2 * kDateLength + 4 + 4;
 
 void PutInt32(std::string& out, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
@@ -30,23 +32,41 @@ std::string Fixed(const std::string& text, size_t width, char fill) {
 }  // namespace
 
 std::string MaintenanceProgress::Encode() const {
-  std::string out(kMagic);
+  std::string out(kMagicBlock);
   out += Fixed(stamp, kDateLength, ' ');
   out += Fixed(today, kDateLength, ' ');
   PutInt32(out, days);
   PutInt32(out, record);
-  out += Fixed(before, kUserRecordLength, '\0');
+  const size_t count = before.size() / kUserRecordLength;
+  PutInt32(out, static_cast<int32_t>(count));
+  out += before.substr(0, count * kUserRecordLength);
   return out;
 }
 
 std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view bytes) {
-  if (bytes.size() != kLength || bytes.substr(0, 4) != kMagic) return std::nullopt;
+  if (bytes.size() < kHeadLength) return std::nullopt;
+  const std::string_view magic = bytes.substr(0, 4);
+  size_t count = 1, at = kHeadLength;
+  if (magic == kMagicBlock) {
+    if (bytes.size() < kHeadLength + 4) return std::nullopt;
+    count = static_cast<size_t>(GetInt32(bytes, kHeadLength));
+    at += 4;
+  } else if (magic != kMagicOne) {
+    return std::nullopt;
+  }
+  // A block's progress is written over a longer one without truncating:
+  // what follows its records is left over from before.
+  const bool exact = magic == kMagicOne;
+  if (count > bytes.size() / kUserRecordLength) return std::nullopt;
+  if (exact ? bytes.size() != at + count * kUserRecordLength : bytes.size() < at + count * kUserRecordLength) {
+    return std::nullopt;
+  }
   MaintenanceProgress p;
   p.stamp = std::string(bytes.substr(4, kDateLength));
   p.today = std::string(bytes.substr(4 + kDateLength, kDateLength));
   p.days = GetInt32(bytes, 4 + 2 * kDateLength);
   p.record = GetInt32(bytes, 8 + 2 * kDateLength);
-  p.before = std::string(bytes.substr(12 + 2 * kDateLength, kUserRecordLength));
+  p.before = std::string(bytes.substr(at, count * kUserRecordLength));
   if (p.days < 1 || p.record < 0) return std::nullopt;
   return p;
 }
@@ -68,9 +88,10 @@ ProgressWriter::ProgressWriter(Session& s, const MaintenanceProgress& p)
   file_->Sync();
 }
 
-void ProgressWriter::Changing(int record, const std::string& before) {
-  progress_.record = record;
-  progress_.before = before;
-  // One write of the whole record: it is there entirely or not at all.
+void ProgressWriter::Changing(int first, std::string_view before) {
+  progress_.record = first;
+  progress_.before.assign(before);
+  // One write within the file's first page: a kill leaves it there
+  // entirely or not at all (blocks are kept small enough for that).
   file_->WriteAt(0, progress_.Encode());
 }
