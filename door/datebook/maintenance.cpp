@@ -179,7 +179,11 @@ void CheckDay(Session& s) {
   // A second node waited for the lock above and now finds today's stamp.
   std::optional<std::string> stamp = lock->ReadStamp();
   bool compacted = false;
-  if (auto p = ReadMaintenanceProgress(s); p && stamp && *stamp == p->stamp) {
+  // maint.qp is looked up once: when there was none and no pass ran,
+  // there is none to remove.
+  bool progress_file = false;
+  auto p = ReadMaintenanceProgress(s, &progress_file);
+  if (p && stamp && *stamp == p->stamp) {
     ResumeMaintenance(s, *p);
     CompactProfiles(s);
     compacted = true;
@@ -188,6 +192,7 @@ void CheckDay(Session& s) {
   }
   if (stamp && *stamp != today) {
     DailyMaintenance(s, *stamp, today);
+    progress_file = true;
     CompactProfiles(s);
   } else if (stamp && option == 1 && !compacted) {
     CompactProfiles(s);
@@ -195,7 +200,7 @@ void CheckDay(Session& s) {
   // The stamp first: without progress and with the old stamp a restart
   // would age everyone again.
   lock->WriteStamp(today);
-  RemoveMaintenanceProgress(s);
+  if (progress_file) RemoveMaintenanceProgress(s);
   lock.reset();
   if (option == 1) LeaveDoorAtOnce(s);
 }

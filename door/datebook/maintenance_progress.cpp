@@ -71,8 +71,10 @@ std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view 
   return p;
 }
 
-std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s) {
-  if (!s.files.Exists(kMaintenanceProgressName)) return std::nullopt;
+std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists) {
+  const bool there = s.files.Exists(kMaintenanceProgressName);
+  if (exists) *exists = there;
+  if (!there) return std::nullopt;
   return MaintenanceProgress::Decode(s.files.ReadAll(kMaintenanceProgressName));
 }
 

@@ -26,7 +26,8 @@ struct MaintenanceProgress {
   static std::optional<MaintenanceProgress> Decode(std::string_view bytes);
 };
 
-std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s);
+// exists (when given) tells whether maint.qp is there at all.
+std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists = nullptr);
 void RemoveMaintenanceProgress(Session& s);
 
 // The open progress file of a running pass.
