@@ -64,3 +64,72 @@ TEST(Kill, EveryWriteOfTheMaintenance) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enough members for several aging blocks, with deletions, locked-out and
+// hidden members, gaps and profiles spread over them.
+void PrepareMany(Book& b) {
+  std::vector<UserRecord> users;
+  std::vector<ProfileRecord> profiles;
+  for (int r = 1; r <= 150; ++r) {
+    int status = kNewMemberStatus + r % 31;
+    if (r % 17 == 0) status = kQuestionnaireActive + 40;  // locked out
+    if (r % 13 == 0) status = kAllowedToEnter + 29;       // hidden, goes
+    int start = 0;
+    if (r % 3 == 0) {
+      if (r % 9 == 0) profiles.push_back(Line('D', 1));
+      start = static_cast<int>(profiles.size()) + 1;
+      profiles.push_back(Line('B', 2, "first of " + std::to_string(r)));
+      profiles.push_back(Line('L', 1, "second"));
+    }
+    users.push_back(r % 11 == 0 ? dbtest::Deleted(status, start) : Member("Member " + std::to_string(r), status, start));
+  }
+  b.SetUsers(users);
+  for (int r = 1; r <= 150; ++r) b.SetAnswers(r, std::string(18, static_cast<char>('A' + r % 26)));
+  b.SetProfiles(profiles);
+  b.h.WriteFile(kDayStampName, "01-29-1992\r\n");  // 2 days: those at 29 and 30 go
+}
+
+TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
+  Book b(dbtest::Config(200, 3));
+  PrepareMany(b);
+  const auto before = b.Snapshot(kFiles);
+  Start(b, 1, 31);
+  const auto expected = b.Snapshot(kFiles);
+  ASSERT_TRUE(b.User(29).IsDeleted());
+  ASSERT_FALSE(b.User(28).IsDeleted());
+  long n = 1;
+  for (;; ++n) {
+    // Killed at change n, then the run that resumes it killed at its m-th
+    // change (m 0: not at all), then a start that gets through.
+    bool got_through = false;
+    for (long m = 0; m <= 8; m += 2) {
+      b.Restore(before, kFiles);
+      qptest::FaultFiles faulty(b.h.files());
+      faulty.KillAtChange(n);
+      try {
+        Start(b, 1, 31, &faulty);
+      } catch (const platform::DoorError&) {
+      }
+      if (!faulty.killed()) {
+        got_through = true;
+        break;
+      }
+      if (m > 0) {
+        qptest::FaultFiles again(b.h.files());
+        again.KillAtChange(m);
+        try {
+          Start(b, 1, 31, &again);
+        } catch (const platform::DoorError&) {
+        }
+      }
+      Start(b, 1, 31);
+      ASSERT_EQ(b.Snapshot(kFiles), expected) << "killed at change " << n << ", then at " << m;
+    }
+    if (got_through) break;
+  }
+  EXPECT_GT(n, 10);
+}
+
+}  // namespace
