@@ -29,8 +29,10 @@ int GetInt16(std::string_view b, size_t at) {
                                                     (static_cast<unsigned char>(b[at + 1]) << 8)));
 }
 
-// Users records read and rewritten at once by ApplyJournal.
+// Users records read and rewritten at once by ApplyJournal, read at once by
+// the compaction's scan.
 constexpr int kJournalBlock = 1024;
+constexpr int kUsersBlock = 1024;
 
 // Sets each listed member's profile_start unless the slot changed hands or
 // was changed since (so applying a journal twice does no harm). The users
@@ -57,10 +59,9 @@ void ApplyJournal(Session& s, const std::vector<StartChange>& changes) {
       // name no journal entry has.
       if (i >= held) continue;
       const size_t at = static_cast<size_t>(i) * kUserRecordLength;
-      UserRecord u = UserRecord::Decode(std::string_view(block).substr(at, kUserRecordLength));
-      if (u.user_name != c.name || u.profile_start != c.old_start) continue;
-      u.profile_start = static_cast<int16_t>(c.new_start);
-      block.replace(at, kUserRecordLength, u.Encode());
+      const std::string_view record = std::string_view(block).substr(at, kUserRecordLength);
+      if (record.substr(0, kUserNameLength) != c.name || ProfileStartIn(record) != c.old_start) continue;
+      SetProfileStartIn(block.data() + at, static_cast<int16_t>(c.new_start));
       changed[static_cast<size_t>(i)] = true;
     }
     WriteChangedRecords(users, first, kUserRecordLength, block, changed);
@@ -175,9 +176,14 @@ void CompactProfiles(Session& s) {
   ProgressDots dots(s);
   std::vector<StartChange> changes;
   int next = 1;
-  ScanUsers(s, 1, s.entry.slot_count, [&](int r, const UserRecord& u) {
-    const int start = u.profile_start;
-    if (!u.IsEmpty() && !u.IsDeleted() && start > 0) {
+  RecordBlocks users(*s.entry.users, kUserRecordLength, kUsersBlock);
+  for (int r = 1; r <= s.entry.slot_count; ++r) {
+    // A record the file does not hold whole is a never-used slot.
+    const std::string_view record = users.Records(r, 1);
+    const bool whole = record.size() == static_cast<size_t>(kUserRecordLength);
+    const std::string_view name = whole ? TrimmedNameIn(record) : std::string_view();
+    const int start = whole ? ProfileStartIn(record) : 0;
+    if (!name.empty() && name != kDeletedMark && start > 0) {
       const int first = next;
       int count = 0;
       // A profile is one "B" record and the "L" records after it; a run
@@ -193,11 +199,11 @@ void CompactProfiles(Session& s) {
         ++count;
       }
       const int new_start = count > 0 ? first : 0;
-      if (new_start != start) changes.push_back({r, u.user_name, start, new_start});
+      if (new_start != start) changes.push_back({r, std::string(record.substr(0, kUserNameLength)), start, new_start});
     }
     if ((r + 1) % 50 == 0) dots.Add();
-    return !u.IsEmpty();
-  });
+    if (name.empty()) break;
+  }
   if (s.config.max_users != 0) {
     const int slots = s.entry.slot_count;
     const long total = static_cast<long>(slots / 10 + slots) * lines;

@@ -72,9 +72,9 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
       const std::string_view bytes = std::string_view(block).substr(at, kUserRecordLength);
       const std::string_view trimmed = TrimmedNameIn(bytes);
       const bool done = resuming && bytes != std::string_view(resumed->before).substr(at, kUserRecordLength);
-      UserRecord u = UserRecord::Decode(bytes);
-      if (!done && !trimmed.empty() && !u.IsDeleted() && (u.user_status & kAllowedToEnter) != 0) {
-        const int aged = (u.user_status & kDaysMask) + days;
+      const int status = StatusIn(bytes);
+      if (!done && !trimmed.empty() && trimmed != kDeletedMark && (status & kAllowedToEnter) != 0) {
+        const int aged = (status & kDaysMask) + days;
         if (aged > inactive) {
           const std::string text = "Deleting " + std::string(trimmed) + " (on" + Num(aged) + " days ago)";
           // The screen shows the dots owed before the line, as they came.
@@ -87,11 +87,10 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
           } else {
             WriteAnswerRecord(s, r, cleared);
           }
-          u.user_name = UserRecord::DeletedName();
+          SetDeletedNameIn(block.data() + at);
         } else {
-          u.user_status = static_cast<int16_t>((aged & kDaysMask) + (u.user_status & kNewMemberStatus));
+          SetStatusIn(block.data() + at, static_cast<int16_t>((aged & kDaysMask) + (status & kNewMemberStatus)));
         }
-        block.replace(at, kUserRecordLength, u.Encode());
         changed[static_cast<size_t>(i)] = true;
       }
       if ((r + 1) % 50 == 0) dots.Add();
