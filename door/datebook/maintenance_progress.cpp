@@ -6,9 +6,10 @@
 
 namespace {
 
-// QPM1: one record's bytes; QPM2: a block's, after their count.
+// QPM1: one record's 48 bytes, of which the status is taken; QPM3: the
+// statuses of a block, after their count.
 constexpr std::string_view kMagicOne = "QPM1";
-constexpr std::string_view kMagicBlock = "QPM2";
+constexpr std::string_view kMagicBlock = "QPM3";
 constexpr size_t kDateLength = 10;
 constexpr size_t kHeadLength = 4 + 2 * kDateLength + 4 + 4;
 
@@ -21,6 +22,11 @@ int32_t GetInt32(std::string_view bytes, size_t at) {
   uint32_t u = 0;
   for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
   return static_cast<int32_t>(u);
+}
+
+int16_t GetInt16(std::string_view bytes, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                                    static_cast<unsigned char>(bytes[at + 1]) << 8));
 }
 
 std::string Fixed(const std::string& text, size_t width, char fill) {
@@ -37,36 +43,36 @@ std::string MaintenanceProgress::Encode() const {
   out += Fixed(today, kDateLength, ' ');
   PutInt32(out, days);
   PutInt32(out, record);
-  const size_t count = before.size() / kUserRecordLength;
-  PutInt32(out, static_cast<int32_t>(count));
-  out += before.substr(0, count * kUserRecordLength);
+  PutInt32(out, static_cast<int32_t>(statuses.size()));
+  for (int16_t v : statuses) {
+    const auto u = static_cast<uint16_t>(v);
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  }
   return out;
 }
 
 std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view bytes) {
   if (bytes.size() < kHeadLength) return std::nullopt;
   const std::string_view magic = bytes.substr(0, 4);
-  size_t count = 1, at = kHeadLength;
-  if (magic == kMagicBlock) {
-    if (bytes.size() < kHeadLength + 4) return std::nullopt;
-    count = static_cast<size_t>(GetInt32(bytes, kHeadLength));
-    at += 4;
-  } else if (magic != kMagicOne) {
-    return std::nullopt;
-  }
-  // A block's progress is written over a longer one without truncating:
-  // what follows its records is left over from before.
-  const bool exact = magic == kMagicOne;
-  if (count > bytes.size() / kUserRecordLength) return std::nullopt;
-  if (exact ? bytes.size() != at + count * kUserRecordLength : bytes.size() < at + count * kUserRecordLength) {
-    return std::nullopt;
-  }
   MaintenanceProgress p;
+  if (magic == kMagicOne) {
+    if (bytes.size() != kHeadLength + kUserRecordLength) return std::nullopt;
+    p.statuses.push_back(GetInt16(bytes, kHeadLength + 30));
+  } else if (magic == kMagicBlock) {
+    if (bytes.size() < kHeadLength + 4) return std::nullopt;
+    const int32_t count = GetInt32(bytes, kHeadLength);
+    // A block's progress is written over a longer one without truncating:
+    // what follows its statuses is left over from before.
+    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - kHeadLength - 4) / 2) return std::nullopt;
+    for (int32_t i = 0; i < count; ++i) p.statuses.push_back(GetInt16(bytes, kHeadLength + 4 + 2 * static_cast<size_t>(i)));
+  } else {
+    return std::nullopt;
+  }
   p.stamp = std::string(bytes.substr(4, kDateLength));
   p.today = std::string(bytes.substr(4 + kDateLength, kDateLength));
   p.days = GetInt32(bytes, 4 + 2 * kDateLength);
   p.record = GetInt32(bytes, 8 + 2 * kDateLength);
-  p.before = std::string(bytes.substr(at, count * kUserRecordLength));
   if (p.days < 1 || p.record < 0) return std::nullopt;
   return p;
 }
@@ -92,7 +98,10 @@ ProgressWriter::ProgressWriter(Session& s, const MaintenanceProgress& p)
 
 void ProgressWriter::Changing(int first, std::string_view before) {
   progress_.record = first;
-  progress_.before.assign(before);
+  progress_.statuses.clear();
+  for (size_t at = 0; at + kUserRecordLength <= before.size(); at += kUserRecordLength) {
+    progress_.statuses.push_back(StatusIn(before.substr(at, kUserRecordLength)));
+  }
   // One write within the file's first page: a kill leaves it there
   // entirely or not at all (blocks are kept small enough for that).
   file_->WriteAt(0, progress_.Encode());
