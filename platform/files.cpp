@@ -292,7 +292,13 @@ std::unique_ptr<File> RealFiles::Open(std::string_view path, OpenMode mode, Wher
   return file;
 }
 
-bool RealFiles::Exists(std::string_view path) { return EntryExists(Resolve(path)); }
+bool RealFiles::Exists(std::string_view path) {
+  const std::string mapped = MapDosPath(path, base_dir_);
+  if (EntryExists(mapped)) return true;
+  // Resolve gives the path back unchanged when no spelling of it exists.
+  const std::string resolved = Resolve(path);
+  return resolved != mapped && EntryExists(resolved);
+}
 
 void RealFiles::Remove(std::string_view path, bool missing_ok, Where where) {
   std::string p = Resolve(path);
@@ -321,8 +327,9 @@ std::string Files::ReadAll(std::string_view path, Where where) {
   std::string data;
   for (;;) {
     std::string chunk = f->ReadAt(data.size(), 64 * 1024, where);
-    if (chunk.empty()) break;
     data += chunk;
+    // A read comes back short only at the end of the file.
+    if (chunk.size() < 64 * 1024) break;
   }
   return data;
 }
