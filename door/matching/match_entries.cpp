@@ -15,11 +15,12 @@ namespace {
 constexpr size_t kBlockBytes = 256 * 1024;
 
 // A window of consecutive records of one file, read a block at a time.
-// Bytes the file does not hold read as fill.
+// Bytes the file does not hold read as fill; with whole_only, so do the
+// bytes of a record the file holds only in part.
 class RecordWindow {
  public:
-  RecordWindow(platform::File& f, size_t length, char fill, int last)
-      : f_(f), length_(length), fill_(fill), last_(last),
+  RecordWindow(platform::File& f, size_t length, char fill, bool whole_only, int last)
+      : f_(f), length_(length), fill_(fill), whole_only_(whole_only), last_(last),
         per_block_(static_cast<int>(std::max<size_t>(1, kBlockBytes / std::max<size_t>(1, length)))),
         bytes_(static_cast<size_t>(per_block_) * length) {}
 
@@ -35,7 +36,8 @@ class RecordWindow {
     first_ = r;
     count_ = std::min(per_block_, last_ - r + 1);
     const size_t want = static_cast<size_t>(count_) * length_;
-    const size_t got = f_.ReadInto(static_cast<uint64_t>(r - 1) * length_, bytes_.data(), want);
+    size_t got = f_.ReadInto(static_cast<uint64_t>(r - 1) * length_, bytes_.data(), want);
+    if (whole_only_ && length_ > 0) got = got / length_ * length_;
     std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(got), bytes_.begin() + static_cast<std::ptrdiff_t>(want),
               fill_);
   }
@@ -43,6 +45,7 @@ class RecordWindow {
   platform::File& f_;
   size_t length_;
   char fill_;
+  bool whole_only_;
   int last_;
   int per_block_;
   std::vector<char> bytes_;
@@ -59,10 +62,10 @@ void CollectEntries(MatchState& m, const DateBookFiles& book, const CallerScores
   // A configuration whose widths do not add up to the record length (a
   // negative width) splits the record as the fields' widths say.
   const bool whole = length == caller.record_length();
-  // A record the users file does not hold reads as a never-used slot
-  // (spaces end the scan), one the answers file does not hold as spaces.
-  RecordWindow users(book.users, kUserRecordLength, ' ', last);
-  RecordWindow answers(book.answers, length, ' ', last);
+  // A record the users file does not hold whole reads as a never-used slot
+  // (spaces end the scan); the bytes the answers file lacks read as spaces.
+  RecordWindow users(book.users, kUserRecordLength, ' ', true, last);
+  RecordWindow answers(book.answers, length, ' ', false, last);
   for (int r = 1; r <= last; ++r) {
     const std::string_view record(reinterpret_cast<const char*>(users.At(r)), kUserRecordLength);
     const std::string_view name = TrimmedNameIn(record);

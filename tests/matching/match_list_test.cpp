@@ -22,6 +22,7 @@ namespace {
 struct Literal {
   std::vector<int16_t> record{0};
   std::vector<float> to_you{0}, to_them{0};
+  int dots = 0;  // one after each record read whose number + 1 is a multiple of 10
 };
 
 Literal LiteralList(Session& s) {
@@ -34,6 +35,7 @@ Literal LiteralList(Session& s) {
   for (int r = 1; r <= s.entry.slot_count; ++r) {
     const UserRecord u = ReadUser(s, r);
     const std::string name = u.TrimmedName();
+    l.dots += (r + 1) % 10 == 0 ? 1 : 0;
     if (name.empty()) break;
     if (name == kDeletedMark || name == own || !(u.user_status & kAllowedToEnter) ||
         !(u.user_status & kQuestionnaireActive))
@@ -101,13 +103,26 @@ TEST(MatchList, SameAsTheLiteralProcedureOnRandomDateBooks) {
     if (round % 2 == 1) users.replace(static_cast<size_t>(members - 7) * kUserRecordLength, kUserRecordLength,
                                       UserRecord::Never().Encode());
     answers.resize(answers.size() - static_cast<size_t>(length) * 5 - static_cast<size_t>(round % 3));
+    // And sometimes the users file ends in the middle of a record, one
+    // whose next record would be followed by a dot.
+    if (round % 4 == 2) {
+      int k = members;
+      while ((k + 2) % 10 != 0) --k;
+      users.resize(static_cast<size_t>(k - 1) * kUserRecordLength + 28);
+    }
     h.WriteFile(kUsersFileName, users);
     h.WriteFile(kAnswersFileName, answers);
     OpenDateBook(s);
     ASSERT_TRUE(FindUser(s, 0));
 
     const Literal want = LiteralList(s);
+    const std::string prompt = "One moment please, Qupido is working...";
+    const size_t shown = h.LocalTranscript().size();
     BuildMatchList(s);
+    const std::string out = h.LocalTranscript().substr(shown);
+    ASSERT_EQ(out.substr(0, prompt.size() + static_cast<size_t>(want.dots) + 1),
+              prompt + std::string(static_cast<size_t>(want.dots), '.') + "\n")
+        << "round " << round;
     const int n = s.matches.match_count;
     ASSERT_EQ(n + 1, static_cast<int>(want.record.size())) << "round " << round;
     for (int i = 1; i <= n; ++i) {
