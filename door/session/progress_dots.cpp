@@ -8,7 +8,7 @@ namespace {
 
 // Dots between two looks at the clock: a look costs more than the work
 // between two dots of a fast loop.
-constexpr int kDotsPerLook = 8;
+constexpr int kDotsPerLook = 4;
 
 }  // namespace
 
