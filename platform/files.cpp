@@ -325,11 +325,13 @@ std::optional<std::pair<uint64_t, uint64_t>> RealFiles::IdentityOf(std::string_v
 std::string Files::ReadAll(std::string_view path, Where where) {
   auto f = Open(path, OpenMode::kRead, where);
   std::string data;
-  for (;;) {
-    std::string chunk = f->ReadAt(data.size(), 64 * 1024, where);
+  // Small files (most that are read whole) cost one small read; larger
+  // ones are read in growing pieces.
+  for (size_t piece = 4096;; piece = std::min<size_t>(piece * 2, 1 << 20)) {
+    std::string chunk = f->ReadAt(data.size(), piece, where);
     data += chunk;
     // A read comes back short only at the end of the file.
-    if (chunk.size() < 64 * 1024) break;
+    if (chunk.size() < piece) break;
   }
   return data;
 }
