@@ -30,10 +30,10 @@ void StartProgressLine(Session& s, LogFile& log, const std::string& today) {
 
 std::string Today(Session& s) { return s.options.today.empty() ? s.clock.DateText() : s.options.today; }
 
-// Records aged at once: the progress record of a block (two bytes a
-// record) must fit in the first page of maint.qp, so that its one write is
-// there entirely or not at all.
-constexpr int kAgingBlock = 1024;
+// Records aged at once: the progress record of a block (32 bytes a record)
+// must fit in the first page of maint.qp, so that its one write is there
+// entirely or not at all.
+constexpr int kAgingBlock = 120;
 
 // Ages and deletes from record first on, a block at a time; progress is
 // told of each block before it is changed. resumed: the progress of a pass
@@ -54,7 +54,7 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
   bool ended = false;
   for (int b = first; b <= last && !ended;) {
     const bool resuming = resumed && b == resumed->record;
-    const int size = resuming ? static_cast<int>(resumed->statuses.size()) : kAgingBlock;
+    const int size = resuming ? static_cast<int>(resumed->marks.size()) : kAgingBlock;
     const int n = std::min(std::max(size, 1), last - b + 1);
     block.assign(static_cast<size_t>(n) * kUserRecordLength, '\0');
     const size_t got = users.ReadInto(static_cast<uint64_t>(b - 1) * kUserRecordLength, block.data(), block.size());
@@ -62,8 +62,8 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
     for (size_t at = got / kUserRecordLength * kUserRecordLength; at < block.size(); at += kUserRecordLength) {
       block.replace(at, kUserRecordLength, never);
     }
-    // A resumed block keeps the progress it was cut short with: the
-    // statuses before the pass, against which done records are told.
+    // A resumed block keeps the progress it was cut short with: the marks
+    // before the pass, against which done records are told.
     if (!resuming) progress.Changing(b, block);
     changed.assign(static_cast<size_t>(n), false);
     std::string lines;
@@ -73,7 +73,7 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
       const std::string_view bytes = std::string_view(block).substr(at, kUserRecordLength);
       const std::string_view trimmed = TrimmedNameIn(bytes);
       const int status = StatusIn(bytes);
-      const bool done = resuming && status != resumed->statuses[static_cast<size_t>(i)];
+      const bool done = resuming && MarkOf(bytes) != resumed->marks[static_cast<size_t>(i)];
       if (!done && !trimmed.empty() && trimmed != kDeletedMark && (status & kAllowedToEnter) != 0) {
         const int aged = (status & kDaysMask) + days;
         if (aged > inactive) {

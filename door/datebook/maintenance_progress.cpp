@@ -6,10 +6,11 @@
 
 namespace {
 
-// QPM1: one record's 48 bytes, of which the status is taken; QPM3: the
-// statuses of a block, after their count.
+// QPM1: one record's 48 bytes; QPM3: the marks of a block's records (the
+// first 32 bytes of each: name and status), after their count.
 constexpr std::string_view kMagicOne = "QPM1";
 constexpr std::string_view kMagicBlock = "QPM3";
+constexpr size_t kMarkLength = kUserNameLength + 2;
 constexpr size_t kDateLength = 10;
 constexpr size_t kHeadLength = 4 + 2 * kDateLength + 4 + 4;
 
@@ -22,11 +23,6 @@ int32_t GetInt32(std::string_view bytes, size_t at) {
   uint32_t u = 0;
   for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
   return static_cast<int32_t>(u);
-}
-
-int16_t GetInt16(std::string_view bytes, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                                    static_cast<unsigned char>(bytes[at + 1]) << 8));
 }
 
 std::string Fixed(const std::string& text, size_t width, char fill) {
@@ -43,12 +39,8 @@ std::string MaintenanceProgress::Encode() const {
   out += Fixed(today, kDateLength, ' ');
   PutInt32(out, days);
   PutInt32(out, record);
-  PutInt32(out, static_cast<int32_t>(statuses.size()));
-  for (int16_t v : statuses) {
-    const auto u = static_cast<uint16_t>(v);
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  }
+  PutInt32(out, static_cast<int32_t>(marks.size()));
+  for (const std::string& m : marks) out += Fixed(m, kMarkLength, '\0');
   return out;
 }
 
@@ -58,14 +50,16 @@ std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view 
   MaintenanceProgress p;
   if (magic == kMagicOne) {
     if (bytes.size() != kHeadLength + kUserRecordLength) return std::nullopt;
-    p.statuses.push_back(GetInt16(bytes, kHeadLength + 30));
+    p.marks.emplace_back(bytes.substr(kHeadLength, kMarkLength));
   } else if (magic == kMagicBlock) {
     if (bytes.size() < kHeadLength + 4) return std::nullopt;
     const int32_t count = GetInt32(bytes, kHeadLength);
     // A block's progress is written over a longer one without truncating:
-    // what follows its statuses is left over from before.
-    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - kHeadLength - 4) / 2) return std::nullopt;
-    for (int32_t i = 0; i < count; ++i) p.statuses.push_back(GetInt16(bytes, kHeadLength + 4 + 2 * static_cast<size_t>(i)));
+    // what follows its marks is left over from before.
+    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - kHeadLength - 4) / kMarkLength) return std::nullopt;
+    for (int32_t i = 0; i < count; ++i) {
+      p.marks.emplace_back(bytes.substr(kHeadLength + 4 + kMarkLength * static_cast<size_t>(i), kMarkLength));
+    }
   } else {
     return std::nullopt;
   }
@@ -76,6 +70,8 @@ std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view 
   if (p.days < 1 || p.record < 0) return std::nullopt;
   return p;
 }
+
+std::string MarkOf(std::string_view record) { return std::string(record.substr(0, kMarkLength)); }
 
 std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists) {
   const bool there = s.files.Exists(kMaintenanceProgressName);
@@ -98,9 +94,9 @@ ProgressWriter::ProgressWriter(Session& s, const MaintenanceProgress& p)
 
 void ProgressWriter::Changing(int first, std::string_view before) {
   progress_.record = first;
-  progress_.statuses.clear();
+  progress_.marks.clear();
   for (size_t at = 0; at + kUserRecordLength <= before.size(); at += kUserRecordLength) {
-    progress_.statuses.push_back(StatusIn(before.substr(at, kUserRecordLength)));
+    progress_.marks.push_back(MarkOf(before.substr(at, kUserRecordLength)));
   }
   // One write within the file's first page: a kill leaves it there
   // entirely or not at all (blocks are kept small enough for that).

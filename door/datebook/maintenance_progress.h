@@ -1,11 +1,12 @@
 // Progress of a day's aging pass, kept in maint.qp so that a run stopped
 // half-way (a kill, a full disk, F1) is finished by the next start and no
 // member is aged twice. The pass goes a block of records at a time: before
-// a block is changed, the number of its first record and the status word
-// of each of its records are written here. Aging changes a member's status
-// (or, deleting him, his name, after which he is no member to age); so a
-// restart takes each record of the block whose status is still the one
-// written as unchanged, and the others as done.
+// a block is changed, the number of its first record and the name and
+// status of each of its records are written here. Aging changes a
+// member's status, deleting him his name; so a restart takes each record
+// of the block that still holds the name and status written as unchanged,
+// and the others as done (a slot another node has given a new member since
+// holds another name).
 #pragma once
 
 #include "shared/records.h"
@@ -22,12 +23,17 @@ struct MaintenanceProgress {
   std::string stamp;  // mm-dd-yyyy of the stamp the pass started from
   std::string today;  // mm-dd-yyyy the pass runs for
   int days = 0;
-  int record = 0;                // first record of the block being changed; 0 before the first
-  std::vector<int16_t> statuses;  // of the block's records before the change
+  int record = 0;     // first record of the block being changed; 0 before the first
+  // Per record of the block before the change: user_name and user_status
+  // as stored (32 bytes).
+  std::vector<std::string> marks;
 
   std::string Encode() const;
   static std::optional<MaintenanceProgress> Decode(std::string_view bytes);
 };
+
+// What progress keeps of a whole user record: its first 32 bytes.
+std::string MarkOf(std::string_view record);
 
 // exists (when given) tells whether maint.qp is there at all.
 std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists = nullptr);

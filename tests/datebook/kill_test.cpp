@@ -67,7 +67,7 @@ TEST(Kill, EveryWriteOfTheMaintenance) {
 
 namespace {
 
-// Enough members for two aging blocks, with deletions, locked-out and
+// Enough members for several aging blocks, with deletions, locked-out and
 // hidden members, gaps and profiles near the start and around the block
 // boundary.
 constexpr int kMany = 1100;
