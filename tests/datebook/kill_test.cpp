@@ -140,3 +140,37 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slot the killed pass freed and another node gave to a new member before
+// the restart: the restart must not take the new member for the old one,
+// even when their statuses are the same.
+TEST(Kill, ASlotGivenToANewMemberBeforeTheRestartIsLeftAlone) {
+  for (long n = 1; n < 40; ++n) {
+    Book b;
+    b.SetUsers({Member("Ann Lee", kNewMemberStatus + 1), Member("Bob Ray", kNewMemberStatus),
+                Member("Cy Young", kQuestionnaireActive + 3)});
+    b.h.WriteFile(kDayStampName, "12-01-1991\r\n");  // two months: Ann and Bob go
+    qptest::FaultFiles faulty(b.h.files());
+    faulty.KillAtChange(n);
+    try {
+      Start(b, 1, 31, &faulty);
+    } catch (const platform::DoorError&) {
+    }
+    ASSERT_TRUE(faulty.killed()) << "the pass got through before Bob's slot was freed";
+    if (!b.User(2).IsDeleted()) continue;
+    // Bob's slot is free; a caller on another node joins in it.
+    Session& other = b.Open();
+    WriteUser(other, 2, Member("New Guy", kNewMemberStatus));
+    CloseDateBook(other);
+    Start(b, 1, 31);
+    EXPECT_EQ(b.User(2).TrimmedName(), "New Guy");
+    EXPECT_EQ(b.User(2).user_status, kNewMemberStatus);
+    EXPECT_TRUE(b.User(1).IsDeleted());
+    return;
+  }
+  FAIL() << "no kill point after Bob's slot was freed";
+}
+
+}  // namespace
