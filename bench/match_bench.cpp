@@ -1,30 +1,40 @@
-// The match run over a full date book: 32767 members, 50 questions, three
-// answer and five preference letters a question, random answers and
-// preferences with some MUST MATCH marks. Times BuildMatchList (scan, both
-// scoring directions, sort) against plain sequential reads of the answers
-// file, and the literal sort against the packed one on the same list.
+// The match run over a full date book: 32767 members, 100 questions of ten
+// choices, three answer and five preference letters a question (a 26 MB
+// answers file), random answers and preferences with some MUST MATCH
+// marks. The door's figure is a remote caller's: from the Enter at the
+// threshold prompt to the first listed match arriving on his line. The
+// limits, in the same rounds: a plain loop over the mapped files that
+// applies the same rules and sorts the same way, and one read of the
+// answers file.
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/limits.h"
 #include "door/datebook/datebook.h"
-#include "shared/records.h"
 #include "door/matching/matching.h"
 #include "door/matching/sorting.h"
+#include "door/session/terminal.h"
+#include "platform/line.h"
+#include "shared/records.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 constexpr int kMembers = 32767;
-constexpr int kQuestions = 50;
-constexpr int kChoices = 6;
+constexpr int kQuestions = 100;
+constexpr int kChoices = 10;
 constexpr int kAnswers = 3;
 constexpr int kPreferences = 5;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 std::string Questionnaire() {
   std::string src;
@@ -42,28 +52,24 @@ std::string Slot(std::mt19937& rng, int width, double blank_chance, double must_
   std::uniform_real_distribution<double> u(0, 1);
   if (u(rng) < blank_chance) return slot;
   const int n = 1 + static_cast<int>(rng() % width);
-  std::string letters = "ABCDEF";
+  std::string letters = std::string("ABCDEFGHIJ").substr(0, kChoices);
   std::shuffle(letters.begin(), letters.end(), rng);
   for (int i = 0; i < n; ++i) slot[i] = letters[i];
   if (u(rng) < must_chance) slot[0] = static_cast<char>(slot[0] + 128);
   return slot;
 }
 
-std::string Record(std::mt19937& rng) {
+std::string Record(std::mt19937& rng, double must_chance) {
   std::string r;
   for (int q = 0; q < kQuestions; ++q) r += Slot(rng, kAnswers, 0.1, 0);
-  for (int q = 0; q < kQuestions; ++q) r += Slot(rng, kPreferences, 0.5, 0.03);
+  for (int q = 0; q < kQuestions; ++q) r += Slot(rng, kPreferences, 0.5, must_chance);
   return r;
 }
 
-double Millis(const std::function<void()>& f) {
-  double best = 1e300;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
+long PeakKiB() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
 }
 
 }  // namespace
@@ -81,59 +87,132 @@ int main() {
   std::string users, answers;
   for (int r = 1; r <= kMembers; ++r) {
     const std::string name = r == 1 ? "Ann Lee" : "Member " + std::to_string(r);
-    users += UserRecord::Make(name, r % 50 == 0 ? kAllowedToEnter : kNewMemberStatus).Encode();
-    answers += Record(rng);
+    int status = kNewMemberStatus;
+    if (r % 50 == 0) status = kAllowedToEnter;  // hidden
+    UserRecord u = UserRecord::Make(name, status);
+    if (r % 97 == 0) u.user_name = UserRecord::DeletedName();
+    users += u.Encode();
+    // The caller cares about a third of the questions and marks none, so
+    // that most members are listed and the sort has a long list.
+    answers += r == 1 ? Record(rng, 0) : Record(rng, 0.03);
   }
   h.WriteFile(kUsersFileName, users);
   h.WriteFile(kAnswersFileName, answers);
 
-  Session& s = h.NewSession();
-  s.config = ReadConfiguration(h.files());
-  s.options.local_mode = true;
+  // The door on real files and clock, its caller on a socket pair that a
+  // thread reads, noting when the first listed match arrives.
+  platform::RealClock clock;
+  platform::RealFiles files(h.dir());
+  platform::Console console;
+  Session s(console, clock, files);
+  s.config = ReadConfiguration(files);
   s.caller.caller_first_name = "Ann";
   s.caller.caller_last_name = "Lee";
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 1;
+  s.line.line = platform::MakeFdLine(sv[1]);
+  s.line.port_open = true;
   OpenDateBook(s);
   FindUser(s, 0);
 
-  const double read_records = Millis([&] {
-    for (int r = 1; r <= s.entry.slot_count; ++r) ReadAnswerRecord(s, r);
-  });
-  const double read_blocks = Millis([&] {
-    const uint64_t size = s.entry.answers->Size();
-    for (uint64_t at = 0; at < size; at += 65536) s.entry.answers->ReadAt(at, 65536);
-  });
-  const double run = Millis([&] {
-    s.matches.match_count = -1;
-    BuildMatchList(s);
+  std::atomic<bool> stop{false};
+  std::atomic<int> round_seen{-1};
+  std::atomic<double> first_match_at{0};
+  std::atomic<int> round_now{0};
+  std::thread caller([&] {
+    std::string seen;
+    int seen_round = -1;
+    char buf[65536];
+    while (!stop) {
+      const ssize_t n = recv(sv[0], buf, sizeof buf, 0);
+      if (n <= 0) break;
+      const int r = round_now;
+      if (r != seen_round) {
+        seen.clear();
+        seen_round = r;
+      }
+      seen.append(buf, static_cast<size_t>(n));
+      if (round_seen != r && seen.find("    1. ") != std::string::npos) {
+        first_match_at = limits::NowMs();
+        round_seen = r;
+      }
+      if (seen.size() > (1 << 20)) seen.erase(0, seen.size() - 64);
+    }
   });
 
-  auto& m = s.matches;
-  const int n = m.match_count;
-  // Both sorts on the same shuffled copy of the list; they must agree.
-  int passes = 0;
-  std::vector<int16_t> order[2];
-  auto sort_time = [&](bool packed) {
-    return Millis([&] {
+  long extra_kib = -1;
+  auto door = [&] {
+    const long before = PeakKiB();
+    const int r = ++round_now;
+    s.matches.match_count = -1;
+    s.display.show_unanswered = false;
+    s.matches.detail_mode = false;
+    // The Enter at the threshold prompt, then Q at the browser's prompt.
+    s.term.type_ahead = "\rQ\r";
+    const double t0 = limits::NowMs();
+    RunMatches(s);
+    while (round_seen != r) std::this_thread::yield();
+    if (extra_kib < 0) extra_kib = PeakKiB() - before;
+    return first_match_at - t0;
+  };
+  const std::string own = "Ann Lee";
+  size_t plain_count = 0;
+  auto plain = [&] {
+    const double t0 = limits::NowMs();
+    plain_count = limits::PlainMatchList(h.dir(), kQuestions, kAnswers, kPreferences, own, kMembers).size();
+    return limits::NowMs() - t0;
+  };
+  auto read_once = [&] {
+    const double t0 = limits::NowMs();
+    limits::ReadWhole(h.dir() + "/" + kAnswersFileName);
+    return limits::NowMs() - t0;
+  };
+  const std::vector<double> t = limits::SideBySide(kRounds, door, plain, read_once);
+  stop = true;
+  shutdown(sv[0], SHUT_RDWR);
+  caller.join();
+
+  // The door's list must be the plain loop's, entry for entry.
+  const auto expected = limits::PlainMatchList(h.dir(), kQuestions, kAnswers, kPreferences, own, kMembers);
+  bool same = static_cast<int>(expected.size()) == s.matches.match_count;
+  for (size_t i = 0; same && i < expected.size(); ++i) {
+    same = expected[i].record == s.matches.match_record[i + 1] &&
+           expected[i].match_to_you == s.matches.match_to_you[i + 1] &&
+           expected[i].you_to_them == s.matches.you_to_them[i + 1];
+  }
+
+  // Where the door's time goes: the whole list built and the sort alone on
+  // a copy of the unsorted list.
+  double build = 0, sort = 0;
+  {
+    std::vector<double> b, so;
+    for (int i = 0; i < kRounds; ++i) {
+      s.matches.match_count = -1;
+      const double t0 = limits::NowMs();
+      BuildMatchList(s);
+      b.push_back(limits::NowMs() - t0);
+      auto& m = s.matches;
       std::vector<int16_t> rec(m.match_record);
       std::vector<float> to_you(m.match_to_you), to_them(m.you_to_them);
-      std::mt19937 a(7), b(7), c(7);
-      std::shuffle(rec.begin() + 1, rec.begin() + n + 1, a);
-      std::shuffle(to_you.begin() + 1, to_you.begin() + n + 1, b);
-      std::shuffle(to_them.begin() + 1, to_them.begin() + n + 1, c);
-      MatchLists l{rec, to_you, to_them, n};
-      passes = packed ? SortMatchesPacked(l) : SortMatchesPlain(l);
-      order[packed] = rec;
-    });
-  };
-  const double plain_sort = sort_time(false), packed_sort = sort_time(true);
+      std::mt19937 x(7), y(7), z(7);
+      std::shuffle(rec.begin() + 1, rec.begin() + m.match_count + 1, x);
+      std::shuffle(to_you.begin() + 1, to_you.begin() + m.match_count + 1, y);
+      std::shuffle(to_them.begin() + 1, to_them.begin() + m.match_count + 1, z);
+      const double t1 = limits::NowMs();
+      SortMatchesPacked({rec, to_you, to_them, m.match_count});
+      so.push_back(limits::NowMs() - t1);
+    }
+    build = limits::Median(b);
+    sort = limits::Median(so);
+  }
 
-  std::printf("date book: %d members, %d questions, record %d bytes; %d listed\n", s.entry.slot_count,
-              kQuestions, s.entry.answer_length, n);
-  std::printf("plain read of qpanswer.qp, record by record: %8.2f ms\n", read_records);
-  std::printf("plain read of qpanswer.qp, 64 KiB blocks:    %8.2f ms\n", read_blocks);
-  std::printf("BuildMatchList (scan, score, sort):          %8.2f ms  = %.2f x record read, %.2f x block read (goal: within 3 x)\n",
-              run, run / read_records, run / read_blocks);
-  std::printf("sort of %d entries, %d passes: literal %.2f ms, packed %.2f ms, same order: %s\n", n, passes,
-              plain_sort, packed_sort, order[0] == order[1] ? "yes" : "NO");
-  return 0;
+  std::printf("date book: %d members, %d questions, answers file %.1f MB; %d listed (plain loop %zu), same list: %s\n",
+              s.entry.slot_count, kQuestions, answers.size() / 1e6, s.matches.match_count, plain_count,
+              same ? "yes" : "NO");
+  std::printf("BuildMatchList alone %.2f ms, of which the sort of a shuffled list about %.2f ms\n", build, sort);
+  limits::Ratio("match run, Enter to first listed match", t[0], "plain loop over mapped files", t[1], 1.3);
+  limits::Ratio("match run, Enter to first listed match", t[0], "one read of qpanswer.qp", t[2], 4.0);
+  std::printf("memory added by the first match run: %ld KiB (files read: %zu KiB; goal: no more)\n", extra_kib,
+              (users.size() + answers.size()) / 1024);
+  return same ? 0 : 1;
 }

@@ -80,9 +80,14 @@ class RealFile : public File {
 
   std::string ReadAt(uint64_t offset, size_t size, Where where) override {
     std::string data(size, '\0');
+    data.resize(ReadInto(offset, data.data(), size, where));
+    return data;
+  }
+
+  size_t ReadInto(uint64_t offset, char* buf, size_t size, Where where) override {
     size_t got = 0;
     while (got < size) {
-      ssize_t n = ::pread(fd_, data.data() + got, size - got, static_cast<off_t>(offset + got));
+      ssize_t n = ::pread(fd_, buf + got, size - got, static_cast<off_t>(offset + got));
       if (n < 0) {
         if (errno == EINTR) continue;
         ThrowFileErrno(errno, where, path_, "read");
@@ -90,8 +95,7 @@ class RealFile : public File {
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
-    data.resize(got);
-    return data;
+    return got;
   }
 
   void WriteAt(uint64_t offset, std::string_view data, Where where) override {
@@ -185,6 +189,12 @@ class RealFile : public File {
 };
 
 }  // namespace
+
+size_t File::ReadInto(uint64_t offset, char* buf, size_t size, Where where) {
+  const std::string data = ReadAt(offset, size, where);
+  std::copy(data.begin(), data.end(), buf);
+  return data.size();
+}
 
 std::string MapDosPath(std::string_view path, std::string_view base_dir) {
   std::string p(path);
@@ -293,7 +303,13 @@ std::unique_ptr<File> RealFiles::Open(std::string_view path, OpenMode mode, Wher
   return file;
 }
 
-bool RealFiles::Exists(std::string_view path) { return EntryExists(Resolve(path)); }
+bool RealFiles::Exists(std::string_view path) {
+  const std::string mapped = MapDosPath(path, base_dir_);
+  if (EntryExists(mapped)) return true;
+  // Resolve gives the path back unchanged when no spelling of it exists.
+  const std::string resolved = Resolve(path);
+  return resolved != mapped && EntryExists(resolved);
+}
 
 void RealFiles::Remove(std::string_view path, bool missing_ok, Where where) {
   std::string p = Resolve(path);
@@ -320,10 +336,13 @@ std::optional<std::pair<uint64_t, uint64_t>> RealFiles::IdentityOf(std::string_v
 std::string Files::ReadAll(std::string_view path, Where where) {
   auto f = Open(path, OpenMode::kRead, where);
   std::string data;
-  for (;;) {
-    std::string chunk = f->ReadAt(data.size(), 64 * 1024, where);
-    if (chunk.empty()) break;
+  // Small files (most that are read whole) cost one small read; larger
+  // ones are read in growing pieces.
+  for (size_t piece = 4096;; piece = std::min<size_t>(piece * 2, 1 << 20)) {
+    std::string chunk = f->ReadAt(data.size(), piece, where);
     data += chunk;
+    // A read comes back short only at the end of the file.
+    if (chunk.size() < piece) break;
   }
   return data;
 }

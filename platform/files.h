@@ -33,6 +33,9 @@ class File {
   // Reads up to size bytes at offset; returns the bytes read (fewer at the
   // end of the file, none past it).
   virtual std::string ReadAt(uint64_t offset, size_t size, Where where = Where::current()) = 0;
+  // The same into buf, for scans that reuse one buffer; returns the count
+  // read. The default goes through ReadAt.
+  virtual size_t ReadInto(uint64_t offset, char* buf, size_t size, Where where = Where::current());
   // Writes all of data at offset (extending the file as needed).
   virtual void WriteAt(uint64_t offset, std::string_view data, Where where = Where::current()) = 0;
   // Appends data at the end.

@@ -132,12 +132,15 @@ class FdLine : public Line {
 
   bool Carrier() override {
     if (lost_ || in_ < 0) return false;
-    if (in_kind_ == Kind::kTty) {
+    if (in_kind_ == Kind::kTty && modem_lines_) {
       int lines = 0;
       if (::ioctl(in_, TIOCMGET, &lines) == 0) {
         if (!(lines & TIOCM_CAR)) lost_ = true;
         return !lost_;
       }
+      // A terminal without modem lines (a pseudo-terminal) never gets
+      // them: it is not asked again.
+      modem_lines_ = false;
     }
     // No modem lines: carrier is the peer's presence.
     short events = POLLIN;
@@ -210,6 +213,7 @@ class FdLine : public Line {
   int in_, out_;
   int in_flags_ = -1, out_flags_ = -1;
   Kind in_kind_, out_kind_;
+  bool modem_lines_ = true;  // until TIOCMGET fails once
   bool lost_ = false;
 };
 

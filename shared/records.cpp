@@ -1,5 +1,7 @@
 #include "shared/records.h"
 
+#include <algorithm>
+
 namespace {
 
 void PutInt16(std::string& out, int16_t v) {
@@ -54,6 +56,33 @@ std::string UserRecord::TrimmedName() const {
   if (first == std::string::npos) return "";
   const size_t last = user_name.find_last_not_of(' ');
   return user_name.substr(first, last - first + 1);
+}
+
+std::string_view TrimmedNameIn(std::string_view record) {
+  std::string_view name = record.substr(0, kUserNameLength);
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+int16_t StatusIn(std::string_view record) { return GetInt16(record, 30); }
+int16_t ProfileStartIn(std::string_view record) { return GetInt16(record, 32); }
+
+void SetStatusIn(char* record, int16_t status) {
+  const auto u = static_cast<uint16_t>(status);
+  record[30] = static_cast<char>(u & 0xFF);
+  record[31] = static_cast<char>(u >> 8);
+}
+
+void SetProfileStartIn(char* record, int16_t start) {
+  const auto u = static_cast<uint16_t>(start);
+  record[32] = static_cast<char>(u & 0xFF);
+  record[33] = static_cast<char>(u >> 8);
+}
+
+void SetDeletedNameIn(char* record) {
+  const std::string name = UserRecord::DeletedName();
+  std::copy(name.begin(), name.end(), record);
 }
 
 UserRecord UserRecord::Make(std::string_view name, int status) {

@@ -52,6 +52,16 @@ struct UserRecord {
   static std::string DeletedName();  // one 0 byte then 29 spaces
 };
 
+// The trimmed name and the status read in place from a whole record's 48
+// bytes, for scans that look at every record.
+std::string_view TrimmedNameIn(std::string_view record);
+int16_t StatusIn(std::string_view record);
+int16_t ProfileStartIn(std::string_view record);
+// Changes a whole record's 48 bytes in place.
+void SetStatusIn(char* record, int16_t status);
+void SetProfileStartIn(char* record, int16_t start);
+void SetDeletedNameIn(char* record);
+
 struct ProfileRecord {
   char line_kind = 'U';  // U never used, D freed, B first line, L following line
   uint8_t lines_left = 0;

@@ -20,10 +20,12 @@ bool CallerOnStandardIo(Session& s, const std::string& command_line) {
     if (v == "stdio" || v == "fd:0" || v == "fd:1" || v == "fd:2") return true;
   }
   try {
-    s.config = ReadConfiguration(s.files);
-    if (s.config.bbs_type != 3 && s.config.bbs_type != 4) return false;
+    // The command line first: a local or maintenance start needs no look
+    // at qpdoor.qp here, which start-up reads anyway.
     if (ParseCommandLine(s, Upper(Trimmed(command_line)), Trimmed(command_line))) return false;
     if (s.options.local_mode || s.options.maintenance_option == 1) return false;
+    s.config = ReadConfiguration(s.files);
+    if (s.config.bbs_type != 3 && s.config.bbs_type != 4) return false;
     // The directory and names as start-up builds them.
     const std::string dir =
         s.options.door_path.empty() ? s.config.drop_file_path : s.options.door_path;

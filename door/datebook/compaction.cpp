@@ -1,11 +1,13 @@
 #include "door/datebook/compaction.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "door/datebook/datebook.h"
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/record_file.h"
+#include "door/session/progress_dots.h"
 #include "door/session/terminal.h"
 
 namespace {
@@ -27,16 +29,44 @@ int GetInt16(std::string_view b, size_t at) {
                                                     (static_cast<unsigned char>(b[at + 1]) << 8)));
 }
 
+// Users records read and rewritten at once by ApplyJournal, read at once by
+// the compaction's scan.
+constexpr int kJournalBlock = 1024;
+constexpr int kUsersBlock = 1024;
+
 // Sets each listed member's profile_start unless the slot changed hands or
-// was changed since (so applying a journal twice does no harm).
+// was changed since (so applying a journal twice does no harm). The users
+// file is read a block at a time and only the changed records written.
 void ApplyJournal(Session& s, const std::vector<StartChange>& changes) {
-  for (const StartChange& c : changes) {
-    UserRecord u = ReadUser(s, c.record);
-    if (u.user_name != c.name || u.profile_start != c.old_start) continue;
-    u.profile_start = static_cast<int16_t>(c.new_start);
-    WriteUser(s, c.record, u);
+  std::vector<const StartChange*> order;
+  for (const StartChange& c : changes) order.push_back(&c);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const StartChange* a, const StartChange* b) { return a->record < b->record; });
+  platform::File& users = *s.entry.users;
+  std::string block;
+  std::vector<bool> changed;
+  for (size_t k = 0; k < order.size();) {
+    const int first = order[k]->record;
+    block.assign(static_cast<size_t>(kJournalBlock) * kUserRecordLength, '\0');
+    block.resize(users.ReadInto(static_cast<uint64_t>(first - 1) * kUserRecordLength, block.data(), block.size()) /
+                 kUserRecordLength * kUserRecordLength);
+    const int held = static_cast<int>(block.size() / kUserRecordLength);
+    changed.assign(static_cast<size_t>(held), false);
+    for (; k < order.size() && order[k]->record < first + kJournalBlock; ++k) {
+      const StartChange& c = *order[k];
+      const int i = c.record - first;
+      // A record the file does not hold reads as a never-used slot, whose
+      // name no journal entry has.
+      if (i >= held) continue;
+      const size_t at = static_cast<size_t>(i) * kUserRecordLength;
+      const std::string_view record = std::string_view(block).substr(at, kUserRecordLength);
+      if (record.substr(0, kUserNameLength) != c.name || ProfileStartIn(record) != c.old_start) continue;
+      SetProfileStartIn(block.data() + at, static_cast<int16_t>(c.new_start));
+      changed[static_cast<size_t>(i)] = true;
+    }
+    WriteChangedRecords(users, first, kUserRecordLength, block, changed);
   }
-  s.entry.users->Sync();
+  users.Sync();
 }
 
 // Collects the new profile file in pieces, so that a large one never sits
@@ -138,43 +168,52 @@ void CompactProfiles(Session& s) {
   ReopenProfiles(s);
   platform::File& old_file = *s.entry.profiles;
   const uint64_t old_count = old_file.Size() / kProfileRecordLength;
+  // Profiles lie mostly in the order of the users file: the old file is
+  // read in large blocks, each profile taken from the block that holds it.
+  RecordBlocks old_records(old_file, kProfileRecordLength, static_cast<int>(kWriteChunk / kProfileRecordLength) * 4);
 
   NewProfileFile out(s);
+  ProgressDots dots(s);
   std::vector<StartChange> changes;
   int next = 1;
-  ScanUsers(s, 1, s.entry.slot_count, [&](int r, const UserRecord& u) {
-    const int start = u.profile_start;
-    if (!u.IsEmpty() && !u.IsDeleted() && start > 0) {
+  RecordBlocks users(*s.entry.users, kUserRecordLength, kUsersBlock);
+  for (int r = 1; r <= s.entry.slot_count; ++r) {
+    // A record the file does not hold whole is a never-used slot.
+    const std::string_view record = users.Records(r, 1);
+    const bool whole = record.size() == static_cast<size_t>(kUserRecordLength);
+    const std::string_view name = whole ? TrimmedNameIn(record) : std::string_view();
+    const int start = whole ? ProfileStartIn(record) : 0;
+    if (!name.empty() && name != kDeletedMark && start > 0) {
       const int first = next;
       int count = 0;
       // A profile is one "B" record and the "L" records after it; a run
       // that reaches the end of the old file ends there.
-      const std::string run = old_file.ReadAt(static_cast<uint64_t>(start - 1) * kProfileRecordLength,
-                                              static_cast<size_t>(lines) * kProfileRecordLength);
+      const std::string_view run = old_records.Records(start, lines);
       for (uint64_t p = static_cast<uint64_t>(start); p <= old_count && count < lines; ++p) {
         const size_t at = static_cast<size_t>(count) * kProfileRecordLength;
         if (at + kProfileRecordLength > run.size()) break;
         const char kind = run[at];
         if (!((kind == 'B' && count == 0) || kind == 'L')) break;
-        out.Add(std::string_view(run).substr(at, kProfileRecordLength));
+        out.Add(run.substr(at, kProfileRecordLength));
         ++next;
         ++count;
       }
       const int new_start = count > 0 ? first : 0;
-      if (new_start != start) changes.push_back({r, u.user_name, start, new_start});
+      if (new_start != start) changes.push_back({r, std::string(record.substr(0, kUserNameLength)), start, new_start});
     }
-    if ((r + 1) % 50 == 0) SendText(s, ".", SendMode::kEcho);
-    return !u.IsEmpty();
-  });
+    if ((r + 1) % 50 == 0) dots.Add();
+    if (name.empty()) break;
+  }
   if (s.config.max_users != 0) {
     const int slots = s.entry.slot_count;
     const long total = static_cast<long>(slots / 10 + slots) * lines;
     const std::string never = ProfileRecord::Never().Encode();
     for (long rec = next; rec <= total; ++rec) {
       out.Add(never);
-      if (rec % 50 == 0) SendText(s, ".", SendMode::kEcho);
+      if (rec % 50 == 0) dots.Add();
     }
   }
+  dots.Finish();
   out.Finish();
 
   {

@@ -3,12 +3,15 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "door/datebook/datebook.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/maintenance_progress.h"
+#include "door/datebook/record_file.h"
 #include "door/guards/exits.h"
 #include "door/session/log.h"
+#include "door/session/progress_dots.h"
 #include "door/session/terminal.h"
 #include "shared/text_items.h"
 
@@ -20,53 +23,101 @@ int MonthOf(const std::string& date) {
   return static_cast<int>(LeadingInteger(std::string_view(date).substr(0, 2)));
 }
 
-void LogLine(Session& s, const std::string& text) { s.files.AppendText(kLogFileName, text + "\r\n"); }
-
-void StartProgressLine(Session& s, const std::string& today) {
+void StartProgressLine(Session& s, LogFile& log, const std::string& today) {
   SendText(s, "Updating the Date Book...", SendMode::kPrompt);
-  LogLine(s, today + " " + s.clock.TimeText() + "  Daily Maintenance ran");
+  log.Append(today + " " + s.clock.TimeText() + "  Daily Maintenance ran\r\n");
 }
 
 std::string Today(Session& s) { return s.options.today.empty() ? s.clock.DateText() : s.options.today; }
 
-// Ages and deletes from record first on; progress is told of every change
-// before it is made.
-void AgeMembers(Session& s, int first, int days, ProgressWriter& progress) {
+// Records aged at once: the progress record of a block (32 bytes a record)
+// must fit in the first page of maint.qp, so that its one write is there
+// entirely or not at all.
+constexpr int kAgingBlock = 120;
+
+// Ages and deletes from record first on, a block at a time; progress is
+// told of each block before it is changed. resumed: the progress of a pass
+// cut short, whose block at resumed->record holds records already done.
+void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& progress,
+                const MaintenanceProgress* resumed) {
   const int inactive = s.config.inactive_days;
-  ScanUsers(s, first, s.entry.slot_count, [&](int r, const UserRecord& read) {
-    UserRecord u = read;
-    const std::string name = u.TrimmedName();
-    if (!name.empty() && !u.IsDeleted() && (u.user_status & kAllowedToEnter) != 0) {
-      const int n = (u.user_status & kDaysMask) + days;
-      progress.Changing(r, u.Encode());
-      if (n > inactive) {
-        const std::string text = "Deleting " + name + " (on" + Num(n) + " days ago)";
-        // The caller waiting at logon does not see who is deleted.
-        s.console.Write(text + "\r");
-        LogLine(s, std::string(21, ' ') + text);
-        WriteAnswerRecord(s, r, std::string(static_cast<size_t>(s.entry.answer_length), ' '));
-        u.user_name = UserRecord::DeletedName();
-      } else {
-        u.user_status = static_cast<int16_t>((n & kDaysMask) + (u.user_status & kNewMemberStatus));
-      }
-      WriteUser(s, r, u);
+  const int last = s.entry.slot_count;
+  platform::File& users = *s.entry.users;
+  const std::string never = UserRecord::Never().Encode();
+  const std::string cleared(static_cast<size_t>(std::max(0, s.entry.answer_length)), ' ');
+  // Answer records the file holds whole are cleared in place; only one past
+  // its end needs the filler written before it (and the length looked up).
+  const int answers_held = s.entry.answer_length > 0 ? WholeRecords(*s.entry.answers, s.entry.answer_length) : 0;
+  ProgressDots dots(s);
+  std::string block;
+  std::vector<bool> changed;
+  bool ended = false;
+  for (int b = first; b <= last && !ended;) {
+    const bool resuming = resumed && b == resumed->record;
+    const int size = resuming ? static_cast<int>(resumed->marks.size()) : kAgingBlock;
+    const int n = std::min(std::max(size, 1), last - b + 1);
+    block.assign(static_cast<size_t>(n) * kUserRecordLength, '\0');
+    const size_t got = users.ReadInto(static_cast<uint64_t>(b - 1) * kUserRecordLength, block.data(), block.size());
+    // A record the file does not hold whole reads as a never-used slot.
+    for (size_t at = got / kUserRecordLength * kUserRecordLength; at < block.size(); at += kUserRecordLength) {
+      block.replace(at, kUserRecordLength, never);
     }
-    if ((r + 1) % 50 == 0) SendText(s, ".", SendMode::kEcho);
-    return !name.empty();
-  });
+    // A resumed block keeps the progress it was cut short with: the marks
+    // before the pass, against which done records are told.
+    if (!resuming) progress.Changing(b, block);
+    changed.assign(static_cast<size_t>(n), false);
+    std::string lines;
+    for (int i = 0; i < n; ++i) {
+      const int r = b + i;
+      const size_t at = static_cast<size_t>(i) * kUserRecordLength;
+      const std::string_view bytes = std::string_view(block).substr(at, kUserRecordLength);
+      const std::string_view trimmed = TrimmedNameIn(bytes);
+      const int status = StatusIn(bytes);
+      const bool done = resuming && MarkOf(bytes) != resumed->marks[static_cast<size_t>(i)];
+      if (!done && !trimmed.empty() && trimmed != kDeletedMark && (status & kAllowedToEnter) != 0) {
+        const int aged = (status & kDaysMask) + days;
+        if (aged > inactive) {
+          const std::string text = "Deleting " + std::string(trimmed) + " (on" + Num(aged) + " days ago)";
+          // The screen shows the dots owed before the line, as they came.
+          dots.Finish();
+          // The caller waiting at logon does not see who is deleted.
+          s.console.Write(text + "\r");
+          lines += std::string(21, ' ') + text + "\r\n";
+          if (r <= answers_held) {
+            s.entry.answers->WriteAt(static_cast<uint64_t>(r - 1) * cleared.size(), cleared);
+          } else {
+            WriteAnswerRecord(s, r, cleared);
+          }
+          SetDeletedNameIn(block.data() + at);
+        } else {
+          SetStatusIn(block.data() + at, static_cast<int16_t>((aged & kDaysMask) + (status & kNewMemberStatus)));
+        }
+        changed[static_cast<size_t>(i)] = true;
+      }
+      if ((r + 1) % 50 == 0) dots.Add();
+      if (trimmed.empty()) {
+        changed.resize(static_cast<size_t>(i) + 1);
+        ended = true;
+        break;
+      }
+    }
+    log.Append(lines);
+    WriteChangedRecords(users, b, kUserRecordLength, block, changed);
+    b += n;
+  }
+  // The pass is through: a restart (a kill during the compaction) need not
+  // look at any record again.
+  progress.Changing(last + 1, {});
+  dots.Finish();
 }
 
 // Finishes the aging pass that progress describes. The pass that was cut
 // short logged the heading already.
 void ResumeMaintenance(Session& s, const MaintenanceProgress& p) {
   SendText(s, "Updating the Date Book...", SendMode::kPrompt);
-  int first = 1;
-  if (p.record > 0) {
-    const bool untouched = ReadUser(s, p.record).Encode() == p.before;
-    first = untouched ? p.record : p.record + 1;
-  }
+  LogFile log(s);
   ProgressWriter progress(s, p);
-  AgeMembers(s, first, p.days, progress);
+  AgeMembers(s, log, p.record > 0 ? p.record : 1, p.days, progress, p.record > 0 ? &p : nullptr);
   SendText(s, "", SendMode::kLine);
 }
 
@@ -105,7 +156,8 @@ int DayNumber(const std::string& date) {
 }
 
 void DailyMaintenance(Session& s, const std::string& stamp, const std::string& today) {
-  StartProgressLine(s, today);
+  LogFile log(s);
+  StartProgressLine(s, log, today);
   const int days = DayNumber(today) - DayNumber(stamp);
   if (days < 1) {
     SendText(s, "", SendMode::kLine);
@@ -116,7 +168,7 @@ void DailyMaintenance(Session& s, const std::string& stamp, const std::string& t
   p.today = today;
   p.days = days;
   ProgressWriter progress(s, p);
-  AgeMembers(s, 1, days, progress);
+  AgeMembers(s, log, 1, days, progress, nullptr);
   SendText(s, "", SendMode::kLine);
 }
 
@@ -140,7 +192,11 @@ void CheckDay(Session& s) {
   // A second node waited for the lock above and now finds today's stamp.
   std::optional<std::string> stamp = lock->ReadStamp();
   bool compacted = false;
-  if (auto p = ReadMaintenanceProgress(s); p && stamp && *stamp == p->stamp) {
+  // maint.qp is looked up once: when there was none and no pass ran,
+  // there is none to remove.
+  bool progress_file = false;
+  auto p = ReadMaintenanceProgress(s, &progress_file);
+  if (p && stamp && *stamp == p->stamp) {
     ResumeMaintenance(s, *p);
     CompactProfiles(s);
     compacted = true;
@@ -150,16 +206,17 @@ void CheckDay(Session& s) {
   if (stamp && DateBefore(today, *stamp)) {
     // A clock set back (or never set): the stamp never moves back,
     // or the next start with the right clock would age everyone by years.
-    LogLine(s, today + " " + s.clock.TimeText() + "  Day stamp " + *stamp +
-                   " is later than today: no maintenance");
+    LogFile(s).Append(today + " " + s.clock.TimeText() + "  Day stamp " + *stamp +
+                      " is later than today: no maintenance\r\n");
     if (option == 1) CompactProfiles(s);
-    RemoveMaintenanceProgress(s);
+    if (progress_file) RemoveMaintenanceProgress(s);
     lock.reset();
     if (option == 1) LeaveDoorAtOnce(s);
     return;
   }
   if (stamp && *stamp != today) {
     DailyMaintenance(s, *stamp, today);
+    progress_file = true;
     CompactProfiles(s);
   } else if (stamp && option == 1 && !compacted) {
     CompactProfiles(s);
@@ -167,7 +224,7 @@ void CheckDay(Session& s) {
   // The stamp first: without progress and with the old stamp a restart
   // would age everyone again.
   lock->WriteStamp(today);
-  RemoveMaintenanceProgress(s);
+  if (progress_file) RemoveMaintenanceProgress(s);
   lock.reset();
   if (option == 1) LeaveDoorAtOnce(s);
 }

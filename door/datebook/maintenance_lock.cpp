@@ -20,6 +20,9 @@ void MaintenanceLock::WriteStamp(const std::string& date) {
   // Written over the old stamp rather than after truncating, so that a kill
   // in between never leaves an empty stamp.
   const std::string line = date + "\r\n";
+  // A stamp that already reads so needs no write and no sync: most starts
+  // of the day find it.
+  if (file_->ReadAt(0, line.size() + 1) == line) return;
   file_->WriteAt(0, line);
   file_->Truncate(line.size());
   file_->Sync();

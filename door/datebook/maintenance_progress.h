@@ -1,8 +1,12 @@
 // Progress of a day's aging pass, kept in maint.qp so that a run stopped
 // half-way (a kill, a full disk, F1) is finished by the next start and no
-// member is aged twice. Before a member's record is changed, its number and
-// its bytes as they were are written here; a restart takes the record
-// unchanged when it still holds those bytes, and as done otherwise.
+// member is aged twice. The pass goes a block of records at a time: before
+// a block is changed, the number of its first record and the name and
+// status of each of its records are written here. Aging changes a
+// member's status, deleting him his name; so a restart takes each record
+// of the block that still holds the name and status written as unchanged,
+// and the others as done (a slot another node has given a new member since
+// holds another name).
 #pragma once
 
 #include "shared/records.h"
@@ -10,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "door/session/session.h"
 
@@ -18,14 +23,20 @@ struct MaintenanceProgress {
   std::string stamp;  // mm-dd-yyyy of the stamp the pass started from
   std::string today;  // mm-dd-yyyy the pass runs for
   int days = 0;
-  int record = 0;      // the member being changed; 0 before the first
-  std::string before;  // that member's 48 bytes before the change
+  int record = 0;     // first record of the block being changed; 0 before the first
+  // Per record of the block before the change: user_name and user_status
+  // as stored (32 bytes).
+  std::vector<std::string> marks;
 
   std::string Encode() const;
   static std::optional<MaintenanceProgress> Decode(std::string_view bytes);
 };
 
-std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s);
+// What progress keeps of a whole user record: its first 32 bytes.
+std::string MarkOf(std::string_view record);
+
+// exists (when given) tells whether maint.qp is there at all.
+std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists = nullptr);
 void RemoveMaintenanceProgress(Session& s);
 
 // The open progress file of a running pass.
@@ -33,8 +44,9 @@ class ProgressWriter {
  public:
   // Creates maint.qp with p, durably, before the pass changes anything.
   ProgressWriter(Session& s, const MaintenanceProgress& p);
-  // Records that member r, now holding before, is about to change.
-  void Changing(int record, const std::string& before);
+  // Records that the block from record first, now holding before (whole
+  // records), is about to change.
+  void Changing(int first, std::string_view before);
 
  private:
   std::unique_ptr<platform::File> file_;

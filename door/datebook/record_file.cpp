@@ -45,3 +45,37 @@ void WriteRecordsAt(platform::File& f, int first, int length, std::string_view b
   }
   f.WriteAt(offset, bytes, where);
 }
+
+void WriteChangedRecords(platform::File& f, int first, int length, std::string_view block,
+                         const std::vector<bool>& changed, platform::Where where) {
+  const size_t len = static_cast<size_t>(length);
+  const size_t n = std::min(changed.size(), block.size() / len);
+  for (size_t i = 0; i < n;) {
+    if (!changed[i]) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < n && changed[j]) ++j;
+    f.WriteAt((static_cast<uint64_t>(first) - 1 + i) * len, block.substr(i * len, (j - i) * len), where);
+    i = j;
+  }
+}
+
+RecordBlocks::RecordBlocks(platform::File& f, int length, int per_block)
+    : f_(f), length_(static_cast<size_t>(std::max(1, length))), per_block_(std::max(1, per_block)) {}
+
+std::string_view RecordBlocks::Records(int first, int count) {
+  const size_t want = static_cast<size_t>(std::max(0, count)) * length_;
+  const bool inside = first >= first_ && first_ > 0 &&
+                      (static_cast<size_t>(first - first_) * length_ + want <= bytes_.size());
+  if (!inside) {
+    const int n = std::max(per_block_, count);
+    bytes_.resize(static_cast<size_t>(n) * length_);
+    held_ = f_.ReadInto(static_cast<uint64_t>(first - 1) * length_, bytes_.data(), bytes_.size());
+    first_ = first;
+  }
+  const size_t at = static_cast<size_t>(first - first_) * length_;
+  if (at >= held_) return {};
+  return std::string_view(bytes_).substr(at, std::min(want, held_ - at));
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -23,6 +24,30 @@ void WriteRecordAt(platform::File& f, int record, std::string_view bytes, std::s
 // length) in one write, so that a failure leaves none or all of them.
 void WriteRecordsAt(platform::File& f, int first, int length, std::string_view bytes,
                     std::string_view filler, platform::Where where = platform::Where::current());
+
+// Writes the runs of changed records of a block read from record first,
+// each run in one write; the records between them are left alone, as
+// another node may be changing them meanwhile.
+void WriteChangedRecords(platform::File& f, int first, int length, std::string_view block,
+                         const std::vector<bool>& changed, platform::Where where = platform::Where::current());
+
+// Records of a file read a large block at a time into one buffer, for
+// passes that go through the file more or less in order.
+class RecordBlocks {
+ public:
+  RecordBlocks(platform::File& f, int length, int per_block);
+  // Records first .. first + count - 1 as far as the file holds them (the
+  // view is shorter near its end).
+  std::string_view Records(int first, int count);
+
+ private:
+  platform::File& f_;
+  size_t length_;
+  int per_block_;
+  std::string bytes_;
+  int first_ = 0;
+  size_t held_ = 0;  // bytes read for the block at first_
+};
 
 // Holds the advisory lock on a file for a scope. The guard opens a
 // description of the file of its own, so that the lock and the file it is

@@ -8,11 +8,14 @@
 #include "door/editor/editor.h"
 #include "door/matching/matching.h"
 #include "door/matching/reply_numbers.h"
+#include "door/matching/match_entries.h"
 #include "door/matching/scoring.h"
 #include "door/matching/sorting.h"
 #include "door/net/remote_members.h"
 #include "door/session/log.h"
+#include "door/session/progress_dots.h"
 #include "door/session/terminal.h"
+#include "platform/error.h"
 
 namespace {
 
@@ -36,11 +39,6 @@ bool AskThreshold(Session& s) {
     SetColour(s, 12, 0);
     SendText(s, "Percentage must be between 1 and 100 inclusive or 0 to quit.", SendMode::kLine);
   }
-}
-
-std::string_view Part(std::string_view bytes, size_t from, size_t length) {
-  if (from >= bytes.size()) return {};
-  return bytes.substr(from, length);
 }
 
 }  // namespace
@@ -90,7 +88,6 @@ void BuildMatchList(Session& s) {
 
   const Configuration& c = s.config;
   const SlotLayout layout{c.question_count, c.max_answers, c.max_preferences};
-  const size_t answers_length = static_cast<size_t>(c.question_count) * std::max(0, c.max_answers);
   const size_t needed = static_cast<size_t>(std::max(0, s.entry.slot_count)) + 5;
   if (m.match_record.size() < needed) {
     m.match_record.resize(needed);
@@ -109,24 +106,13 @@ void BuildMatchList(Session& s) {
       if (std::uncaught_exceptions() > 0) m.match_count = -1;
     }
   } unfinished{m};
-  ScanUsers(s, 1, s.entry.slot_count, [&](int r, const UserRecord& user) {
-    const std::string name = user.TrimmedName();
-    const bool end_of_book = name.empty();
-    const bool eligible = (user.user_status & kAllowedToEnter) && (user.user_status & kQuestionnaireActive);
-    if (!end_of_book && eligible && name != kDeletedMark && name != own_name) {
-      // Read into a buffer of its own: the caller's record stays in place.
-      const std::string record = ReadAnswerRecord(s, r);
-      const auto to_you = caller.MatchToYou(Part(record, 0, answers_length));
-      if (to_you) {
-        const int i = ++m.match_count;
-        m.match_record[i] = static_cast<int16_t>(r);
-        m.match_to_you[i] = *to_you;
-        m.you_to_them[i] = caller.YouToThem(Part(record, answers_length, std::string_view::npos)).value_or(-1.0f);
-      }
-    }
-    if ((r + 1) % 10 == 0) SendText(s, ".", SendMode::kEcho);
-    return !end_of_book;
-  });
+  if (!s.entry.users || !s.entry.answers) {
+    throw platform::DoorError(platform::kBadFileName, platform::Where::current(), "date book not open");
+  }
+  ProgressDots dots(s);
+  CollectEntries(m, {*s.entry.users, *s.entry.answers, s.entry.slot_count, s.entry.answer_length}, caller,
+                 own_name, dots);
+  dots.Finish();
   CollectRemoteMembers(s, [&](std::string_view a) { return caller.MatchToYou(a); },
                        [&](std::string_view p) { return caller.YouToThem(p); });
   SendText(s, "", SendMode::kLine);
@@ -138,8 +124,10 @@ void SortMatches(Session& s) {
   auto& m = s.matches;
   if (m.match_count < 2) return;
   SendText(s, "Sorting...", SendMode::kEcho);
+  ProgressDots dots(s);
   SortMatchesPacked({m.match_record, m.match_to_you, m.you_to_them, m.match_count,
                      m.match_remote.empty() ? nullptr : &m.match_remote},
-                    [&s] { SendText(s, ".", SendMode::kEcho); });
+                    [&dots] { dots.Add(); });
+  dots.Finish();
   SendText(s, "", SendMode::kLine);
 }

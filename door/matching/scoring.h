@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Slot widths of the answers and preferences fields.
@@ -29,8 +31,10 @@ float MatchPercentage(int hits, int counted);
 std::string PercentText(float value);
 
 // The caller's side of both directions, prepared once for a whole match
-// run: the same results as ScoreDirection, with the caller's slots turned
-// into byte tables so that each member costs a few lookups a question.
+// run: the same results as ScoreDirection. A caller whose slots hold only
+// letters (every well-formed record) is scored with letter sets, one bit a
+// letter, so that each question costs a few table lookups; any other
+// caller with byte tables.
 class CallerScores {
  public:
   CallerScores(std::string_view caller_preferences, std::string_view caller_answers,
@@ -40,16 +44,37 @@ class CallerScores {
   // ScoreDirection(member_preferences, caller_answers).
   std::optional<float> YouToThem(std::string_view member_preferences) const;
 
+  // Both directions on a whole answers-file record (answers field, then
+  // preferences field, record_length() bytes): nothing when the member is
+  // not listed, else "Match to you" and "You to them" (-1 when excluded).
+  std::optional<std::pair<float, float>> Score(const unsigned char* record) const;
+  size_t record_length() const { return answers_length_ + preferences_length_; }
+  size_t answers_length() const { return answers_length_; }
+
  private:
   using ByteSet = std::array<bool, 256>;
   struct Wanted {
     int question;      // from 0
     bool must_match;
     ByteSet accepted;  // bytes that make a hit (never the space)
+    uint32_t letters;  // the same as letter bits
   };
+  struct WantedLetters {
+    uint32_t offset;   // of the slot in the answers field
+    uint32_t letters;
+    bool must_match;
+  };
+  // Scores on fields of full length.
+  std::optional<float> MatchToYouFull(const unsigned char* answers) const;
+  std::optional<float> YouToThemFull(const unsigned char* preferences) const;
+
   SlotLayout layout_;
   size_t answer_width_, preference_width_;
+  size_t answers_length_, preferences_length_;
   std::vector<Wanted> wanted_;      // the caller's cared-about questions
+  std::vector<WantedLetters> wanted_letters_;  // the same as letter sets
   std::vector<ByteSet> answered_;   // per question: the caller's answer bytes
   std::vector<bool> has_answer_;
+  std::vector<uint32_t> answered_letters_;  // the same as letter bits
+  bool letters_only_ = true;        // the caller's slots hold only letters
 };

@@ -12,6 +12,12 @@ void WriteLog(Session& s, std::string_view text) {
   s.files.AppendText(kLogFileName, line);
 }
 
+LogFile::LogFile(Session& s) : file_(s.files.Open(kLogFileName, platform::OpenMode::kAppend)) {}
+
+void LogFile::Append(std::string_view text) {
+  if (!text.empty()) file_->Append(text);
+}
+
 void RestoreConsoleColour(Session& s) {
   if (s.term.current_fg >= 0 && s.term.current_bg >= 0 && s.config.local_display == 1) {
     s.console.SetColour(s.term.current_fg, s.term.current_bg);

@@ -1,6 +1,7 @@
 // The activity log qpdoor.log and the status line on row 25.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "door/session/session.h"
@@ -8,6 +9,18 @@
 inline constexpr const char* kLogFileName = "qpdoor.log";
 
 void WriteLog(Session& s, std::string_view text);
+
+// qpdoor.log held open for a run of lines written directly, not through
+// WriteLog (the daily maintenance's heading and deletion lines).
+class LogFile {
+ public:
+  explicit LogFile(Session& s);
+  // Appends text (whole lines with their CR LF) in one write.
+  void Append(std::string_view text);
+
+ private:
+  std::unique_ptr<platform::File> file_;
+};
 void ShowStatusLine(Session& s);
 // Draws text at row 25, column col, in colour fg on black, and puts the
 // cursor and the console colour back (status line, XOFF mark, time left).

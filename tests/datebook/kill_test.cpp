@@ -99,3 +99,113 @@ TEST(Kill, ResumedMaintenanceWritesNoSecondHeading) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enough members for several aging blocks, with deletions, locked-out and
+// hidden members, gaps and profiles near the start and around the block
+// boundary.
+constexpr int kMany = 1100;
+
+void PrepareMany(Book& b) {
+  std::vector<UserRecord> users;
+  std::vector<ProfileRecord> profiles;
+  for (int r = 1; r <= kMany; ++r) {
+    const bool varied = r <= 60 || r >= 1000;
+    int status = kNewMemberStatus + (varied ? r % 31 : 5);
+    if (varied && r % 17 == 0) status = kQuestionnaireActive + 40;  // locked out
+    if (varied && r % 13 == 0) status = kAllowedToEnter + 29;       // hidden, goes
+    int start = 0;
+    if (varied && r % 3 == 0) {
+      if (r % 9 == 0) profiles.push_back(Line('D', 1));
+      start = static_cast<int>(profiles.size()) + 1;
+      profiles.push_back(Line('B', 2, "first of " + std::to_string(r)));
+      profiles.push_back(Line('L', 1, "second"));
+    }
+    const bool deleted = varied && r % 11 == 0;
+    users.push_back(deleted ? dbtest::Deleted(status, start) : Member("Member " + std::to_string(r), status, start));
+  }
+  b.SetUsers(users);
+  for (int r = 1; r <= kMany; ++r) b.SetAnswers(r, std::string(18, static_cast<char>('A' + r % 26)));
+  b.SetProfiles(profiles);
+  b.h.WriteFile(kDayStampName, "01-29-1992\r\n");  // 2 days: those at 29 and 30 go
+}
+
+TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
+  Book b(dbtest::Config(kMany + 10, 3));
+  PrepareMany(b);
+  const auto before = b.Snapshot(kFiles);
+  Start(b, 1, 31);
+  const auto expected = b.Snapshot(kFiles);
+  ASSERT_TRUE(b.User(29).IsDeleted());
+  ASSERT_TRUE(b.User(1022).IsDeleted());
+  ASSERT_TRUE(b.User(1027).IsDeleted());
+  ASSERT_FALSE(b.User(28).IsDeleted());
+  long n = 1;
+  for (;; ++n) {
+    // Killed at change n, then the run that resumes it killed at its m-th
+    // change (m 0: not at all), then a start that gets through.
+    bool got_through = false;
+    for (long m : {0, 2, 5}) {
+      b.Restore(before, kFiles);
+      qptest::FaultFiles faulty(b.h.files());
+      faulty.KillAtChange(n);
+      try {
+        Start(b, 1, 31, &faulty);
+      } catch (const platform::DoorError&) {
+      }
+      if (!faulty.killed()) {
+        got_through = true;
+        break;
+      }
+      if (m > 0) {
+        qptest::FaultFiles again(b.h.files());
+        again.KillAtChange(m);
+        try {
+          Start(b, 1, 31, &again);
+        } catch (const platform::DoorError&) {
+        }
+      }
+      Start(b, 1, 31);
+      ASSERT_EQ(b.Snapshot(kFiles), expected) << "killed at change " << n << ", then at " << m;
+    }
+    if (got_through) break;
+  }
+  EXPECT_GT(n, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A slot the killed pass freed and another node gave to a new member before
+// the restart: the restart must not take the new member for the old one,
+// even when their statuses are the same.
+TEST(Kill, ASlotGivenToANewMemberBeforeTheRestartIsLeftAlone) {
+  for (long n = 1; n < 40; ++n) {
+    Book b;
+    b.SetUsers({Member("Ann Lee", kNewMemberStatus + 1), Member("Bob Ray", kNewMemberStatus),
+                Member("Cy Young", kQuestionnaireActive + 3)});
+    b.h.WriteFile(kDayStampName, "12-01-1991\r\n");  // two months: Ann and Bob go
+    qptest::FaultFiles faulty(b.h.files());
+    faulty.KillAtChange(n);
+    try {
+      Start(b, 1, 31, &faulty);
+    } catch (const platform::DoorError&) {
+    }
+    ASSERT_TRUE(faulty.killed()) << "the pass got through before Bob's slot was freed";
+    if (!b.User(2).IsDeleted()) continue;
+    // Bob's slot is free; a caller on another node joins in it.
+    Session& other = b.Open();
+    WriteUser(other, 2, Member("New Guy", kNewMemberStatus));
+    CloseDateBook(other);
+    Start(b, 1, 31);
+    EXPECT_EQ(b.User(2).TrimmedName(), "New Guy");
+    EXPECT_EQ(b.User(2).user_status, kNewMemberStatus);
+    EXPECT_TRUE(b.User(1).IsDeleted());
+    return;
+  }
+  FAIL() << "no kill point after Bob's slot was freed";
+}
+
+}  // namespace
