@@ -22,7 +22,7 @@ int main() {
   s.config = qptest::SmallConfig();
   int sv[2];
   socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
-  s.line.line = platform::MakeFdLine(sv[1]);
+  s.line.device = platform::MakeFdLine(sv[1]);
   s.line.port_open = true;
 
   constexpr int kKeys = 1000;

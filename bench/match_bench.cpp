@@ -110,7 +110,7 @@ int main() {
   s.caller.caller_last_name = "Lee";
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 1;
-  s.line.line = platform::MakeFdLine(sv[1]);
+  s.line.device = platform::MakeFdLine(sv[1]);
   s.line.port_open = true;
   OpenDateBook(s);
   FindUser(s, 0);

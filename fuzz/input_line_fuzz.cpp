@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.config.bbs_name = "Fuzz BBS";
   s.caller.caller_first_name = "Fuzz";
   s.caller.ansi_caller = flags & 1;
-  s.line.line = std::make_unique<qpfuzz::ByteLine>(
+  s.line.device = std::make_unique<qpfuzz::ByteLine>(
       std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
   s.line.port_open = true;
   s.timer.minutes_left = 60;

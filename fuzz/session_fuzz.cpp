@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session = std::make_unique<Session>(console, clock, files);
     session->getenv = [](std::string_view) { return std::optional<std::string>(); };
     session->run_shell = [] { return 0; };
-    if (line) session->line.line = std::move(line);
+    if (line) session->line.device = std::move(line);
     return *session;
   });
   if (files.Exists("errors.qp")) {

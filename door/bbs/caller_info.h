@@ -1,12 +1,11 @@
 // The caller as the BBS's drop file describes him, and the line state.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/escape_filter.h"
+#include "door/bbs/line_driver.h"
 #include "platform/fossil.h"
 #include "platform/line.h"
 #include "platform/uart.h"
@@ -47,17 +46,17 @@ struct LineState {
   bool port_open = false;
   int port_number = 0;
   uint16_t uart_base = 0;
-  // The descriptor layer under the FOSSIL driver or the UART routines;
-  // null while no line is open.
-  std::unique_ptr<platform::Line> line;
+  // The device the caller is on (a serial tty, a socket, a pipe or standard
+  // I/O, with telnet and the charset as filters on it); null while there is
+  // none. A restart carries it over to the next session.
+  std::unique_ptr<platform::Line> device;
   // The FOSSIL driver (made by OpenLine when use_fossil and none is set, so
   // a test can put one with another identity here first) and the UART of
-  // the built-in routines; both work on `line` (declared after it, so
+  // the built-in routines; both work on `device` (declared after it, so
   // they are destroyed first).
   std::unique_ptr<platform::FossilDriver> fossil;
   std::unique_ptr<platform::Uart> uart;
-  // The caller's cursor and function keys, taken out of his input.
-  platform::EscapeFilter escapes;
-  // FOSSIL block reads land here.
-  std::array<unsigned char, 64> receive_block{};
+  // What the door drives the line through, chosen by OpenLine; it works on
+  // the members above and is destroyed before them.
+  std::unique_ptr<LineDriver> driver;
 };

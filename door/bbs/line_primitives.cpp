@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-#include "door/bbs/fossil_calls.h"
+#include "door/bbs/line_drivers.h"
 
 namespace {
 
-bool UsesFossil(const Session& s) { return s.config.use_fossil && s.line.fossil != nullptr; }
-int FossilPort(const Session& s) { return s.line.port_number - 1; }
+LineDriver* Driver(Session& s) {
+  if (!s.line.driver && s.line.device) UseLineDriver(s, DescriptorLineDriver(s.line));
+  return s.line.driver.get();
+}
 
 // Consecutive refusals (each after the line's own wait for room) after
 // which output to a caller whose line takes nothing, flow control stuck
@@ -16,108 +18,55 @@ constexpr int kStallLimit = 10;
 
 }  // namespace
 
+void UseLineDriver(Session& s, std::unique_ptr<LineDriver> driver) {
+  s.line.driver = WithoutCallerEscapes(std::move(driver), s.clock);
+}
+
 bool CarrierPresent(Session& s) {
-  if (UsesFossil(s))
-    return (FossilStatus(s, FossilPort(s)).al() & platform::kFossilCarrierDetect) != 0;
-  if (s.line.uart)
-    return (s.line.uart->In(s.line.uart_base + platform::Uart::kModemStatus) &
-            platform::Uart::kCarrierDetect) != 0;
-  return s.line.line && s.line.line->Carrier();
+  LineDriver* d = Driver(s);
+  return d && d->Carrier();
 }
 
 void LowerDTR(Session& s) {
-  if (UsesFossil(s)) {
-    FossilSetDtr(s, FossilPort(s), false);
-  } else if (s.line.uart) {
-    const uint16_t mcr = s.line.uart_base + platform::Uart::kModemControl;
-    s.line.uart->Out(mcr, s.line.uart->In(mcr) & ~platform::Uart::kDtr);
-  } else if (s.line.line) {
-    s.line.line->SetDtr(false);
-  }
+  if (LineDriver* d = Driver(s)) d->LowerDtr();
 }
 
 void PurgeInput(Session& s) {
-  if (UsesFossil(s)) FossilPurgeInput(s, FossilPort(s));
+  if (LineDriver* d = Driver(s)) d->PurgeInput();
 }
 
 void PurgeOutput(Session& s) {
-  if (UsesFossil(s)) FossilPurgeOutput(s, FossilPort(s));
+  if (LineDriver* d = Driver(s)) d->PurgeOutput();
 }
 
-void CloseFossil(Session& s) {
-  if (!UsesFossil(s)) {
-    s.line.port_open = false;
-    return;
-  }
-  FossilFlowControl(s, FossilPort(s), 0xF0);
-  FossilFlushOutput(s, FossilPort(s));
+void CloseLine(Session& s) {
   s.line.port_open = false;
-  FossilDeinit(s, FossilPort(s));
+  if (s.line.driver) s.line.driver->Close();
 }
 
-void ClosePort(Session& s) {
-  s.line.port_open = false;
-  if (s.line.uart) s.line.uart->Close();
-}
+bool LinePolledByTimer(Session& s) { return s.line.driver && s.line.driver->PolledByTimer(); }
 
 void RemoteWrite(Session& s, std::string_view bytes) {
   if (!s.line.port_open) return;
+  LineDriver* d = Driver(s);
+  if (!d) return;
   int stalls = 0;
   while (!bytes.empty()) {
-    size_t taken = 0;
-    if (UsesFossil(s))
-      taken = FossilWriteBlock(s, FossilPort(s), bytes).ax;
-    else if (s.line.uart)
-      taken = s.line.uart->Write(bytes);
-    else if (s.line.line)
-      taken = s.line.line->Write(bytes);
-    else
-      return;
+    const size_t taken = d->Write(bytes);
     if (taken > 0) {
       bytes.remove_prefix(std::min(taken, bytes.size()));
       stalls = 0;
       continue;
     }
     // A caller who has gone takes nothing: the carrier watch ends the session.
-    if (!CarrierPresent(s) || ++stalls >= kStallLimit) return;
+    if (!d->Carrier() || ++stalls >= kStallLimit) return;
   }
 }
 
-namespace {
-
-std::string ReadRaw(Session& s, size_t max) {
-  if (UsesFossil(s)) {
-    const uint16_t length = static_cast<uint16_t>(std::min(max, s.line.receive_block.size()));
-    const platform::FossilRegs r =
-        FossilReadBlock(s, FossilPort(s), s.line.receive_block.data(), length);
-    const size_t got = std::min<size_t>(r.ax, length);
-    return std::string(reinterpret_cast<const char*>(s.line.receive_block.data()), got);
-  }
-  if (s.line.uart) return s.line.uart->Read(max);
-  return s.line.line ? s.line.line->Read(max) : "";
-}
-
-// Reads that held only escape sequences yield nothing; this many are tried
-// before RemoteRead reports that nothing is waiting.
-constexpr int kReadTries = 16;
-
-}  // namespace
-
-// The caller's escape sequences never reach the door: they are taken out
-// here, below everything that looks at what the caller typed.
 std::string RemoteRead(Session& s, size_t max) {
   if (!s.line.port_open || max == 0) return "";
-  const double now = s.clock.SecondsSinceMidnight();
-  std::string data;
-  for (int i = 0; i < kReadTries && data.empty(); ++i) {
-    const std::string raw = ReadRaw(s, max);
-    if (raw.empty()) {
-      s.line.escapes.Flush(now, data);
-      break;
-    }
-    s.line.escapes.Feed(raw, now, data);
-  }
-  return data;
+  LineDriver* d = Driver(s);
+  return d ? d->Read(max) : "";
 }
 
-int LineFd(Session& s) { return s.line.port_open && s.line.line ? s.line.line->Fd() : -1; }
+int LineFd(Session& s) { return s.line.port_open && s.line.device ? s.line.device->Fd() : -1; }

@@ -1,11 +1,13 @@
 // OpenLine: decides whether the session is local after all and opens the
 // caller's line through the FOSSIL driver or the built-in routines.
+#include <optional>
 #include <string>
 
 #include "door/bbs/basic_val.h"
 #include "door/bbs/com_device.h"
 #include "door/bbs/dropfile.h"
 #include "door/bbs/fossil_calls.h"
+#include "door/bbs/line_drivers.h"
 #include "door/bbs/line_primitives.h"
 #include "door/bbs/stdio_probe.h"
 #include "door/session/charset.h"
@@ -64,11 +66,11 @@ int FossilParityCode(const std::string& letter) {
   return -1;
 }
 
-// The descriptor for the COM port, unless one was handed over already.
-void TakeDescriptor(Session& s, const ComDevice& device) {
-  if (s.line.line) return UseCallerCharset(s);
+// The device for the COM port, unless one was handed over already.
+void TakeDevice(Session& s, const ComDevice& device) {
+  if (s.line.device) return UseCallerCharset(s);
   try {
-    s.line.line = OpenComDevice(device);
+    s.line.device = OpenComDevice(device);
   } catch (const platform::DoorError& e) {
     LocalLine(
         s, "Cannot open COM" + s.caller.com_port + " (" + ComDeviceText(device) + "): " + e.what());
@@ -77,7 +79,109 @@ void TakeDescriptor(Session& s, const ComDevice& device) {
   UseCallerCharset(s);
 }
 
-// Steps 12.1-12.7: parameters and flow control through the driver.
+// The rate and framing the drop file gives, as the drivers take them.
+struct LineRequest {
+  ComDevice device;
+  // The device is a serial port whose rate and framing are set up.
+  bool has_port = false;
+  std::string rate_text;
+  long rate = 0;
+  std::string tail;  // ",N,8,1"
+};
+
+// Reduces com_port to its number. False when the session is local: no line.
+bool TakeComPort(Session& s) {
+  CallerInfo& c = s.caller;
+  if (c.com_port.rfind("COM", 0) == 0)
+    c.com_port = c.com_port.substr(3, c.com_port.find_first_not_of("0123456789", 3) - 3);
+  s.line.port_number = static_cast<int>(BasicVal(c.com_port));
+  if (c.com_port != "0" && c.connection_kind != "L") return true;
+  if (s.line.sysop_console) {
+    MakeLocal(s);
+    return false;
+  }
+  // A BBS says "local" for a door it runs on standard I/O: the caller is
+  // there, never at the sysop's console. The line is COM1's.
+  c.com_port = "1";
+  c.connection_kind = "R";
+  s.line.port_number = 1;
+  return true;
+}
+
+void ChooseDevice(Session& s, LineRequest& r) {
+  if (s.line.device) {
+    r.has_port = s.line.device->IsPort();
+    return;
+  }
+  r.device = ComDeviceFor(s, s.line.port_number);
+  r.has_port = IsPortDevice(r.device);
+  // The caller owns standard I/O from here: the sysop's screen lives on
+  // as the model only, and nothing of it may reach the caller.
+  if (r.device.kind == ComDevice::Kind::kStdio || HandsOverStandardIo(s.caller.handed_line)) {
+    s.console.DetachBackend();
+    s.line.sysop_console = false;
+  }
+}
+
+// Rate and tail from line_settings. False (the settings are invalid) when
+// a serial port is to be set up and they name no " BAUD".
+bool ReadSettings(Session& s, bool fossil, LineRequest& r) {
+  const std::string& settings = s.caller.line_settings;
+  // Packages of today write a bare rate ("57600"); where no port is set up
+  // it needs no " BAUD".
+  const size_t b = settings.find('B');
+  if (b == std::string::npos && r.has_port) return false;
+  const size_t comma = settings.find(',');
+  r.rate_text = Trimmed(std::string_view(settings).substr(0, b != std::string::npos ? b : comma));
+  r.rate = BasicVal(r.rate_text);
+  r.tail = comma != std::string::npos ? settings.substr(comma)
+           : r.has_port               ? ""
+                                      : ",N,8,1";
+  // No rate is set up on a socket or standard I/O: one the routines cannot
+  // take (0, 115200 from a telnet package) must not stop the door there.
+  if (!r.has_port && (fossil ? FossilRateCode(r.rate) < 0 : r.rate <= 0 || r.rate > 115200))
+    r.rate = 38400;
+  return true;
+}
+
+// The driver made and identified; its carrier, or nothing to stop.
+std::optional<bool> AttachFossil(Session& s, const LineRequest& r) {
+  TakeDevice(s, r.device);
+  if (!s.line.fossil) s.line.fossil = std::make_unique<platform::FossilDriver>();
+  const int port = s.line.port_number - 1;
+  s.line.fossil->AttachPort(port, *s.line.device);
+  UseLineDriver(s, FossilLineDriver(s));
+  const platform::FossilRegs id = FossilInit(s, port);
+  if (id.ax != platform::kFossilSignature) {
+    LocalLine(s, "***  FOSSIL driver not installed!  ***\a");
+    return std::nullopt;
+  }
+  if (id.bl() < platform::kFossilWriteBlock || id.bh() < 5) {
+    LocalLine(s, "*** Incompatible FOSSIL driver!  ***\a");
+    CloseLine(s);
+    return std::nullopt;
+  }
+  LocalLine(s, "");
+  LocalLine(s, "");
+  LocalLine(s, "");
+  return CarrierPresent(s);
+}
+
+// The UART made on the device; its carrier.
+bool AttachUart(Session& s, const LineRequest& r) {
+  if (s.line.port_number > 2) {
+    LocalLine(s, "COM" + s.caller.com_port +
+                     " needs the FOSSIL driver: the built-in routines serve COM1 and COM2 only");
+    throw platform::DoorError(platform::kBadFileName, platform::Where::current(),
+                              "COM" + s.caller.com_port + " without FOSSIL");
+  }
+  TakeDevice(s, r.device);
+  s.line.uart = std::make_unique<platform::Uart>(s.line.uart_base, *s.line.device);
+  UseLineDriver(s, UartLineDriver(s));
+  return CarrierPresent(s);
+}
+
+// Parameters and flow control through the driver. True to stop.
 bool SetUpFossil(Session& s, const std::string& rate_text, const std::string& tail) {
   const int port = s.line.port_number - 1;
   const int rate_code = FossilRateCode(BasicVal(rate_text));
@@ -111,8 +215,8 @@ bool SetUpFossil(Session& s, const std::string& rate_text, const std::string& ta
   return false;
 }
 
-// Step 11: the built-in routines open the port, then program the divisor
-// for the rates above 9600 that their OPEN cannot take.
+// The built-in routines open the port, then program the divisor for the
+// rates above 9600 that their OPEN cannot take.
 void SetUpUart(Session& s, long rate, const std::string& tail) {
   platform::Uart& uart = *s.line.uart;
   const long opening_rate = rate == 19200 || rate == 38400 ? 9600 : rate;
@@ -138,111 +242,36 @@ void SetUpUart(Session& s, long rate, const std::string& tail) {
 
 }  // namespace
 
+// The one place that looks at use_fossil: it chooses the line's driver.
 bool OpenLine(Session& s) {
-  CallerInfo& c = s.caller;
   const bool fossil = s.config.use_fossil;
-  if (c.com_port.rfind("COM", 0) == 0)
-    c.com_port = c.com_port.substr(3, c.com_port.find_first_not_of("0123456789", 3) - 3);
-  s.line.port_number = static_cast<int>(BasicVal(c.com_port));
-  if (c.com_port == "0" || c.connection_kind == "L") {
-    if (s.line.sysop_console) {
-      MakeLocal(s);
-      return false;
-    }
-    // A BBS says "local" for a door it runs on standard I/O: the caller is
-    // there, never at the sysop's console. The line is COM1's.
-    c.com_port = "1";
-    c.connection_kind = "R";
-    s.line.port_number = 1;
-  }
-
+  if (!TakeComPort(s)) return false;
   // A port the drop file does not name usably cannot be opened either way.
   if (s.line.port_number < 1) {
     LocalLine(s, DropFileName(s) + " is invalid!");
     return true;
   }
-
-  ComDevice device;
-  bool has_port = false;
-  if (s.line.line) {
-    has_port = s.line.line->IsPort();
-  } else {
-    device = ComDeviceFor(s, s.line.port_number);
-    has_port = IsPortDevice(device);
-    // The caller owns standard I/O from here: the sysop's screen lives on
-    // as the model only, and nothing of it may reach the caller.
-    if (device.kind == ComDevice::Kind::kStdio || HandsOverStandardIo(c.handed_line)) {
-      s.console.DetachBackend();
-      s.line.sysop_console = false;
-    }
-  }
-
-  LocalLine(s, "            Com parameters are >COM" + c.com_port + ":" + c.line_settings + "<" +
-                   (fossil ? "  <FOSSIL>" : "  <BASIC>"));
-
-  // Packages of today write a bare rate ("57600"); where no port is set up
-  // it needs no " BAUD".
-  const size_t b = c.line_settings.find('B');
-  if (b == std::string::npos && has_port) {
+  LineRequest r;
+  ChooseDevice(s, r);
+  LocalLine(s, "            Com parameters are >COM" + s.caller.com_port + ":" +
+                   s.caller.line_settings + "<" + (fossil ? "  <FOSSIL>" : "  <BASIC>"));
+  if (!ReadSettings(s, fossil, r)) {
     LocalLine(s, DropFileName(s) + " is invalid!");
     return true;
   }
-  const size_t comma = c.line_settings.find(',');
-  const std::string rate_text =
-      Trimmed(std::string_view(c.line_settings).substr(0, b != std::string::npos ? b : comma));
-  long rate = BasicVal(rate_text);
-  const std::string tail = comma != std::string::npos ? c.line_settings.substr(comma)
-                           : has_port                 ? ""
-                                                      : ",N,8,1";
-  // No rate is set up on a socket or standard I/O: one the routines cannot
-  // take (0, 115200 from a telnet package) must not stop the door there.
-  if (!has_port && (fossil ? FossilRateCode(rate) < 0 : rate <= 0 || rate > 115200)) rate = 38400;
-
   s.line.uart_base = static_cast<uint16_t>(0x3F8 - 0x100 * (s.line.port_number - 1));
 
-  bool carrier = false;
-  if (fossil) {
-    TakeDescriptor(s, device);
-    if (!s.line.fossil) s.line.fossil = std::make_unique<platform::FossilDriver>();
-    const int port = s.line.port_number - 1;
-    s.line.fossil->AttachPort(port, *s.line.line);
-    const platform::FossilRegs id = FossilInit(s, port);
-    if (id.ax != platform::kFossilSignature) {
-      LocalLine(s, "***  FOSSIL driver not installed!  ***\a");
-      return true;
-    }
-    if (id.bl() < platform::kFossilWriteBlock || id.bh() < 5) {
-      LocalLine(s, "*** Incompatible FOSSIL driver!  ***\a");
-      CloseFossil(s);
-      return true;
-    }
-    LocalLine(s, "");
-    LocalLine(s, "");
-    LocalLine(s, "");
-    carrier = (FossilStatus(s, port).al() & platform::kFossilCarrierDetect) != 0;
-  } else {
-    if (s.line.port_number > 2) {
-      LocalLine(s, "COM" + c.com_port +
-                       " needs the FOSSIL driver: the built-in routines serve COM1 and COM2 only");
-      throw platform::DoorError(platform::kBadFileName, platform::Where::current(),
-                                "COM" + c.com_port + " without FOSSIL");
-    }
-    TakeDescriptor(s, device);
-    s.line.uart = std::make_unique<platform::Uart>(s.line.uart_base, *s.line.line);
-    carrier = (s.line.uart->In(s.line.uart_base + platform::Uart::kModemStatus) &
-               platform::Uart::kCarrierDetect) != 0;
-  }
-
+  const std::optional<bool> carrier = fossil ? AttachFossil(s, r) : AttachUart(s, r);
+  if (!carrier) return true;
   // Only the sysop's own console can take over a session.
-  if (!carrier && IsSysopByName(s) && s.line.sysop_console) {
+  if (!*carrier && IsSysopByName(s) && s.line.sysop_console) {
     MakeLocal(s);
-    if (fossil) CloseFossil(s);
+    CloseLine(s);
     return false;
   }
-
   if (!fossil) {
-    SetUpUart(s, rate, tail);
+    SetUpUart(s, r.rate, r.tail);
     return false;
   }
-  return SetUpFossil(s, has_port ? rate_text : std::to_string(rate), tail);
+  return SetUpFossil(s, r.has_port ? r.rate_text : std::to_string(r.rate), r.tail);
 }

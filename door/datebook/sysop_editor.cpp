@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "door/bbs/line_primitives.h"
 #include "door/datebook/datebook.h"
 #include "door/guards/exits.h"
 #include "door/session/log.h"
@@ -247,7 +246,6 @@ void SysopEditor(Session& s) {
   }
   EditUsers(s);
   CloseAll(s);
-  if (s.config.use_fossil) CloseFossil(s);
   SetColour(s, 7, 0);
   throw RestartDoor{};
 }

@@ -19,6 +19,7 @@ void LeaveDoor(Session& s) {
 void CloseAll(Session& s) {
   s.line.port_open = false;
   CloseDateBook(s);
+  CloseLine(s);
 }
 
 void LeaveDoorAtOnce(Session& s) {
@@ -29,17 +30,14 @@ void LeaveDoorAtOnce(Session& s) {
   }
   try {
     CloseAll(s);
-    if (!s.config.use_fossil) ClosePort(s);
   } catch (const platform::DoorError&) {
   }
   s.timer.timer_active = false;
   StopTimer(s);
-  if (s.config.use_fossil) {
-    try {
-      CloseFossil(s);
-      ClosePort(s);
-    } catch (const platform::DoorError&) {
-    }
+  // Again, for when a file failed to close before the line was.
+  try {
+    CloseLine(s);
+  } catch (const platform::DoorError&) {
   }
   s.console.Flush();
   throw SessionEnd{};

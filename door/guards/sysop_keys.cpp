@@ -143,7 +143,7 @@ void SysopChat(Session& s) {
     }
 
     s.timer.idle_countdown = idle_was_running ? s.config.idle_limit : 0;
-    if (s.config.use_fossil) PurgeOutput(s);
+    PurgeOutput(s);
     SetColour(s, 11, 0);
     SendText(s, std::string(kCrLf) + "Leaving chat and returning to wherever you were...", SendMode::kLine);
     // Whatever was being shown goes on in its own colours.

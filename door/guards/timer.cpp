@@ -71,7 +71,6 @@ void CountIdle(Session& s, int elapsed) {
 void CarrierDropped(Session& s) {
   s.timer.timer_active = false;
   StopTimer(s);
-  if (!s.config.use_fossil) ClosePort(s);
   s.console.Write("\r*** Carrier dropped! ***\r\r");
   WriteLog(s, "Carrier dropped!");
   if (s.config.drop_dtr) LowerDTR(s);
@@ -85,13 +84,11 @@ void WatchCarrier(Session& s) {
     t.lost_carrier_seconds = 0;
   } else {
     ++t.lost_carrier_seconds;
-    if (s.config.use_fossil) {
-      PurgeInput(s);
-      PurgeOutput(s);
-    }
+    PurgeInput(s);
+    PurgeOutput(s);
   }
   if (t.lost_carrier_seconds > 2) CarrierDropped(s);
-  if (s.config.use_fossil && !s.term.receive_busy) PollReceive(s);
+  if (LinePolledByTimer(s) && !s.term.receive_busy) PollReceive(s);
 }
 
 }  // namespace

@@ -17,6 +17,6 @@ void UseCallerCharset(Session& s) {
   std::string charset = NormaliseCharset(s.caller.charset);
   if (charset.empty()) charset = NormaliseCharset(GetEnv(s, "QPDOOR_CHARSET").value_or(""));
   s.caller.charset = charset;
-  if (charset == "utf8" && s.line.line && !platform::IsUtf8Line(*s.line.line))
-    s.line.line = platform::MakeUtf8Line(std::move(s.line.line));
+  if (charset == "utf8" && s.line.device && !platform::IsUtf8Line(*s.line.device))
+    s.line.device = platform::MakeUtf8Line(std::move(s.line.device));
 }

@@ -25,7 +25,7 @@ void GiveBackAndReport(Session& s, const std::string& line, bool to_caller,
 // BBS's standard error that is its standard input or output (ENiGMA's pty)
 // is the caller's too.
 bool StderrIsCallers(Session& s) {
-  if (s.line.line) return platform::IsStderr(s.line.line->Fd());
+  if (s.line.device) return platform::IsStderr(s.line.device->Fd());
   return !s.line.sysop_console && (platform::IsStderr(0) || platform::IsStderr(1));
 }
 
@@ -36,14 +36,14 @@ DoorEnd RunDoor(const std::string& command_line, const std::function<Session&()>
   std::unique_ptr<platform::Line> carried;
   for (;;) {
     Session& s = new_session();
-    if (carried) s.line.line = std::move(carried);
+    if (carried) s.line.device = std::move(carried);
     std::string plain;
     bool to_caller = false;
     try {
       try {
         StartDoor(s, command_line);
       } catch (const RestartDoor&) {
-        carried = std::move(s.line.line);
+        carried = std::move(s.line.device);
         if (restarts) ++*restarts;
         continue;
       } catch (const platform::DoorError& e) {

@@ -32,9 +32,7 @@ constexpr char kLineFeed = 10;
   WriteLog(s, "XOFF Timeout!");
   SetColour(s, 7, 0);
   CloseAll(s);
-  ClosePort(s);
   StopTimer(s);
-  if (s.config.use_fossil) CloseFossil(s);
   throw SessionEnd{};
 }
 
@@ -346,7 +344,7 @@ void PausePage(Session& s) {
   ColourSaver colours(s);
   SetColour(s, 12, 0);
   SendText(s, "[Enter] to continue, (E) to end ", SendMode::kPrompt);
-  if (s.config.use_fossil) PurgeInput(s);
+  PurgeInput(s);
   s.term.type_ahead.clear();
   s.timer.idle_countdown = s.config.idle_limit;
   char ch = 0;

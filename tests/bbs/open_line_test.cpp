@@ -44,7 +44,7 @@ TEST_F(OpenLineTest, LocalLogonsOpenNothing) {
     EXPECT_TRUE(s->options.local_mode) << c.what;
     EXPECT_TRUE(s->line.console_session) << c.what;
     EXPECT_FALSE(s->line.port_open) << c.what;
-    EXPECT_EQ(s->line.line, nullptr) << c.what;
+    EXPECT_EQ(s->line.device, nullptr) << c.what;
   }
   EXPECT_EQ(Shown(), "");
 }
@@ -172,10 +172,10 @@ TEST_F(OpenLineTest, FossilSetsParametersAndFlowControl) {
     EXPECT_EQ(s->line.fossil->parameters(0), c.parameters) << c.settings;
     EXPECT_EQ(s->line.fossil->flow_control(0), c.flow) << c.settings;
     platform::TtySettings t;
-    ASSERT_TRUE(platform::ReadTtySettings(s->line.line->Fd(), t));
+    ASSERT_TRUE(platform::ReadTtySettings(s->line.device->Fd(), t));
     EXPECT_EQ(t.rate, c.tty_rate) << c.settings;
     EXPECT_EQ(t.rts_cts, c.rts_cts) << c.settings;
-    CloseFossil(*s);
+    CloseLine(*s);
     EXPECT_FALSE(s->line.port_open);
     EXPECT_FALSE(s->line.fossil->active(0));
     EXPECT_EQ(s->line.fossil->flow_control(0), 0xF0);
@@ -193,7 +193,7 @@ TEST_F(OpenLineTest, BuiltInRoutinesStepUpTo38400) {
   EXPECT_EQ(s->caller.com_port, "1");
   EXPECT_EQ(s->line.uart_base, 0x3F8);
   platform::TtySettings t;
-  ASSERT_TRUE(platform::ReadTtySettings(s->line.line->Fd(), t));
+  ASSERT_TRUE(platform::ReadTtySettings(s->line.device->Fd(), t));
   EXPECT_EQ(t.rate, 38400);
   platform::Uart& u = *s->line.uart;
   u.Out(0x3FB, u.In(0x3FB) | platform::Uart::kDlab);

@@ -102,7 +102,7 @@ TEST_F(PortTen, FossilOpensComTenAndLeavesComOneAlone) {
   RemoteWrite(*s, "for the caller on ten");
   EXPECT_EQ(Waiting(com10.master), "for the caller on ten");
   EXPECT_EQ(Waiting(com1.master), "");
-  CloseFossil(*s);
+  CloseLine(*s);
 }
 
 TEST_F(PortTen, BuiltInRoutinesRefuseComTen) {

@@ -32,7 +32,7 @@ TEST(StalledConsole, CallerEchoAndF1DoNotWaitForTheSysopsTerminal) {
     s.config = ReadConfiguration(h.files());
     s.caller.caller_first_name = "Mary";
     s.caller.caller_last_name = "Jones";
-    s.line.line = platform::MakeFdLine(h.MakeCallerSocket());
+    s.line.device = platform::MakeFdLine(h.MakeCallerSocket());
     s.line.port_open = true;
     RegisterHandlers(s);
     s.timer.minutes_left = 30;

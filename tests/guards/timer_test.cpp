@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "door/bbs/line_drivers.h"
 #include "door/bbs/line_primitives.h"
 #include "door/session/terminal.h"
 #include "platform/fossil.h"
@@ -69,7 +70,7 @@ struct TimerTest : ::testing::Test {
     Setup(minutes);
     auto line = std::make_unique<FakeLine>();
     fake = line.get();
-    s->line.line = std::move(line);
+    s->line.device = std::move(line);
     s->line.port_number = 1;
     s->line.uart_base = platform::Uart::kCom1Base;
     s->config.use_fossil = fossil;
@@ -80,6 +81,7 @@ struct TimerTest : ::testing::Test {
       s->line.uart = std::make_unique<platform::Uart>(platform::Uart::kCom1Base, *fake);
       s->line.uart->Open(2400, {}, false);
     }
+    UseLineDriver(*s, fossil ? FossilLineDriver(*s) : UartLineDriver(*s));
   }
   void Setup(int minutes) {
     s = &h.NewSession();

@@ -63,7 +63,7 @@ TEST(ShellGuard, F2FromTheCallersLineOpensNoShell) {
   platform::Console console(platform::MakeFdBackend(sv[1], screen));
   Session s(console, h.clock(), h.files());
   s.config = SmallConfig();
-  s.line.line = platform::MakeFdLine(sv[1]);
+  s.line.device = platform::MakeFdLine(sv[1]);
   s.line.port_open = true;
   bool ran = false;
   s.run_shell = [&] {
@@ -73,7 +73,7 @@ TEST(ShellGuard, F2FromTheCallersLineOpensNoShell) {
   OnF2(s);
   EXPECT_FALSE(ran);
   EXPECT_NE(h.ReadFile("qpdoor.log").find("F2 ignored"), std::string::npos);
-  s.line.line.reset();
+  s.line.device.reset();
   close(sv[0]);
   close(screen);
 }

@@ -86,7 +86,7 @@ Session& Harness::NewSession() {
     return it->second;
   };
   session_->run_shell = [] { return 0; };
-  if (pending_line_) session_->line.line = std::move(pending_line_);
+  if (pending_line_) session_->line.device = std::move(pending_line_);
   return *session_;
 }
 
