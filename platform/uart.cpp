@@ -33,7 +33,7 @@ bool Uart::Open(int rate, const Framing& framing, bool rts_cts) {
     return false;
   applied_divisor_ = divisor_;
   applied_framing_ = line_control_ & 0x3F;
-  // DTR, RTS and OUT2 (the interrupt line) as the BASIC runtime leaves them.
+  // An open port has DTR, RTS and OUT2 (the interrupt line) raised.
   if ((modem_control_ & kDtr) == 0) line_.SetDtr(true);
   modem_control_ = 0x0B;
   open_ = true;
