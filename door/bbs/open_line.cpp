@@ -242,7 +242,7 @@ void SetUpUart(Session& s, long rate, const std::string& tail) {
 
 }  // namespace
 
-// The one place that looks at use_fossil: it chooses the line's driver.
+// use_fossil chooses the line's driver here, once for the session.
 bool OpenLine(Session& s) {
   const bool fossil = s.config.use_fossil;
   if (!TakeComPort(s)) return false;
