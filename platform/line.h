@@ -1,7 +1,8 @@
 // The caller's line at its lowest level: a Linux descriptor (a serial tty,
 // a socket, a pseudo-terminal or standard I/O) with non-blocking reads,
 // writes that may take only part, and the modem signals where there are
-// any. The FOSSIL driver and the UART routines of the door sit on top.
+// any. Telnet and the caller's charset are lines wrapping a line; the
+// door's line drivers (FOSSIL, UART, descriptor) sit on top.
 #pragma once
 
 #include <cstddef>
