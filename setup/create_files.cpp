@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "shared/profile_file.h"
 #include "shared/records.h"
 
 namespace {
@@ -43,8 +44,7 @@ void CreateInstallationFiles(platform::Files& files, const Configuration& c,
 
   if (c.profile_lines > 0) {
     say("Creating QPPROF.QP...");
-    long records =
-        c.max_users > 0 ? (c.max_users + c.max_users / 10L) * c.profile_lines : 0;
+    const long records = ExpectedProfileRecords(c.max_users, c.profile_lines);
     CreateFilled(files, kProfileFileName, ProfileRecord::Never().Encode(), records);
   }
 

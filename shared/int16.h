@@ -13,11 +13,10 @@ inline void PutInt16(std::string& out, int v) {
   out.push_back(static_cast<char>(u >> 8));
 }
 
-// 0 when bytes end before the integer does.
+// Bytes missing at the end of a short record read as zero bytes.
 inline int16_t GetInt16(std::string_view bytes, size_t at) {
-  if (bytes.size() < at + 2) return 0;
-  const auto lo = static_cast<unsigned char>(bytes[at]);
-  const auto hi = static_cast<unsigned char>(bytes[at + 1]);
+  const unsigned lo = at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0;
+  const unsigned hi = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
   return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
 }
 

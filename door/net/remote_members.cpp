@@ -4,6 +4,7 @@
 
 #include "door/session/terminal.h"
 #include "shared/net/net_config.h"
+#include "shared/profile_file.h"
 
 namespace {
 
@@ -110,12 +111,10 @@ std::string RemoteMember::answer_record() const {
 std::string RemoteMember::ListName() const { return user().TrimmedName() + "@" + store->header.name; }
 
 ProfileRecord RemoteMember::Profile(int r) const {
-  if (r < 1 || r > ProfileRecords()) return ProfileRecord::Never();
-  return ProfileRecord::Decode(
-      std::string_view(store->profiles).substr(static_cast<size_t>(r - 1) * kProfileRecordLength, kProfileRecordLength));
+  return ProfileBytes(store->profiles).Read(r);
 }
 
-int RemoteMember::ProfileRecords() const { return static_cast<int>(store->profiles.size() / kProfileRecordLength); }
+int RemoteMember::ProfileRecords() const { return ProfileBytes(store->profiles).Count(); }
 
 void ShowRemoteBoard(Session& s, const RemoteMember& member) {
   const StoreHeader& h = member.store->header;
