@@ -90,21 +90,12 @@ class Checker {
     } catch (const platform::DoorError& e) {
       throw Unreadable{std::string(kConfigFileName) + ": " + e.what()};
     }
-    struct Range {
-      int line;
-      const char* name;
-      int value, low, high;
-    } ranges[] = {
-        {1, "max_users", c_.max_users, 0, kMostRecords},
-        {2, "question_count", c_.question_count, 0, kMostRecords},
-        {3, "max_answers", c_.max_answers, 1, kMostChoices},
-        {4, "max_preferences", c_.max_preferences, 1, kMostChoices},
-        {22, "profile_lines", c_.profile_lines, 0, 20},
-    };
-    for (const Range& g : ranges) {
-      if (g.value >= g.low && g.value <= g.high) continue;
+    for (const ConfigField& g : ConfigurationFields()) {
+      if (!g.checked) continue;
+      const int value = c_.*g.integer;
+      if (value >= g.low && value <= g.high) continue;
       Fault(std::string(kConfigFileName) + " line " + std::to_string(g.line) + ": " + g.name + " " +
-            std::to_string(g.value) + " is outside " + std::to_string(g.low) + "-" + std::to_string(g.high));
+            std::to_string(value) + " is outside " + std::to_string(g.low) + "-" + std::to_string(g.high));
       layout_ok_ = false;
     }
     if (!layout_ok_) return;
