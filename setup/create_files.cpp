@@ -39,7 +39,7 @@ void CreateInstallationFiles(platform::Files& files, const Configuration& c,
   CreateFilled(files, kUsersFileName, UserRecord::Never().Encode(), c.max_users);
 
   say("Creating QPANSWER.QP...");
-  long answer_length = static_cast<long>(c.max_answers + c.max_preferences) * c.question_count;
+  const long answer_length = AnswerLayout{c.question_count, c.max_answers, c.max_preferences}.Length();
   CreateFilled(files, kAnswersFileName, std::string(answer_length, ' '), c.max_users);
 
   if (c.profile_lines > 0) {

@@ -136,7 +136,7 @@ void Interview::Limits() {
   io_.Section(4);
   io_.PrintLine();
   long bytes_per_member =
-      static_cast<long>(c_.max_answers + c_.max_preferences) * c_.question_count + 35;
+      AnswerLayout{c_.question_count, c_.max_answers, c_.max_preferences}.Length() + 35;
   io_.PrintLine("What's the maximum number of users who can access Qupido and save their");
   io_.PrintLine("questionnaire results and preferences?");
   io_.PrintLine("Each takes up" + NumberItem(bytes_per_member) +

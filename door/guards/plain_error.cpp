@@ -1,6 +1,5 @@
 #include "door/guards/plain_error.h"
 
-#include <cctype>
 #include <cerrno>
 #include <string_view>
 

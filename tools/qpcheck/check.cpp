@@ -361,7 +361,8 @@ class Checker {
     if (!layout_ok_) return;
     const int questions = c_.question_count;
     const int wa = c_.max_answers, wp = c_.max_preferences;
-    const long length = static_cast<long>(questions) * (wa + wp);
+    const AnswerLayout layout{questions, wa, wp};
+    const long length = layout.Length();
     const std::string bytes = ReadWhole(kAnswersFileName);
     if (length == 0) {
       if (!bytes.empty()) {
@@ -392,10 +393,10 @@ class Checker {
         const bool known = q <= static_cast<int>(questions_.size());
         const int choices = known ? questions_[static_cast<size_t>(q - 1)].choices : kMostChoices;
         const int limit = known ? std::min(questions_[static_cast<size_t>(q - 1)].limit, wa) : wa;
-        CheckSlot(r, q, record.substr(static_cast<size_t>((q - 1) * wa), static_cast<size_t>(wa)), false,
+        CheckSlot(r, q, record.substr(layout.AnswerAt(q), static_cast<size_t>(wa)), false,
                   choices, limit);
         CheckSlot(r, q,
-                  record.substr(static_cast<size_t>(questions * wa + (q - 1) * wp), static_cast<size_t>(wp)),
+                  record.substr(layout.PreferenceAt(q), static_cast<size_t>(wp)),
                   true, choices, wp);
       }
     }

@@ -71,7 +71,8 @@ ExportResult Export(Context& c) {
   const std::string listed = c.files.Exists(kListedFileName) ? c.files.ReadAll(kListedFileName) : "";
   const std::string profiles =
       config.profile_lines > 0 && c.files.Exists(kProfileFileName) ? c.files.ReadAll(kProfileFileName) : "";
-  const size_t answer_length = static_cast<size_t>(config.question_count) * (config.max_answers + config.max_preferences);
+  const size_t answer_length = static_cast<size_t>(
+      AnswerLayout{config.question_count, config.max_answers, config.max_preferences}.Length());
   const size_t answers_part = static_cast<size_t>(config.question_count) * config.max_answers;
   const int64_t today = l.created / 86400;
 
