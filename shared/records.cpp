@@ -68,7 +68,7 @@ void SetDeletedNameIn(char* record) {
 
 UserRecord UserRecord::Make(std::string_view name, int status) {
   UserRecord u;
-  u.user_name = Padded(name, kUserNameLength);
+  u.user_name = PaddedUserName(name);
   u.user_status = static_cast<int16_t>(status);
   return u;
 }
@@ -101,6 +101,8 @@ ProfileRecord ProfileRecord::Never() {
   p.line_text = std::string(kProfileTextLength, ' ');
   return p;
 }
+
+std::string PaddedUserName(std::string_view name) { return Padded(name, kUserNameLength); }
 
 std::string StoredName(std::string_view name) {
   std::string out(name.substr(0, kUserNameLength));

@@ -89,5 +89,7 @@ struct ProfileRecord {
   static ProfileRecord Never();
 };
 
+// The user_name field as stored: cut to 30 characters, space-padded.
+std::string PaddedUserName(std::string_view name);
 // The member name in its stored form: cut to 30 characters, trailing spaces removed.
 std::string StoredName(std::string_view name);

@@ -98,9 +98,7 @@ std::string EncodeJournal(const std::vector<StartChange>& changes) {
     PutInt16(out, c.record);
     PutInt16(out, c.old_start);
     PutInt16(out, c.new_start);
-    std::string name = c.name.substr(0, kUserNameLength);
-    name.resize(kUserNameLength, ' ');
-    out += name;
+    out += PaddedUserName(c.name);
   }
   out += kJournalEnd;
   return out;
