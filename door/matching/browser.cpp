@@ -52,7 +52,7 @@ void ShowProfile(Session& s, const UserRecord& user, const std::optional<RemoteM
   const int limit = remote ? remote->store->header.profile_lines : s.config.profile_lines;
   if (user.profile_start <= 0 || limit <= 0 || (!remote && !s.entry.profiles)) return;
   SessionProfileBook local(s);
-  ProfileBytes remote_file(remote ? std::string_view(remote->store->profiles) : std::string_view());
+  ProfileBytes remote_file(remote ? remote->profiles() : std::string_view());
   ProfileRecords& file = remote ? static_cast<ProfileRecords&>(remote_file) : local;
   int shown = 0;
   for (const std::string& line : ReadProfileRun(file, user.profile_start, limit)) {

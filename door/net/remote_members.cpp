@@ -4,7 +4,6 @@
 
 #include "door/session/terminal.h"
 #include "shared/net/net_config.h"
-#include "shared/profile_file.h"
 
 namespace {
 
@@ -109,12 +108,6 @@ std::string RemoteMember::answer_record() const {
 }
 
 std::string RemoteMember::ListName() const { return user().TrimmedName() + "@" + store->header.name; }
-
-ProfileRecord RemoteMember::Profile(int r) const {
-  return ProfileBytes(store->profiles).Read(r);
-}
-
-int RemoteMember::ProfileRecords() const { return ProfileBytes(store->profiles).Count(); }
 
 void ShowRemoteBoard(Session& s, const RemoteMember& member) {
   const StoreHeader& h = member.store->header;
