@@ -200,7 +200,7 @@ class Checker {
     if (!layout_ok_ || c_.profile_lines <= 0) return;
     profiles_ = ReadWhole(kProfileFileName);
     const std::string& bytes = profiles_;
-    const int n = static_cast<int>(std::min<size_t>(bytes.size() / kProfileRecordLength, INT32_MAX));
+    const int n = ProfileBytes(bytes).Count();
     profile_count_ = n;
     r_.records += n;
     if (bytes.size() % kProfileRecordLength != 0) {
