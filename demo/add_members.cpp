@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "door/datebook/datebook.h"
+#include "door/datebook/profile_book.h"
+#include "shared/profile_file.h"
 #include "shared/records.h"
 #include "door/session/session.h"
 #include "platform/clock.h"
@@ -143,37 +145,14 @@ void FillAnswers(Session& s, const std::vector<Question>& questions, Dice& dice,
   if (count > 0) SetPreferenceSlot(s, q, DrawLetters(dice, question.choices, count));
 }
 
-// Where a profile of `lines` records fits: the first never-used record with
-// room after it or a freed run long enough, or the end of a growing file.
-int FindProfileRoom(Session& s, int lines) {
-  const int count = ProfileRecordCount(s);
-  if (s.entry.grow_mode) return count + 1;
-  for (int r = 1; r + lines - 1 <= count;) {
-    const ProfileRecord p = ReadProfileRecord(s, r);
-    if (p.line_kind == 'U') return r;
-    if (p.line_kind == 'D' && p.lines_left >= lines) return r;
-    r += std::max<int>(1, p.lines_left);
-  }
-  return 0;
-}
-
-// Returns false when there was no room for the profile.
+// Returns false when there was no room for the profile. The room is found
+// and the run written as the door's profile editor does, under the same lock.
 bool StoreProfile(Session& s, const Sample& sample) {
-  const int lines = std::min(static_cast<int>(sample.profile.size()), s.config.profile_lines);
-  if (lines <= 0) return true;
-  const int start = FindProfileRoom(s, lines);
-  if (start == 0) return false;
-  for (int k = 0; k < lines; ++k) {
-    ProfileRecord p;
-    p.line_kind = k == 0 ? 'B' : 'L';
-    p.lines_left = static_cast<uint8_t>(lines - k);
-    p.line_text = std::string(sample.profile[static_cast<size_t>(k)]).substr(0, kProfileTextLength);
-    WriteProfileRecord(s, start + k, p);
-  }
-  UserRecord u = ReadUser(s, s.entry.current_record);
-  u.profile_start = static_cast<int16_t>(start);
-  WriteUser(s, s.entry.current_record, u);
-  return true;
+  const int n = std::min(static_cast<int>(sample.profile.size()), s.config.profile_lines);
+  if (n <= 0) return true;
+  const std::vector<std::string> lines(sample.profile.begin(), sample.profile.begin() + n);
+  SessionProfileBook book(s);
+  return StoreProfileRun(book, s.entry.current_record, lines, 0, 0, s.config.max_users == 0);
 }
 
 int AddMembers(const std::string& dir) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "shared/profile_file.h"
 #include "shared/records.h"
 
 namespace {
@@ -38,13 +39,12 @@ void CreateInstallationFiles(platform::Files& files, const Configuration& c,
   CreateFilled(files, kUsersFileName, UserRecord::Never().Encode(), c.max_users);
 
   say("Creating QPANSWER.QP...");
-  long answer_length = static_cast<long>(c.max_answers + c.max_preferences) * c.question_count;
+  const long answer_length = AnswerLayout{c.question_count, c.max_answers, c.max_preferences}.Length();
   CreateFilled(files, kAnswersFileName, std::string(answer_length, ' '), c.max_users);
 
   if (c.profile_lines > 0) {
     say("Creating QPPROF.QP...");
-    long records =
-        c.max_users > 0 ? (c.max_users + c.max_users / 10L) * c.profile_lines : 0;
+    const long records = ExpectedProfileRecords(c.max_users, c.profile_lines);
     CreateFilled(files, kProfileFileName, ProfileRecord::Never().Encode(), records);
   }
 

@@ -6,6 +6,7 @@
 #include "shared/config.h"
 #include "shared/failure_words.h"
 #include "shared/password.h"
+#include "shared/profile_file.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void Interview::Limits() {
   io_.Section(4);
   io_.PrintLine();
   long bytes_per_member =
-      static_cast<long>(c_.max_answers + c_.max_preferences) * c_.question_count + 35;
+      AnswerLayout{c_.question_count, c_.max_answers, c_.max_preferences}.Length() + 35;
   io_.PrintLine("What's the maximum number of users who can access Qupido and save their");
   io_.PrintLine("questionnaire results and preferences?");
   io_.PrintLine("Each takes up" + NumberItem(bytes_per_member) +
@@ -334,7 +335,7 @@ void Interview::ProfileLines() {
   for (;;) {
     c_.profile_lines =
         io_.AskNumber("How many lines for a user profile (0 for none)? ", 0, 20);
-    long records = (c_.max_users + c_.max_users / 10L) * c_.profile_lines;
+    long records = ExpectedProfileRecords(c_.max_users, c_.profile_lines);
     if (records <= kMostRecords) return;
     io_.Error("That takes" + NumberItem(records) +
               "profile records; the profile file can hold at most 32767.");

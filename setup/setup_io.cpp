@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "shared/ascii_case.h"
 #include "shared/text_items.h"
 
 namespace {
@@ -20,10 +21,7 @@ std::string StripUpper(std::string_view text) {
   size_t b = text.find_first_not_of(' ');
   if (b == std::string_view::npos) return "";
   size_t e = text.find_last_not_of(' ');
-  std::string out(text.substr(b, e - b + 1));
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
+  return UpperAscii(text.substr(b, e - b + 1));
 }
 
 // The whole answer must be a number: an optional sign, digits with an

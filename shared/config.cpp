@@ -60,35 +60,86 @@ std::string NumberText(long n) { return (n < 0 ? "-" : " ") + std::to_string(n <
 
 std::string NumberItem(long n) { return NumberText(n) + " "; }
 
+const std::vector<ConfigField>& ConfigurationFields() {
+  using K = ConfigField::Kind;
+  using C = Configuration;
+  // Record numbers are 16-bit; a question has at most 26 choices.
+  constexpr int kMostRecords = 32767;
+  constexpr int kMostChoices = 26;
+  auto number = [](int line, const char* name, int C::*m) { return ConfigField{line, name, K::kInteger, m}; };
+  auto ranged = [](int line, const char* name, int C::*m, int low, int high) {
+    ConfigField f{line, name, K::kInteger, m};
+    f.checked = true;
+    f.low = low;
+    f.high = high;
+    return f;
+  };
+  auto flag = [](int line, const char* name, bool C::*m) {
+    ConfigField f{line, name, K::kFlag};
+    f.flag = m;
+    return f;
+  };
+  auto text = [](int line, const char* name, std::string C::*m, K kind, bool only_named_bbs) {
+    ConfigField f{line, name, kind};
+    f.text = m;
+    f.only_named_bbs = only_named_bbs;
+    return f;
+  };
+  auto levels = [](int line, const char* name, std::array<int, 10> C::*m) {
+    ConfigField f{line, name, K::kLevels};
+    f.levels = m;
+    return f;
+  };
+  static const std::vector<ConfigField> fields = {
+      ranged(1, "max_users", &C::max_users, 0, kMostRecords),
+      ranged(2, "question_count", &C::question_count, 0, kMostRecords),
+      ranged(3, "max_answers", &C::max_answers, 1, kMostChoices),
+      ranged(4, "max_preferences", &C::max_preferences, 1, kMostChoices),
+      number(5, "idle_limit", &C::idle_limit),
+      flag(6, "drop_dtr", &C::drop_dtr),
+      number(7, "session_limit", &C::session_limit),
+      text(8, "drop_file_path", &C::drop_file_path, K::kText, false),
+      levels(9, "allow_levels", &C::allow_levels),
+      levels(10, "deny_levels", &C::deny_levels),
+      number(11, "sysop_level", &C::sysop_level),
+      text(12, "sysop_password", &C::sysop_password, K::kText, false),
+      number(13, "new_user_level", &C::new_user_level),
+      number(14, "access_level", &C::access_level),
+      flag(15, "rts_cts", &C::rts_cts),
+      flag(16, "questionnaire_required", &C::questionnaire_required),
+      number(17, "inactive_days", &C::inactive_days),
+      flag(18, "sysop_anonymous", &C::sysop_anonymous),
+      number(19, "bbs_type", &C::bbs_type),
+      number(20, "local_display", &C::local_display),
+      flag(21, "use_fossil", &C::use_fossil),
+      ranged(22, "profile_lines", &C::profile_lines, 0, 20),
+      flag(23, "local_password", &C::local_password),
+      text(24, "bbs_name", &C::bbs_name, K::kWholeLine, true),
+      text(25, "sysop_first_name", &C::sysop_first_name, K::kWholeLine, true),
+      text(26, "sysop_last_name", &C::sysop_last_name, K::kWholeLine, true),
+  };
+  return fields;
+}
+
 std::string FormatConfiguration(const Configuration& c) {
   std::string out;
-  out += IntegerLine(c.max_users);
-  out += IntegerLine(c.question_count);
-  out += IntegerLine(c.max_answers);
-  out += IntegerLine(c.max_preferences);
-  out += IntegerLine(c.idle_limit);
-  out += FlagLine(c.drop_dtr);
-  out += IntegerLine(c.session_limit);
-  out += c.drop_file_path + kLineEnd;
-  out += LevelLine(c.allow_levels);
-  out += LevelLine(c.deny_levels);
-  out += IntegerLine(c.sysop_level);
-  out += c.sysop_password + kLineEnd;
-  out += IntegerLine(c.new_user_level);
-  out += IntegerLine(c.access_level);
-  out += FlagLine(c.rts_cts);
-  out += FlagLine(c.questionnaire_required);
-  out += IntegerLine(c.inactive_days);
-  out += FlagLine(c.sysop_anonymous);
-  out += IntegerLine(c.bbs_type);
-  out += IntegerLine(c.local_display);
-  out += FlagLine(c.use_fossil);
-  out += IntegerLine(c.profile_lines);
-  out += FlagLine(c.local_password);
-  if (c.bbs_type > 0) {
-    out += c.bbs_name + kLineEnd;
-    out += c.sysop_first_name + kLineEnd;
-    out += c.sysop_last_name + kLineEnd;
+  for (const ConfigField& f : ConfigurationFields()) {
+    if (f.only_named_bbs && c.bbs_type <= 0) continue;
+    switch (f.kind) {
+      case ConfigField::Kind::kInteger:
+        out += IntegerLine(c.*f.integer);
+        break;
+      case ConfigField::Kind::kFlag:
+        out += FlagLine(c.*f.flag);
+        break;
+      case ConfigField::Kind::kText:
+      case ConfigField::Kind::kWholeLine:
+        out += c.*f.text + kLineEnd;
+        break;
+      case ConfigField::Kind::kLevels:
+        out += LevelLine(c.*f.levels);
+        break;
+    }
   }
   return out;
 }
@@ -96,33 +147,26 @@ std::string FormatConfiguration(const Configuration& c) {
 Configuration ParseConfiguration(std::string_view text, platform::Where where) {
   ConfigReader r(text, where);
   Configuration c;
-  c.max_users = r.Integer();
-  c.question_count = r.Integer();
-  c.max_answers = r.Integer();
-  c.max_preferences = r.Integer();
-  c.idle_limit = r.Integer();
-  c.drop_dtr = r.Flag();
-  c.session_limit = r.Integer();
-  c.drop_file_path = r.Text();
-  for (int& level : c.allow_levels) level = r.Integer();
-  for (int& level : c.deny_levels) level = r.Integer();
-  c.sysop_level = r.Integer();
-  c.sysop_password = r.Text();
-  c.new_user_level = r.Integer();
-  c.access_level = r.Integer();
-  c.rts_cts = r.Flag();
-  c.questionnaire_required = r.Flag();
-  c.inactive_days = r.Integer();
-  c.sysop_anonymous = r.Flag();
-  c.bbs_type = r.Integer();
-  c.local_display = r.Integer();
-  c.use_fossil = r.Flag();
-  c.profile_lines = r.Integer();
-  c.local_password = r.Flag();
-  if (c.bbs_type > 0) {
-    c.bbs_name = r.WholeLine();
-    c.sysop_first_name = r.WholeLine();
-    c.sysop_last_name = r.WholeLine();
+  for (const ConfigField& f : ConfigurationFields()) {
+    // bbs_type stands before the lines that depend on it.
+    if (f.only_named_bbs && c.bbs_type <= 0) continue;
+    switch (f.kind) {
+      case ConfigField::Kind::kInteger:
+        c.*f.integer = r.Integer();
+        break;
+      case ConfigField::Kind::kFlag:
+        c.*f.flag = r.Flag();
+        break;
+      case ConfigField::Kind::kText:
+        c.*f.text = r.Text();
+        break;
+      case ConfigField::Kind::kWholeLine:
+        c.*f.text = r.WholeLine();
+        break;
+      case ConfigField::Kind::kLevels:
+        for (int& level : c.*f.levels) level = r.Integer();
+        break;
+    }
   }
   return c;
 }

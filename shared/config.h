@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -40,6 +41,34 @@ struct Configuration {
 };
 
 inline constexpr const char* kConfigFileName = "qpdoor.qp";
+
+// One line of qpdoor.qp: the reader, the writer and qpcheck all go by
+// this table.
+struct ConfigField {
+  enum class Kind {
+    kInteger,    // a number
+    kFlag,       // -1 or 0
+    kText,       // an item that ends at a comma or the line end
+    kWholeLine,  // the whole line
+    kLevels,     // ten numbers on one line
+  };
+  int line;
+  const char* name;
+  Kind kind;
+  int Configuration::*integer = nullptr;  // kInteger
+  bool Configuration::*flag = nullptr;    // kFlag
+  std::string Configuration::*text = nullptr;  // kText, kWholeLine
+  std::array<int, 10> Configuration::*levels = nullptr;  // kLevels
+  // The file holds the line only for bbs_type above 0.
+  bool only_named_bbs = false;
+  // The range qpcheck holds the value to, where it checks one.
+  bool checked = false;
+  int low = 0;
+  int high = 0;
+};
+
+// The lines of the file in their order.
+const std::vector<ConfigField>& ConfigurationFields();
 
 // The file's exact text (CR LF line ends; 23 lines for bbs_type 0, 26
 // otherwise). idle_limit is written as held (minutes).

@@ -6,16 +6,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include "shared/ascii_case.h"
+
 namespace {
 
 constexpr const char* kSaltAlphabet =
     "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 // Compares without stopping at the first difference.
 bool SameBytes(const std::string& a, const std::string& b) {
@@ -51,10 +47,10 @@ std::string HashSysopPassword(const std::string& password_upper) {
 
 bool CheckSysopPassword(const std::string& stored, const std::string& typed_upper) {
   if (stored.empty()) return false;  // a missing password opens nothing
-  std::string typed = Upper(typed_upper);
+  std::string typed = UpperAscii(typed_upper);
   if (stored.rfind("$6$", 0) == 0) {
     std::string hash = Crypt(typed, stored);
     return !hash.empty() && SameBytes(hash, stored);
   }
-  return SameBytes(Upper(stored), typed);
+  return SameBytes(UpperAscii(stored), typed);
 }

@@ -1,5 +1,6 @@
 #include "shared/questionnaire.h"
 
+#include "shared/int16.h"
 #include "shared/text_file.h"
 #include "shared/text_items.h"
 
@@ -7,18 +8,6 @@ namespace {
 
 constexpr int kNoLimit = 255;
 constexpr int kMostChoices = 26;
-
-void PutInt16(std::string& out, int16_t v) {
-  uint16_t u = static_cast<uint16_t>(v);
-  out += static_cast<char>(u & 0xff);
-  out += static_cast<char>(u >> 8);
-}
-
-int16_t GetInt16(std::string_view bytes, size_t at) {
-  unsigned lo = at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0;
-  unsigned hi = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
-  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-}
 
 std::string Stripped(std::string_view s) {
   size_t b = s.find_first_not_of(" \t");

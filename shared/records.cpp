@@ -2,20 +2,9 @@
 
 #include <algorithm>
 
+#include "shared/int16.h"
+
 namespace {
-
-void PutInt16(std::string& out, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  out.push_back(static_cast<char>(u & 0xFF));
-  out.push_back(static_cast<char>(u >> 8));
-}
-
-int16_t GetInt16(std::string_view bytes, size_t at) {
-  if (bytes.size() < at + 2) return 0;
-  const auto lo = static_cast<unsigned char>(bytes[at]);
-  const auto hi = static_cast<unsigned char>(bytes[at + 1]);
-  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-}
 
 // The part of a field present in bytes, padded with fill to width.
 std::string Field(std::string_view bytes, size_t at, size_t width, char fill) {
@@ -68,17 +57,9 @@ std::string_view TrimmedNameIn(std::string_view record) {
 int16_t StatusIn(std::string_view record) { return GetInt16(record, 30); }
 int16_t ProfileStartIn(std::string_view record) { return GetInt16(record, 32); }
 
-void SetStatusIn(char* record, int16_t status) {
-  const auto u = static_cast<uint16_t>(status);
-  record[30] = static_cast<char>(u & 0xFF);
-  record[31] = static_cast<char>(u >> 8);
-}
+void SetStatusIn(char* record, int16_t status) { SetInt16At(record + 30, status); }
 
-void SetProfileStartIn(char* record, int16_t start) {
-  const auto u = static_cast<uint16_t>(start);
-  record[32] = static_cast<char>(u & 0xFF);
-  record[33] = static_cast<char>(u >> 8);
-}
+void SetProfileStartIn(char* record, int16_t start) { SetInt16At(record + 32, start); }
 
 void SetDeletedNameIn(char* record) {
   const std::string name = UserRecord::DeletedName();
@@ -87,7 +68,7 @@ void SetDeletedNameIn(char* record) {
 
 UserRecord UserRecord::Make(std::string_view name, int status) {
   UserRecord u;
-  u.user_name = Padded(name, kUserNameLength);
+  u.user_name = PaddedUserName(name);
   u.user_status = static_cast<int16_t>(status);
   return u;
 }
@@ -120,6 +101,8 @@ ProfileRecord ProfileRecord::Never() {
   p.line_text = std::string(kProfileTextLength, ' ');
   return p;
 }
+
+std::string PaddedUserName(std::string_view name) { return Padded(name, kUserNameLength); }
 
 std::string StoredName(std::string_view name) {
   std::string out(name.substr(0, kUserNameLength));

@@ -3,6 +3,7 @@
 // field) and qpprof.qp (82-byte ProfileRecord).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,6 +63,22 @@ void SetStatusIn(char* record, int16_t status);
 void SetProfileStartIn(char* record, int16_t start);
 void SetDeletedNameIn(char* record);
 
+// The AnswerRecord of a questionnaire: a slot of answer_width bytes for
+// each question, then a slot of preference_width bytes for each.
+struct AnswerLayout {
+  int questions = 0;
+  int answer_width = 0;      // max_answers
+  int preference_width = 0;  // max_preferences
+
+  long Length() const { return static_cast<long>(questions) * (answer_width + preference_width); }
+  // Where the slots of question q (from 1) start.
+  size_t AnswerAt(int q) const { return static_cast<size_t>(q - 1) * static_cast<size_t>(answer_width); }
+  size_t PreferenceAt(int q) const {
+    return static_cast<size_t>(questions) * static_cast<size_t>(answer_width) +
+           static_cast<size_t>(q - 1) * static_cast<size_t>(preference_width);
+  }
+};
+
 struct ProfileRecord {
   char line_kind = 'U';  // U never used, D freed, B first line, L following line
   uint8_t lines_left = 0;
@@ -72,5 +89,7 @@ struct ProfileRecord {
   static ProfileRecord Never();
 };
 
+// The user_name field as stored: cut to 30 characters, space-padded.
+std::string PaddedUserName(std::string_view name);
 // The member name in its stored form: cut to 30 characters, trailing spaces removed.
 std::string StoredName(std::string_view name);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "door/datebook/datebook.h"
-#include "door/datebook/record_file.h"
+#include "door/datebook/profile_book.h"
+#include "shared/profile_file.h"
 #include "shared/records.h"
 #include "shared/text_items.h"
 #include "door/session/terminal.h"
@@ -32,31 +33,16 @@ struct ProfileEdit {
 bool HasUserRecord(const Session& s) { return !s.entry.guest && s.entry.current_record > 0; }
 bool HasProfileFile(const Session& s) { return s.config.profile_lines > 0 && s.entry.profiles; }
 
-// Reads the caller's run: a "B" record and the "L" records after it, within
-// the file and at most profile_lines of them.
+// Reads the caller's run, its lines without surrounding spaces.
 std::vector<std::string> LoadProfile(Session& s) {
   std::vector<std::string> lines;
   if (!HasProfileFile(s)) return lines;
-  const int start = ReadUser(s, s.entry.current_record).profile_start;
-  if (start <= 0) return lines;
-  const int records = ProfileRecordCount(s);
-  for (int r = start; r <= records && static_cast<int>(lines.size()) < s.config.profile_lines;
-       ++r) {
-    const ProfileRecord p = ReadProfileRecord(s, r);
-    const bool first = p.line_kind == 'B' && lines.empty();
-    if (!first && p.line_kind != 'L') break;
-    lines.push_back(Trimmed(p.line_text));
+  SessionProfileBook book(s);
+  const int start = book.ProfileStart(s.entry.current_record);
+  for (const std::string& line : ReadProfileRun(book, start, s.config.profile_lines)) {
+    lines.push_back(Trimmed(line));
   }
   return lines;
-}
-
-ProfileRecord Record(char kind, int lines_left, std::string_view text) {
-  ProfileRecord p;
-  p.line_kind = kind;
-  p.lines_left = static_cast<uint8_t>(lines_left);
-  p.line_text = std::string(text.substr(0, kProfileTextLength));
-  p.line_text.resize(kProfileTextLength, ' ');
-  return p;
 }
 
 // The two-column line number and ": ".
@@ -195,70 +181,15 @@ void EditLine(ProfileEdit& e) {
   }
 }
 
-// Finds c free records: the end of the file in grow mode, else the first
-// free run that is long enough or the never-used area.
-std::optional<int> FindNewRun(Session& s, int c) {
-  const int records = ProfileRecordCount(s);
-  if (s.config.max_users == 0) return records + 1;
-  for (int r = 1; r < records;) {
-    const ProfileRecord p = ReadProfileRecord(s, r);
-    if (p.line_kind == 'D' && p.lines_left >= c) return r;
-    if (p.line_kind == 'U') {
-      if (r + c < records) return r;
-      break;
-    }
-    // A damaged count of 0 still moves on.
-    r += std::max<int>(1, p.lines_left);
-  }
-  return std::nullopt;
-}
-
-// Writes records first..first+n-1 as a free run with its countdown.
-void WriteFreeRun(Session& s, int first, int n) {
-  std::vector<ProfileRecord> run;
-  for (int k = 1; k <= n; ++k) run.push_back(Record('D', n - k + 1, ""));
-  WriteProfileRun(s, first, run);
-}
-
 // Writes the buffer back: in place when the old run is long enough, else
 // into a new run. False when no room was found (nothing written).
 bool SaveProfile(ProfileEdit& e) {
   Session& s = e.s;
-  const int count = e.count();
-  // The room search and the writes are one step for every node on the
-  // installation: two callers saving at once must not take the same run.
-  // The lock is on the users file, which (unlike qpprof.qp, replaced by the
-  // daily compaction) stays the same file for the whole session.
-  FileLockGuard lock(s.files, kUsersFileName);
-  // Only the run the member still has is reused or freed: another node may
-  // have cleared it since it was loaded.
-  UserRecord u = ReadUser(s, s.entry.current_record);
-  const int old_start = u.profile_start;
-  const int stored = old_start > 0 && old_start == e.loaded_start ? e.stored_line_count : 0;
-  int start = old_start;
-  if (stored < count) {
-    const auto found = FindNewRun(s, count);
-    if (!found) {
-      SendText(s, "No room to save profile.  Try again tomorrow.", SendMode::kLine);
-      return false;
-    }
-    start = *found;
-  }
-  std::vector<ProfileRecord> run;
-  for (int n = 1; n <= count; ++n) run.push_back(Record(n == 1 ? 'B' : 'L', count - n + 1, e.lines[n - 1]));
-  if (start == old_start && stored > count) {
-    // Shrunk in place: the tail becomes a free run in the same write.
-    for (int n = count + 1; n <= stored; ++n) run.push_back(Record('D', stored - n + 1, ""));
-  }
-  WriteProfileRun(s, start, run);
-  if (start != old_start) {
-    // The new run is complete before the member points at it, and the old
-    // one is freed only after: a failure at any write leaves him a whole
-    // profile (the old or the new) and at most a run nobody points at,
-    // which the daily compaction drops.
-    u.profile_start = static_cast<int16_t>(start);
-    WriteUser(s, s.entry.current_record, u);
-    if (stored > 0) WriteFreeRun(s, old_start, stored);
+  SessionProfileBook book(s);
+  if (!StoreProfileRun(book, s.entry.current_record, e.lines, e.stored_line_count, e.loaded_start,
+                       s.config.max_users == 0)) {
+    SendText(s, "No room to save profile.  Try again tomorrow.", SendMode::kLine);
+    return false;
   }
   SendText(s, "Profile stored", SendMode::kLine);
   return true;
@@ -318,22 +249,16 @@ void RunMenu(ProfileEdit& e) {
 
 void FreeProfileRun(Session& s, int n) {
   if (!HasUserRecord(s)) return;
-  UserRecord u = ReadUser(s, s.entry.current_record);
-  const int start = u.profile_start;
-  // The member lets go of the run before it is freed, so that a failure in
-  // between leaves a run nobody points at rather than a member pointing at
-  // freed records.
-  u.profile_start = 0;
-  WriteUser(s, s.entry.current_record, u);
-  if (start > 0 && HasProfileFile(s)) WriteFreeRun(s, start, n);
+  SessionProfileBook book(s);
+  ReleaseProfileRun(book, s.entry.current_record, n, HasProfileFile(s));
 }
 
-void EditProfile(Session& s, int mode) {
+void EditProfile(Session& s, ProfileEditMode mode) {
   if (!HasUserRecord(s)) return;
   ProfileEdit e{s, LoadProfile(s)};
   e.stored_line_count = e.count();
   if (HasProfileFile(s)) e.loaded_start = ReadUser(s, s.entry.current_record).profile_start;
-  if (mode == 1) {
+  if (mode == ProfileEditMode::kClear) {
     FreeProfileRun(s, e.stored_line_count);
     return;
   }

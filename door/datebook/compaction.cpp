@@ -9,6 +9,8 @@
 #include "door/datebook/record_file.h"
 #include "door/session/progress_dots.h"
 #include "door/session/terminal.h"
+#include "shared/int16.h"
+#include "shared/profile_file.h"
 
 namespace {
 
@@ -17,17 +19,6 @@ constexpr std::string_view kJournalEnd = "END.";
 constexpr size_t kEntryLength = 2 + 2 + 2 + kUserNameLength;
 // The new file is written in pieces of about this size.
 constexpr size_t kWriteChunk = 64 * 1024;
-
-void PutInt16(std::string& out, int v) {
-  const auto u = static_cast<uint16_t>(v);
-  out.push_back(static_cast<char>(u & 0xFF));
-  out.push_back(static_cast<char>(u >> 8));
-}
-
-int GetInt16(std::string_view b, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
-                                                    (static_cast<unsigned char>(b[at + 1]) << 8)));
-}
 
 // Users records read and rewritten at once by ApplyJournal, read at once by
 // the compaction's scan.
@@ -107,9 +98,7 @@ std::string EncodeJournal(const std::vector<StartChange>& changes) {
     PutInt16(out, c.record);
     PutInt16(out, c.old_start);
     PutInt16(out, c.new_start);
-    std::string name = c.name.substr(0, kUserNameLength);
-    name.resize(kUserNameLength, ' ');
-    out += name;
+    out += PaddedUserName(c.name);
   }
   out += kJournalEnd;
   return out;
@@ -193,7 +182,7 @@ void CompactProfiles(Session& s) {
         const size_t at = static_cast<size_t>(count) * kProfileRecordLength;
         if (at + kProfileRecordLength > run.size()) break;
         const char kind = run[at];
-        if (!((kind == 'B' && count == 0) || kind == 'L')) break;
+        if (!ContinuesProfile(kind, count)) break;
         out.Add(run.substr(at, kProfileRecordLength));
         ++next;
         ++count;
@@ -206,7 +195,7 @@ void CompactProfiles(Session& s) {
   }
   if (s.config.max_users != 0) {
     const int slots = s.entry.slot_count;
-    const long total = static_cast<long>(slots / 10 + slots) * lines;
+    const long total = ExpectedProfileRecords(slots, lines);
     const std::string never = ProfileRecord::Never().Encode();
     for (long rec = next; rec <= total; ++rec) {
       out.Add(never);

@@ -37,7 +37,7 @@ void OpenDateBook(Session& s) {
   e.grow_mode = c.max_users == 0;
   e.slot_count = e.grow_mode ? std::min(WholeRecords(*e.users, kUserRecordLength), kMaxSlots)
                              : std::min(c.max_users, kMaxSlots);
-  e.answer_length = std::max(0, c.question_count * (c.max_answers + c.max_preferences));
+  e.answer_length = std::max(0, static_cast<int>(AnswerLayout{c.question_count, c.max_answers, c.max_preferences}.Length()));
   e.answers = s.files.Open(kAnswersFileName, platform::OpenMode::kReadWrite);
   e.answer_record.assign(static_cast<size_t>(e.answer_length), ' ');
   if (!s.files.Exists(kQuestFileName)) s.files.Open(kQuestFileName, platform::OpenMode::kReadWrite);

@@ -101,7 +101,7 @@ void Rename(Session& s) {
       continue;
     }
     UserRecord u = ReadUser(s, s.entry.current_record);
-    u.user_name = UserRecord::Make(first + " " + last, 0).user_name;
+    u.user_name = PaddedUserName(first + " " + last);
     WriteUser(s, s.entry.current_record, u);
     return;
   }

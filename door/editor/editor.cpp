@@ -131,7 +131,7 @@ Next HandleLine(Session& s) {
     return Next::kPrompt;
   }
   if (pair == "PR" && s.config.profile_lines > 0 && !d.preference_mode) {
-    EditProfile(s, 0);
+    EditProfile(s, ProfileEditMode::kEdit);
     return Next::kPrompt;
   }
   if (d.full_display) EnterAnswers(s, 1);

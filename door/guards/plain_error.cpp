@@ -1,9 +1,9 @@
 #include "door/guards/plain_error.h"
 
-#include <cctype>
 #include <cerrno>
 #include <string_view>
 
+#include "shared/ascii_case.h"
 #include "shared/config.h"
 #include "shared/failure_words.h"
 
@@ -14,13 +14,8 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool IsDropFile(const std::string& name) {
-  const std::string n = Upper(name);
+  const std::string n = UpperAscii(name);
   if (n.rfind("DORINFO", 0) == 0 && n.size() == 12 && n.compare(8, 4, ".DEF") == 0) return true;
   for (const char* f : {"CALLINFO.BBS", "PCBOARD.SYS", "DOOR.SYS", "DOOR32.SYS", "USERS"})
     if (n == f) return true;

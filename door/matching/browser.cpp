@@ -2,6 +2,8 @@
 #include <string>
 
 #include "door/datebook/datebook.h"
+#include "door/datebook/profile_book.h"
+#include "shared/profile_file.h"
 #include "shared/records.h"
 #include "door/editor/question_display.h"
 #include "door/guards/timer.h"
@@ -49,12 +51,12 @@ void ShowAnswers(Session& s, std::string answer_record) {
 void ShowProfile(Session& s, const UserRecord& user, const std::optional<RemoteMember>& remote) {
   const int limit = remote ? remote->store->header.profile_lines : s.config.profile_lines;
   if (user.profile_start <= 0 || limit <= 0 || (!remote && !s.entry.profiles)) return;
-  const int records = remote ? remote->ProfileRecords() : ProfileRecordCount(s);
+  SessionProfileBook local(s);
+  ProfileBytes remote_file(remote ? remote->profiles() : std::string_view());
+  ProfileRecords& file = remote ? static_cast<ProfileRecords&>(remote_file) : local;
   int shown = 0;
-  for (int r = user.profile_start; r <= records; ++r) {
-    if (shown >= limit || s.term.abort_output) break;
-    const ProfileRecord p = remote ? remote->Profile(r) : ReadProfileRecord(s, r);
-    if (!((p.line_kind == 'B' && shown == 0) || p.line_kind == 'L')) break;
+  for (const std::string& line : ReadProfileRun(file, user.profile_start, limit)) {
+    if (s.term.abort_output) break;
     if (shown == 0) {
       SetColour(s, 12, 0);
       SendText(s, "", SendMode::kLine);
@@ -62,7 +64,7 @@ void ShowProfile(Session& s, const UserRecord& user, const std::optional<RemoteM
       SetColour(s, 6, 0);
       SendText(s, "", SendMode::kLine);
     }
-    std::string text = p.line_text;
+    std::string text = line;
     text.erase(text.find_last_not_of(' ') + 1);
     SendText(s, " " + text, SendMode::kLine);
     ++shown;

@@ -109,14 +109,6 @@ std::string RemoteMember::answer_record() const {
 
 std::string RemoteMember::ListName() const { return user().TrimmedName() + "@" + store->header.name; }
 
-ProfileRecord RemoteMember::Profile(int r) const {
-  if (r < 1 || r > ProfileRecords()) return ProfileRecord::Never();
-  return ProfileRecord::Decode(
-      std::string_view(store->profiles).substr(static_cast<size_t>(r - 1) * kProfileRecordLength, kProfileRecordLength));
-}
-
-int RemoteMember::ProfileRecords() const { return static_cast<int>(store->profiles.size() / kProfileRecordLength); }
-
 void ShowRemoteBoard(Session& s, const RemoteMember& member) {
   const StoreHeader& h = member.store->header;
   SetColour(s, 11, 0);

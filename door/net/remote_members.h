@@ -29,10 +29,8 @@ struct RemoteMember {
   std::string answer_record() const;
   // "Leo Martin@Dark Star"
   std::string ListName() const;
-  // The member's profile record r of the store (from 1); a never-used
-  // record past the end.
-  ProfileRecord Profile(int r) const;
-  int ProfileRecords() const;
+  // The store's profile file, read through the profile-file module.
+  std::string_view profiles() const { return store->profiles; }
 };
 std::optional<RemoteMember> RemoteEntry(Session& s, int entry);
 

@@ -8,6 +8,7 @@
 #include "door/session/events.h"
 #include "door/session/log.h"
 #include "platform/charset.h"
+#include "shared/ascii_case.h"
 #include "shared/text_file.h"
 
 namespace {
@@ -293,17 +294,9 @@ std::string Trimmed(std::string_view text) {
   return t;
 }
 
-void UpperCase(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-}
+void UpperCase(std::string& text) { UpperCaseAscii(text); }
 
-std::string Upper(std::string_view text) {
-  std::string t(text);
-  UpperCase(t);
-  return t;
-}
+std::string Upper(std::string_view text) { return UpperAscii(text); }
 
 void ShowTextFile(Session& s, std::string_view name) {
   s.term.abort_output = false;

@@ -132,7 +132,7 @@ std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& o
     if (h.question_count < 0 || h.max_answers < 0 || h.max_preferences < 0 || h.members < 0 ||
         h.members > 32767)
       return fail(std::string(kStoreHeaderName) + " out of range");
-    s.answer_length = h.question_count * (h.max_answers + h.max_preferences);
+    s.answer_length = static_cast<int>(AnswerLayout{h.question_count, h.max_answers, h.max_preferences}.Length());
     s.user_bytes = ReadWhole(files, *folder + "/" + kUsersFileName);
     s.answers = ReadWhole(files, *folder + "/" + kAnswersFileName);
     s.extra_bytes = ReadWhole(files, *folder + "/" + kStoreMembersName);

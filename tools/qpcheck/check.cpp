@@ -10,6 +10,7 @@
 #include "shared/config.h"
 #include "shared/failure_words.h"
 #include "shared/questionnaire.h"
+#include "shared/profile_file.h"
 #include "shared/records.h"
 #include "tools/qpcheck/check_stores.h"
 
@@ -89,25 +90,16 @@ class Checker {
     } catch (const platform::DoorError& e) {
       throw Unreadable{std::string(kConfigFileName) + ": " + e.what()};
     }
-    struct Range {
-      int line;
-      const char* name;
-      int value, low, high;
-    } ranges[] = {
-        {1, "max_users", c_.max_users, 0, kMostRecords},
-        {2, "question_count", c_.question_count, 0, kMostRecords},
-        {3, "max_answers", c_.max_answers, 1, kMostChoices},
-        {4, "max_preferences", c_.max_preferences, 1, kMostChoices},
-        {22, "profile_lines", c_.profile_lines, 0, 20},
-    };
-    for (const Range& g : ranges) {
-      if (g.value >= g.low && g.value <= g.high) continue;
+    for (const ConfigField& g : ConfigurationFields()) {
+      if (!g.checked) continue;
+      const int value = c_.*g.integer;
+      if (value >= g.low && value <= g.high) continue;
       Fault(std::string(kConfigFileName) + " line " + std::to_string(g.line) + ": " + g.name + " " +
-            std::to_string(g.value) + " is outside " + std::to_string(g.low) + "-" + std::to_string(g.high));
+            std::to_string(value) + " is outside " + std::to_string(g.low) + "-" + std::to_string(g.high));
       layout_ok_ = false;
     }
     if (!layout_ok_) return;
-    const long profiles = static_cast<long>(c_.max_users + c_.max_users / 10) * c_.profile_lines;
+    const long profiles = ExpectedProfileRecords(c_.max_users, c_.profile_lines);
     if (profiles > kMostRecords) {
       Fault(std::string(kConfigFileName) + ": (max_users + max_users\\10) x profile_lines is " +
             std::to_string(profiles) + " profile records, more than " + std::to_string(kMostRecords));
@@ -208,7 +200,7 @@ class Checker {
     if (!layout_ok_ || c_.profile_lines <= 0) return;
     profiles_ = ReadWhole(kProfileFileName);
     const std::string& bytes = profiles_;
-    const int n = static_cast<int>(std::min<size_t>(bytes.size() / kProfileRecordLength, INT32_MAX));
+    const int n = ProfileBytes(bytes).Count();
     profile_count_ = n;
     r_.records += n;
     if (bytes.size() % kProfileRecordLength != 0) {
@@ -216,7 +208,7 @@ class Checker {
             " bytes, not a whole number of " + std::to_string(kProfileRecordLength) + "-byte records");
     }
     if (c_.max_users > 0) {
-      const long expected = static_cast<long>(c_.max_users + c_.max_users / 10) * c_.profile_lines;
+      const long expected = ExpectedProfileRecords(c_.max_users, c_.profile_lines);
       if (n != expected) {
         Fault(std::string(kProfileFileName) + ": " + std::to_string(n) + " records, but the configuration gives " +
               std::to_string(expected) + " ((max_users + max_users\\10) x profile_lines)");
@@ -227,7 +219,7 @@ class Checker {
     for (int r = 1; r <= n;) {
       const ProfileRecord p = Profile(r);
       const char kind = p.line_kind;
-      if (kind == 'U') {
+      if (kind == kNeverUsedLine) {
         if (p.lines_left != 0) {
           Fault(At(kProfileFileName, r) + "never-used record with countdown " + std::to_string(p.lines_left) +
                 " (0 expected)");
@@ -236,8 +228,8 @@ class Checker {
         ++r;
         continue;
       }
-      if (kind != 'B' && kind != 'D') {
-        if (kind == 'L') {
+      if (kind != kFirstLine && kind != kFreedLine) {
+        if (kind == kFollowingLine) {
           Fault(At(kProfileFileName, r) + "\"L\" record outside any profile");
         } else {
           Fault(At(kProfileFileName, r) + "line kind " + Kind(kind) + " is none of U, D, B, L");
@@ -252,12 +244,12 @@ class Checker {
       // compaction drops it.
       std::vector<std::string> problems;
       const int length = p.lines_left;
-      if (kind == 'B' && first_never) {
+      if (kind == kFirstLine && first_never) {
         problems.push_back(At(kProfileFileName, r) + "profile after the never-used record " +
                            std::to_string(first_never) + ", where the profile editor takes everything as free");
       }
       if (length == 0) problems.push_back(At(kProfileFileName, r) + Kind(kind) + " record with countdown 0");
-      if (kind == 'B' && length > c_.profile_lines) {
+      if (kind == kFirstLine && length > c_.profile_lines) {
         problems.push_back(At(kProfileFileName, r) + "profile of " + std::to_string(length) +
                            " lines, more than profile_lines (" + std::to_string(c_.profile_lines) + ")");
       }
@@ -265,7 +257,7 @@ class Checker {
         problems.push_back(At(kProfileFileName, r) + "run of " + std::to_string(length) +
                            " records runs past the end of the file (" + std::to_string(n) + " records)");
       }
-      const char follow = kind == 'B' ? 'L' : 'D';
+      const char follow = kind == kFirstLine ? kFollowingLine : kFreedLine;
       int next = std::min(std::max(r + length, r + 1), n + 1);
       for (int k = r + 1; k < r + length && k <= n; ++k) {
         const ProfileRecord q = Profile(k);
@@ -279,11 +271,11 @@ class Checker {
           break;
         }
       }
-      if (kind == 'B' && !member_starts_.count(r) && !problems.empty()) {
+      if (kind == kFirstLine && !member_starts_.count(r) && !problems.empty()) {
         Note(At(kProfileFileName, r) + "an unfinished profile that no member points at; the next daily "
              "compaction drops it");
       } else {
-        if (kind == 'B') profile_runs_[r] = next - r;
+        if (kind == kFirstLine) profile_runs_[r] = next - r;
         for (std::string& text : problems) Fault(std::move(text));
       }
       r = next;
@@ -291,8 +283,7 @@ class Checker {
   }
 
   ProfileRecord Profile(int r) const {
-    return ProfileRecord::Decode(
-        std::string_view(profiles_).substr(static_cast<size_t>(r - 1) * kProfileRecordLength, kProfileRecordLength));
+    return ProfileBytes(profiles_).Read(r);
   }
 
   void CheckUsers() {
@@ -349,7 +340,7 @@ class Checker {
         continue;
       }
       const char kind = Profile(start).line_kind;
-      if (kind != 'B') {
+      if (kind != kFirstLine) {
         Fault(At(kUsersFileName, r) + "profile_start " + std::to_string(start) + " points at a " + Kind(kind) +
               " record, not at the \"B\" record that begins a profile");
         continue;
@@ -370,7 +361,8 @@ class Checker {
     if (!layout_ok_) return;
     const int questions = c_.question_count;
     const int wa = c_.max_answers, wp = c_.max_preferences;
-    const long length = static_cast<long>(questions) * (wa + wp);
+    const AnswerLayout layout{questions, wa, wp};
+    const long length = layout.Length();
     const std::string bytes = ReadWhole(kAnswersFileName);
     if (length == 0) {
       if (!bytes.empty()) {
@@ -401,10 +393,10 @@ class Checker {
         const bool known = q <= static_cast<int>(questions_.size());
         const int choices = known ? questions_[static_cast<size_t>(q - 1)].choices : kMostChoices;
         const int limit = known ? std::min(questions_[static_cast<size_t>(q - 1)].limit, wa) : wa;
-        CheckSlot(r, q, record.substr(static_cast<size_t>((q - 1) * wa), static_cast<size_t>(wa)), false,
+        CheckSlot(r, q, record.substr(layout.AnswerAt(q), static_cast<size_t>(wa)), false,
                   choices, limit);
         CheckSlot(r, q,
-                  record.substr(static_cast<size_t>(questions * wa + (q - 1) * wp), static_cast<size_t>(wp)),
+                  record.substr(layout.PreferenceAt(q), static_cast<size_t>(wp)),
                   true, choices, wp);
       }
     }

@@ -4,6 +4,7 @@
 
 #include "shared/net/net_config.h"
 #include "shared/net/store.h"
+#include "shared/profile_file.h"
 #include "shared/records.h"
 
 namespace qpcheck {
@@ -23,7 +24,8 @@ void CheckStore(const RemoteStore& s, const Configuration& c, Result& r) {
           std::to_string(c.max_preferences) + "; the door passes over the store");
     return;
   }
-  const int profile_count = static_cast<int>(s.profiles.size() / kProfileRecordLength);
+  ProfileBytes profiles(s.profiles);
+  const int profile_count = profiles.Count();
   if (s.profiles.size() % kProfileRecordLength)
     fault(std::string(kProfileFileName) + ": not a whole number of records");
   std::vector<bool> owned(static_cast<size_t>(profile_count) + 1, false);
@@ -54,18 +56,16 @@ void CheckStore(const RemoteStore& s, const Configuration& c, Result& r) {
       fault(at + "profile_start " + std::to_string(u.profile_start) + " is outside " + kProfileFileName);
       continue;
     }
-    const ProfileRecord first = ProfileRecord::Decode(
-        std::string_view(s.profiles).substr(static_cast<size_t>(u.profile_start - 1) * kProfileRecordLength, kProfileRecordLength));
+    const ProfileRecord first = profiles.Read(u.profile_start);
     const int n = first.lines_left;
-    if (first.line_kind != 'B' || n < 1 || n > h.profile_lines || u.profile_start - 1 + n > profile_count) {
+    if (first.line_kind != kFirstLine || n < 1 || n > h.profile_lines || u.profile_start - 1 + n > profile_count) {
       fault(at + "profile_start " + std::to_string(u.profile_start) + " is not the start of a profile");
       continue;
     }
     for (int k = 0; k < n; ++k) {
       const int p = u.profile_start + k;
-      const ProfileRecord rec = ProfileRecord::Decode(
-          std::string_view(s.profiles).substr(static_cast<size_t>(p - 1) * kProfileRecordLength, kProfileRecordLength));
-      if (rec.line_kind != (k == 0 ? 'B' : 'L') || rec.lines_left != n - k || owned[static_cast<size_t>(p)])
+      const ProfileRecord rec = profiles.Read(p);
+      if (rec.line_kind != (k == 0 ? kFirstLine : kFollowingLine) || rec.lines_left != n - k || owned[static_cast<size_t>(p)])
         fault(std::string(kProfileFileName) + " record " + std::to_string(p) + ": breaks the profile of users record " +
               std::to_string(i + 1));
       owned[static_cast<size_t>(p)] = true;

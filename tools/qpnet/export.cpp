@@ -5,6 +5,7 @@
 #include "shared/config.h"
 #include "shared/net/listed.h"
 #include "shared/questionnaire.h"
+#include "shared/profile_file.h"
 #include "shared/records.h"
 #include "tools/qpnet/board.h"
 #include "tools/qpnet/crypto.h"
@@ -28,12 +29,8 @@ std::string_view Record(const std::string& file, size_t r, size_t length) {
 // The member's profile: the run from profile_start, "B" then "L" records.
 std::vector<std::string> ProfileLines(const std::string& profiles, int start, int limit) {
   std::vector<std::string> lines;
-  for (int r = start; r > 0 && static_cast<int>(lines.size()) < limit; ++r) {
-    const std::string_view bytes = Record(profiles, static_cast<size_t>(r - 1), kProfileRecordLength);
-    if (bytes.empty()) break;
-    const ProfileRecord p = ProfileRecord::Decode(bytes);
-    if (!((p.line_kind == 'B' && lines.empty()) || p.line_kind == 'L')) break;
-    std::string text = p.line_text;
+  ProfileBytes file(profiles);
+  for (std::string text : ReadProfileRun(file, start, limit)) {
     text.erase(text.find_last_not_of(' ') + 1);
     // Only what a listing may carry; a damaged byte is left out, not sent.
     std::erase_if(text, [](char ch) {
@@ -74,7 +71,8 @@ ExportResult Export(Context& c) {
   const std::string listed = c.files.Exists(kListedFileName) ? c.files.ReadAll(kListedFileName) : "";
   const std::string profiles =
       config.profile_lines > 0 && c.files.Exists(kProfileFileName) ? c.files.ReadAll(kProfileFileName) : "";
-  const size_t answer_length = static_cast<size_t>(config.question_count) * (config.max_answers + config.max_preferences);
+  const size_t answer_length = static_cast<size_t>(
+      AnswerLayout{config.question_count, config.max_answers, config.max_preferences}.Length());
   const size_t answers_part = static_cast<size_t>(config.question_count) * config.max_answers;
   const int64_t today = l.created / 86400;
 

@@ -4,6 +4,7 @@
 
 #include "shared/config.h"
 #include "shared/questionnaire.h"
+#include "shared/profile_file.h"
 #include "shared/records.h"
 #include "tools/qpnet/board.h"
 #include "tools/qpnet/crypto.h"
@@ -36,15 +37,8 @@ void WriteGeneration(Context& c, const Listing& l, const std::string& folder, in
     UserRecord u = UserRecord::Make(m.name, kAllowedToEnter | kQuestionnaireActive | days);
     if (!m.profile.empty()) {
       u.profile_start = static_cast<int16_t>(profile_record);
-      const int n = static_cast<int>(m.profile.size());
-      for (int k = 0; k < n; ++k) {
-        ProfileRecord p;
-        p.line_kind = k == 0 ? 'B' : 'L';
-        p.lines_left = static_cast<uint8_t>(n - k);
-        p.line_text = m.profile[static_cast<size_t>(k)];
-        profiles += p.Encode();
-      }
-      profile_record += n;
+      for (const ProfileRecord& p : ProfileRun(m.profile)) profiles += p.Encode();
+      profile_record += static_cast<int>(m.profile.size());
     }
     users += u.Encode();
     answers += m.answers;
