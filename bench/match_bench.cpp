@@ -144,7 +144,7 @@ int main() {
   auto door = [&] {
     const long before = PeakKiB();
     const int r = ++round_now;
-    s.matches.match_count = -1;
+    s.matches.Invalidate();
     s.display.show_unanswered = false;
     s.matches.detail_mode = false;
     // The Enter at the threshold prompt, then Q at the browser's prompt.
@@ -187,7 +187,7 @@ int main() {
   {
     std::vector<double> b, so;
     for (int i = 0; i < kRounds; ++i) {
-      s.matches.match_count = -1;
+      s.matches.Invalidate();
       const double t0 = limits::NowMs();
       BuildMatchList(s);
       b.push_back(limits::NowMs() - t0);

@@ -134,7 +134,7 @@ int main() {
   FindUser(s, 0);
 
   const double local = Millis([&] {
-    s.matches.match_count = -1;
+    s.matches.Invalidate();
     BuildMatchList(s);
   });
   const int local_listed = s.matches.match_count;
@@ -142,11 +142,11 @@ int main() {
   // The first run of a session, when nothing of the stores is in the
   // process yet (the files are in the page cache).
   const auto t0 = std::chrono::steady_clock::now();
-  s.matches.match_count = -1;
+  s.matches.Invalidate();
   BuildMatchList(s);
   const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   const double network = Millis([&] {
-    s.matches.match_count = -1;
+    s.matches.Invalidate();
     BuildMatchList(s);
   });
   const int listed = s.matches.match_count;

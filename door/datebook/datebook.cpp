@@ -44,14 +44,8 @@ void OpenDateBook(Session& s) {
   e.quest = s.files.Open(kQuestFileName, platform::OpenMode::kRead);
   // A compaction that a kill interrupted is finished before any profile is read.
   RecoverCompaction(s);
-  if (c.profile_lines > 0) {
-    ReopenProfiles(s);
-    e.profile_buffer.assign(static_cast<size_t>(c.profile_lines), "");
-  }
-  s.matches.match_record.assign(static_cast<size_t>(e.slot_count) + 5, 0);
-  s.matches.match_to_you.assign(static_cast<size_t>(e.slot_count) + 5, 0);
-  s.matches.you_to_them.assign(static_cast<size_t>(e.slot_count) + 5, 0);
-  s.matches.match_count = -1;
+  if (c.profile_lines > 0) ReopenProfiles(s);
+  s.matches.SizeFor(e.slot_count);
 }
 
 void CloseDateBook(Session& s) {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/files.h"
 
@@ -30,6 +29,4 @@ struct EntryState {
   bool remote_in_buffer = false;
   // The caller's answers-file record buffer: answers field, then preferences.
   std::string answer_record;
-
-  std::vector<std::string> profile_buffer;
 };

@@ -129,7 +129,7 @@ void ClearField(Session& s, bool preferences) {
   ReadAnswers(s);
   if (preferences) {
     SetPreferencesField(s, std::string(PreferencesField(s).size(), ' '));
-    s.matches.match_count = -1;
+    s.matches.Invalidate();
   } else {
     SetAnswersField(s, std::string(AnswersField(s).size(), ' '));
   }

@@ -15,7 +15,7 @@
 namespace {
 
 void StartAnswersFromStored(Session& s) {
-  if (s.entry.session_only_preferences) s.matches.match_count = -1;
+  if (s.entry.session_only_preferences) s.matches.Invalidate();
   s.entry.session_only_preferences = false;
 }
 
@@ -186,3 +186,9 @@ void EditAnswers(Session& s) {
     if (next == Next::kQuit) return;
   }
 }
+
+void ShowPreferenceField(Session& s, bool preferences) { s.display.preference_mode = preferences; }
+
+void ShowUnansweredQuestions(Session& s, bool show) { s.display.show_unanswered = show; }
+
+bool ShowsUnansweredQuestions(const Session& s) { return s.display.show_unanswered; }

@@ -7,7 +7,7 @@
 
 void LeaveDoor(Session& s) {
   SetColour(s, 14, 0);
-  if (s.options.local_mode && !s.line.console_session) {
+  if (IsLocalSession(s)) {
     SendText(s, std::string(kCrLf) + "Program is finished, returning to DOS!", SendMode::kLine);
   } else {
     SendText(s, std::string(kCrLf) + "Returning to " + s.config.bbs_name + " (10-20 seconds)...",

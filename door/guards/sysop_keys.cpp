@@ -67,7 +67,7 @@ bool CountsAsSysop(const Session& s) {
   const std::string& last = s.caller.caller_last_name;
   if (first == s.config.sysop_first_name && last == s.config.sysop_last_name) return true;
   if (first == "Sysop" && last.empty()) return true;
-  return s.options.local_mode && !s.line.console_session;
+  return IsLocalSession(s);
 }
 
 void LockedOutHelp(Session& s) {

@@ -3,6 +3,7 @@
 
 #include "door/datebook/datebook.h"
 #include "shared/records.h"
+#include "door/editor/editor.h"
 #include "door/editor/question_display.h"
 #include "door/guards/timer.h"
 #include "door/matching/brief_line.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-bool DetailMode(const Session& s) { return s.display.show_unanswered; }
+bool DetailMode(const Session& s) { return ShowsUnansweredQuestions(s); }
 
 void CountLine(Session& s) {
   if (++s.term.page_lines > 20) {
@@ -133,11 +134,11 @@ Step BrowseCommand(Session& s) {
       return Step::kPromptAgain;
     case 'B':
       if (!DetailMode(s)) break;
-      s.display.show_unanswered = false;
+      ShowUnansweredQuestions(s, false);
       return Step::kShow;
     case 'D':
       if (DetailMode(s)) break;
-      s.display.show_unanswered = true;
+      ShowUnansweredQuestions(s, true);
       return Step::kShow;
     case 'N':
       return StepToNext(s) ? Step::kShow : Step::kPromptAgain;
@@ -155,7 +156,7 @@ Step BrowseCommand(Session& s) {
         return Step::kPromptAgain;
       }
       m.browse_position = static_cast<int>(n);
-      s.display.show_unanswered = true;
+      ShowUnansweredQuestions(s, true);
       return Step::kShow;
     }
   }
@@ -188,7 +189,7 @@ void ShowMatch(Session& s) {
 
 void BrowseLoop(Session& s) {
   auto& m = s.matches;
-  s.display.preference_mode = false;
+  ShowPreferenceField(s, false);
   Step step = Step::kShow;
   for (;;) {
     switch (step) {

@@ -54,7 +54,7 @@ void ShowStatusLine(Session& s) {
   field(6, 15, s.caller.caller_first_name + " " + s.caller.caller_last_name);
   field(36, 12, s.config.use_fossil ? "F" : "B");
   std::string kind;
-  if (s.options.local_mode && !s.line.console_session) {
+  if (IsLocalSession(s)) {
     kind = "Local";
   } else if (s.config.bbs_type == 1) {
     kind = "WC!";

@@ -18,8 +18,6 @@
 
 namespace {
 
-bool LocalSession(const Session& s) { return s.options.local_mode && !s.line.console_session; }
-
 bool NamesAre(const Session& s, const std::string& first, const std::string& last) {
   return s.caller.caller_first_name == first && s.caller.caller_last_name == last;
 }
@@ -67,7 +65,7 @@ void CheckAccess(Session& s) {
 // The caller is not in the date book: refuse, add or admit as a guest.
 void JoinDateBook(Session& s) {
   const std::string& first = s.caller.caller_first_name;
-  if (s.caller.security_level < s.config.new_user_level && !LocalSession(s)) {
+  if (s.caller.security_level < s.config.new_user_level && !IsLocalSession(s)) {
     SendText(s, std::string(kCrLf) + "Sorry " + first + ", but you are not a member here.",
              SendMode::kLine);
     WriteLog(s, "Attempted new user with insufficient security!");
@@ -136,7 +134,7 @@ void Logon(Session& s) {
   SetColour(s, 2, 0);
 
   // Whoever sits at the console in a /L session already has sysop rights.
-  if (!LocalSession(s)) CheckAccess(s);
+  if (!IsLocalSession(s)) CheckAccess(s);
 
   s.rights.is_new_member = false;
   if (!FindUser(s, 1)) JoinDateBook(s);

@@ -56,3 +56,8 @@ struct Session {
 // Environment lookup through the session's hook (the process environment
 // when none is set).
 std::optional<std::string> GetEnv(Session& s, std::string_view name);
+
+// The sysop runs the door on his own screen (/L) and no drop file made it a
+// console session for a caller: there is no BBS to return to and no caller
+// to check.
+inline bool IsLocalSession(const Session& s) { return s.options.local_mode && !s.line.console_session; }

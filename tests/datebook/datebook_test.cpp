@@ -24,7 +24,6 @@ TEST(DateBook, OpenSizesTheSessionFromTheConfiguration) {
   EXPECT_EQ(s.entry.answer_record, std::string(18, ' '));
   EXPECT_EQ(s.matches.match_record.size(), 15u);
   EXPECT_EQ(s.matches.match_count, -1);
-  EXPECT_EQ(s.entry.profile_buffer.size(), 3u);
 }
 
 TEST(DateBook, LookupPassesDeletedSlotsAndStopsAtTheFirstNeverUsedOne) {

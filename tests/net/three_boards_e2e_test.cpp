@@ -301,7 +301,7 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   }
   ASSERT_NO_FATAL_FAILURE(round(first));
   EXPECT_EQ(c_members(), 0);
-  book.s->matches.match_count = -1;  // Ann's next call: a session's list is its own
+  book.s->matches.Invalidate();  // Ann's next call: a session's list is its own
   const std::string after = book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "Q"}});
   EXPECT_EQ(after.find("@Dark Star"), std::string::npos) << after;
   EXPECT_NE(after.find("Cy Local"), std::string::npos) << after;
