@@ -106,14 +106,14 @@ int main() {
   platform::Console console;
   Session s(console, clock, files);
   s.config = ReadConfiguration(files);
-  s.caller.caller_first_name = "Ann";
-  s.caller.caller_last_name = "Lee";
+  s.caller.first_name = "Ann";
+  s.caller.last_name = "Lee";
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 1;
   s.line.line = platform::MakeFdLine(sv[1]);
   s.line.port_open = true;
   OpenDateBook(s);
-  FindUser(s, 0);
+  FindUser(s);
 
   std::atomic<bool> stop{false};
   std::atomic<int> round_seen{-1};

@@ -128,10 +128,10 @@ int main() {
   Session& s = h.NewSession();
   s.config = ReadConfiguration(h.files());
   s.options.local_mode = true;
-  s.caller.caller_first_name = "Ann";
-  s.caller.caller_last_name = "Lee";
+  s.caller.first_name = "Ann";
+  s.caller.last_name = "Lee";
   OpenDateBook(s);
-  FindUser(s, 0);
+  FindUser(s);
 
   const double local = Millis([&] {
     s.matches.Invalidate();

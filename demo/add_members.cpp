@@ -196,11 +196,11 @@ int AddMembers(const std::string& dir) {
   uint32_t seed = 1;
   for (const Sample& sample : kSamples) {
     Dice dice(seed++);
-    s.caller.caller_first_name = sample.first;
-    s.caller.caller_last_name = sample.last;
-    NormaliseName(s.caller.caller_first_name);
-    NormaliseName(s.caller.caller_last_name);
-    if (FindUser(s, 0)) {
+    s.caller.first_name = sample.first;
+    s.caller.last_name = sample.last;
+    NormaliseName(s.caller.first_name);
+    NormaliseName(s.caller.last_name);
+    if (FindUser(s)) {
       ++present;
       continue;
     }

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.config.idle_limit = 30;
   s.config.local_display = 1 + (flags >> 3 & 1);
   s.config.bbs_name = "Fuzz BBS";
-  s.caller.caller_first_name = "Fuzz";
+  s.caller.first_name = "Fuzz";
   s.caller.ansi_caller = flags & 1;
   s.line.line = std::make_unique<qpfuzz::ByteLine>(
       std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));

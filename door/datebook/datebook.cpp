@@ -115,8 +115,8 @@ void WriteAnswers(Session& s) {
   WriteAnswerRecord(s, s.entry.current_record, s.entry.answer_record);
 }
 
-bool FindUser(Session& s, int mode) {
-  if (mode == 2) return false;
+bool FindUser(Session& s, FindMode mode) {
+  if (mode == FindMode::kSkip) return false;
   auto& e = s.entry;
   const std::string name = StoredName(MemberName(s));
   int stop = e.slot_count + 1;
@@ -156,7 +156,7 @@ bool AddUser(Session& s) {
     e.slot_count = std::max(e.slot_count, std::min(WholeRecords(users, kUserRecordLength), kMaxSlots));
   }
   // The same caller may have joined on another node since the lookup.
-  if (FindUser(s, 0)) return false;
+  if (FindUser(s)) return false;
   int slot = 0;
   UserRecord u;
   ScanUsers(s, 1, e.slot_count, [&](int r, const UserRecord& rec) {

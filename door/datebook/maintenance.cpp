@@ -77,7 +77,7 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
       if (!done && !trimmed.empty() && trimmed != kDeletedMark && (status & kAllowedToEnter) != 0) {
         const int aged = (status & kDaysMask) + days;
         if (aged > inactive) {
-          const std::string text = "Deleting " + std::string(trimmed) + " (on" + Num(aged) + " days ago)";
+          const std::string text = "Deleting " + std::string(trimmed) + " (on" + NumberText(aged) + " days ago)";
           // The screen shows the dots owed before the line, as they came.
           dots.Finish();
           // The caller waiting at logon does not see who is deleted.

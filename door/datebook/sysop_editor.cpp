@@ -14,15 +14,15 @@ namespace {
 // What the editor borrows from the caller's session and gives back.
 struct CallerSetAside {
   explicit CallerSetAside(const Session& s)
-      : first(s.caller.caller_first_name),
-        last(s.caller.caller_last_name),
+      : first(s.caller.first_name),
+        last(s.caller.last_name),
         session_status(s.entry.session_status),
         current_record(s.entry.current_record),
         guest(s.entry.guest),
         session_only(s.entry.session_only_preferences) {}
   void PutBack(Session& s) const {
-    s.caller.caller_first_name = first;
-    s.caller.caller_last_name = last;
+    s.caller.first_name = first;
+    s.caller.last_name = last;
     s.entry.session_status = session_status;
     s.entry.current_record = current_record;
     s.entry.guest = guest;
@@ -60,7 +60,7 @@ void ShowCard(Session& s) {
   const UserRecord u = ReadUser(s, s.entry.current_record);
   const int status = u.user_status;
   SendText(s, "(A) Name: " + u.TrimmedName(), SendMode::kLine);
-  SendText(s, "    Days since last on: " + Num(status & kDaysMask), SendMode::kLine);
+  SendText(s, "    Days since last on: " + NumberText(status & kDaysMask), SendMode::kLine);
   SendText(s, std::string("(B) User allowed to enter Qupido: ") + ((status & kAllowedToEnter) ? "YES" : "NO"),
            SendMode::kLine);
   SendText(s,
@@ -219,8 +219,8 @@ bool ChooseMember(Session& s) {
       SendText(s, kNameTaken, SendMode::kLine);
       continue;
     }
-    s.caller.caller_first_name = first;
-    s.caller.caller_last_name = last;
+    s.caller.first_name = first;
+    s.caller.last_name = last;
     if (AddUser(s)) {
       SendText(s, "No room in file for user!", SendMode::kLine);
       continue;

@@ -67,7 +67,7 @@ void ShowOptions(Session& s) {
     if (remaining <= 0) {
       text += ": ";
     } else {
-      text += std::string(",") + kCrLf + "or from 0 to" + Num(remaining) +
+      text += std::string(",") + kCrLf + "or from 0 to" + NumberText(remaining) +
               " answers to this question: ";
     }
     SendText(s, text, SendMode::kPrompt);

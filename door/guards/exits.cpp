@@ -50,7 +50,7 @@ void FatalError(Session& s, int code, int location) {
     s.fatal_stage = 1;
     try {
       SetColour(s, 12, 0);
-      SendText(s, "Fatal error" + Num(code) + " has occurred on line" + Num(location),
+      SendText(s, "Fatal error" + NumberText(code) + " has occurred on line" + NumberText(location),
                SendMode::kLine);
       SendText(s, "Error has been recorded; please leave sysop a message re: when it happened.",
                SendMode::kLine);
@@ -62,7 +62,7 @@ void FatalError(Session& s, int code, int location) {
   s.fatal_stage = 2;
   try {
     s.files.AppendText(kErrorLogName, s.clock.DateText() + " " + s.clock.TimeText() + " Error" +
-                                          Num(code) + " at line" + Num(location) + "\r\n");
+                                          NumberText(code) + " at line" + NumberText(location) + "\r\n");
   } catch (const platform::DoorError&) {
     // errors.qp cannot be written: the session still ends normally.
   }

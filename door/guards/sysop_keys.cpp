@@ -63,8 +63,8 @@ void ChatKey(Session& s, std::string& line, char ch) {
 }
 
 bool CountsAsSysop(const Session& s) {
-  const std::string& first = s.caller.caller_first_name;
-  const std::string& last = s.caller.caller_last_name;
+  const std::string& first = s.caller.first_name;
+  const std::string& last = s.caller.last_name;
   if (first == s.config.sysop_first_name && last == s.config.sysop_last_name) return true;
   if (first == "Sysop" && last.empty()) return true;
   return IsLocalSession(s);
@@ -127,7 +127,7 @@ void SysopChat(Session& s) {
     std::string line;
     SetColour(s, 11, 0);
     SendText(s,
-             std::string(kCrLf) + "Hi, " + s.caller.caller_first_name + ", this is " +
+             std::string(kCrLf) + "Hi, " + s.caller.first_name + ", this is " +
                  s.config.sysop_first_name + " " + s.config.sysop_last_name + " and we're in chat mode." +
                  kCrLf,
              SendMode::kLine);
@@ -155,7 +155,7 @@ void SysopChat(Session& s) {
 
 void LockedOutMenu(Session& s) {
   if (!CountsAsSysop(s)) {
-    SendText(s, std::string(kCrLf) + "Sorry " + s.caller.caller_first_name + ", you have been denied access to Qupido.",
+    SendText(s, std::string(kCrLf) + "Sorry " + s.caller.first_name + ", you have been denied access to Qupido.",
              SendMode::kLine);
     WriteLog(s, "Locked-out user attempted access!");
     LeaveDoor(s);

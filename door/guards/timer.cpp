@@ -148,7 +148,7 @@ void OutOfTime(Session& s) {
   SetColour(s, 12, 0);
   WriteLog(s, "Time limit exceeded!");
   SendText(s,
-           std::string(kCrLf) + "Sorry " + s.caller.caller_first_name + ", but you're out of time!",
+           std::string(kCrLf) + "Sorry " + s.caller.first_name + ", but you're out of time!",
            SendMode::kLine);
   LeaveDoor(s);
 }

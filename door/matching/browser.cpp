@@ -152,7 +152,7 @@ Step BrowseCommand(Session& s) {
       if (n == 0) break;
       if (n < 0 || n > m.match_count) {
         SetColour(s, 12, 0);
-        SendText(s, "Matches range from 1 to" + Num(m.match_count), SendMode::kLine);
+        SendText(s, "Matches range from 1 to" + NumberText(m.match_count), SendMode::kLine);
         return Step::kPromptAgain;
       }
       m.browse_position = static_cast<int>(n);

@@ -7,7 +7,7 @@
 void WriteLog(Session& s, std::string_view text) {
   EventHold hold(s, Event::kTimer);
   std::string line = s.clock.DateText() + " " + s.clock.TimeText() + "  " +
-                     s.caller.caller_first_name + " " + s.caller.caller_last_name + "  " +
+                     s.caller.first_name + " " + s.caller.last_name + "  " +
                      std::string(text) + "\r\n";
   s.files.AppendText(kLogFileName, line);
 }
@@ -51,7 +51,7 @@ void ShowStatusLine(Session& s) {
     s.console.Write(text);
   };
   field(6, 15, std::string(50, ' '));
-  field(6, 15, s.caller.caller_first_name + " " + s.caller.caller_last_name);
+  field(6, 15, s.caller.first_name + " " + s.caller.last_name);
   field(36, 12, s.config.use_fossil ? "F" : "B");
   std::string kind;
   if (IsLocalSession(s)) {

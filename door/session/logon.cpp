@@ -19,7 +19,7 @@
 namespace {
 
 bool NamesAre(const Session& s, const std::string& first, const std::string& last) {
-  return s.caller.caller_first_name == first && s.caller.caller_last_name == last;
+  return s.caller.first_name == first && s.caller.last_name == last;
 }
 
 // An unconfigured sysop name must not make a nameless caller the sysop.
@@ -35,12 +35,12 @@ void CheckAccess(Session& s) {
   // Only a plain "Sysop" stands for the configured sysop; a member who calls
   // himself "Sysop Jones" is not given the sysop's entry and rights.
   if (!s.config.sysop_anonymous && IsAnonymousSysop(s)) {
-    s.caller.caller_first_name = s.config.sysop_first_name;
-    s.caller.caller_last_name = s.config.sysop_last_name;
+    s.caller.first_name = s.config.sysop_first_name;
+    s.caller.last_name = s.config.sysop_last_name;
   }
   if (s.config.sysop_anonymous && IsConfiguredSysop(s)) {
-    s.caller.caller_first_name = "Sysop";
-    s.caller.caller_last_name = "";
+    s.caller.first_name = "Sysop";
+    s.caller.last_name = "";
   }
   ShowStatusLine(s);
   if (IsConfiguredSysop(s) || IsAnonymousSysop(s)) {
@@ -50,7 +50,7 @@ void CheckAccess(Session& s) {
   switch (CheckLevel(s.config, s.caller.security_level)) {
     case Admission::kRefused:
       WriteLog(s, "Access denied due to insufficient security level!");
-      SendText(s, std::string(kCrLf) + "Sorry " + s.caller.caller_first_name +
+      SendText(s, std::string(kCrLf) + "Sorry " + s.caller.first_name +
                       ", but you don't have an appointment.",
                SendMode::kLine);
       LeaveDoor(s);
@@ -64,7 +64,7 @@ void CheckAccess(Session& s) {
 
 // The caller is not in the date book: refuse, add or admit as a guest.
 void JoinDateBook(Session& s) {
-  const std::string& first = s.caller.caller_first_name;
+  const std::string& first = s.caller.first_name;
   if (s.caller.security_level < s.config.new_user_level && !IsLocalSession(s)) {
     SendText(s, std::string(kCrLf) + "Sorry " + first + ", but you are not a member here.",
              SendMode::kLine);
@@ -89,10 +89,10 @@ void JoinDateBook(Session& s) {
     SendText(s, "on file.", SendMode::kLine);
     WriteLog(s, "GUEST User logged on");
   } else {
-    SendText(s, std::string(kCrLf) + "Adding " + first + " " + s.caller.caller_last_name +
+    SendText(s, std::string(kCrLf) + "Adding " + first + " " + s.caller.last_name +
                     " to Qupido's date book...",
              SendMode::kLine);
-    SendText(s, "Remember to visit at least once every" + Num(s.config.inactive_days) +
+    SendText(s, "Remember to visit at least once every" + NumberText(s.config.inactive_days) +
                     " days or your file will",
              SendMode::kLine);
     SendText(s, "be deleted.", SendMode::kLine);
@@ -137,13 +137,13 @@ void Logon(Session& s) {
   if (!IsLocalSession(s)) CheckAccess(s);
 
   s.rights.is_new_member = false;
-  if (!FindUser(s, 1)) JoinDateBook(s);
+  if (!FindUser(s)) JoinDateBook(s);
 
   if ((s.entry.session_status & kAllowedToEnter) == 0) LockedOutMenu(s);
   if (!s.rights.is_new_member) WriteLog(s, "Logged on");
   ShowTextFile(s, "qp-open.doc");
   SetColour(s, 14, 0);
-  SendText(s, std::string(kCrLf) + "Welcome, " + s.caller.caller_first_name +
+  SendText(s, std::string(kCrLf) + "Welcome, " + s.caller.first_name +
                   "!  Type '?' for a list of commands.",
            SendMode::kLine);
   MainCommandLoop(s);

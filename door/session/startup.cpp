@@ -158,8 +158,8 @@ bool EnterLocalName(Session& s) {
     }
     TrimSpaces(last);
     UpperCase(last);
-    s.caller.caller_first_name = first;
-    s.caller.caller_last_name = last;
+    s.caller.first_name = first;
+    s.caller.last_name = last;
     s.rights.is_sysop = true;
     return false;
   }
@@ -211,8 +211,8 @@ void StartDoor(Session& s, const std::string& command_line) {
   }
 
   s.options.today = s.clock.DateText();
-  NormaliseName(s.caller.caller_first_name);
-  NormaliseName(s.caller.caller_last_name);
+  NormaliseName(s.caller.first_name);
+  NormaliseName(s.caller.last_name);
   NormaliseName(s.config.sysop_first_name);
   NormaliseName(s.config.sysop_last_name);
   s.timer.minutes_left = s.config.session_limit;

@@ -50,8 +50,6 @@ void EraseText(Session& s, size_t n) {
 
 }  // namespace
 
-std::string Num(long n) { return NumberText(n); }
-
 ColourSaver::~ColourSaver() noexcept(false) {
   if (std::uncaught_exceptions() == 0) SetColour(s_, fg_, bg_);
 }

@@ -34,9 +34,9 @@ TEST(Dorinfo, TakesTheTwelveLinesAsTheyCome) {
   EXPECT_EQ(f.sysop_last_name, "SYSOP");
   EXPECT_EQ(f.caller.com_port, "COM1");
   EXPECT_EQ(f.caller.line_settings, "2400 BAUD,N,8,1");
-  EXPECT_EQ(f.caller.caller_first_name, "Mary");
-  EXPECT_EQ(f.caller.caller_last_name, "Jones ");
-  EXPECT_EQ(f.caller.caller_city, "Paris");
+  EXPECT_EQ(f.caller.first_name, "Mary");
+  EXPECT_EQ(f.caller.last_name, "Jones ");
+  EXPECT_EQ(f.caller.city, "Paris");
   EXPECT_TRUE(f.caller.ansi_caller);
   EXPECT_EQ(f.caller.security_level, 50);
   EXPECT_EQ(f.caller.time_left, 45);
@@ -130,8 +130,8 @@ TEST(Callinfo, NamesAreCutUpperCasedAndSplit) {
     std::vector<std::string> lines = CallinfoLines();
     lines[0] = c.line;
     const CallinfoFile f = ParseCallinfo(Join(lines), false);
-    EXPECT_EQ(f.caller.caller_first_name, c.first) << c.line;
-    EXPECT_EQ(f.caller.caller_last_name, c.last) << c.line;
+    EXPECT_EQ(f.caller.first_name, c.first) << c.line;
+    EXPECT_EQ(f.caller.last_name, c.last) << c.line;
   }
 }
 
@@ -141,7 +141,7 @@ TEST(Callinfo, OtherFields) {
   lines[27] = "remote";
   lines[28] = "COM2 and more";
   const CallinfoFile f = ParseCallinfo(Join(lines), false);
-  EXPECT_EQ(f.caller.caller_city, std::string(30, 'c'));
+  EXPECT_EQ(f.caller.city, std::string(30, 'c'));
   EXPECT_EQ(f.caller.security_level, 50);
   EXPECT_EQ(f.caller.time_left, 45);
   EXPECT_TRUE(f.caller.ansi_caller);
@@ -248,10 +248,10 @@ TEST(Pcboard, RecordFields) {
   EXPECT_EQ(f.caller.connection_kind, "R");
   EXPECT_EQ(f.caller.line_settings, "9600 BAUD,N,8,1");
   EXPECT_EQ(f.user_record, 3);
-  EXPECT_EQ(f.caller.caller_first_name, "JOHN");
-  EXPECT_EQ(f.caller.caller_last_name, "Q PUBLIC");
+  EXPECT_EQ(f.caller.first_name, "JOHN");
+  EXPECT_EQ(f.caller.last_name, "Q PUBLIC");
   EXPECT_EQ(f.caller.com_port, "COM2");
-  EXPECT_EQ(f.caller.caller_city, "PCBoard 14.0");
+  EXPECT_EQ(f.caller.city, "PCBoard 14.0");
   EXPECT_EQ(f.caller.time_left, 30);
 }
 
@@ -313,7 +313,7 @@ TEST_F(ReadDropFileTest, DorinfoReplacesTheBbsAndSysopNames) {
   ReadDropFile(*s);
   EXPECT_EQ(s->config.bbs_name, "EXAMPLE BBS");
   EXPECT_EQ(s->config.sysop_first_name, "SAM");
-  EXPECT_EQ(s->caller.caller_first_name, "Mary");
+  EXPECT_EQ(s->caller.first_name, "Mary");
   EXPECT_FALSE(s->config.use_fossil);
   EXPECT_EQ(DropFileName(*s), "bbs\\DORINFO1.DEF");
 }

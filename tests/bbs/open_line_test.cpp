@@ -23,8 +23,8 @@ struct OpenLineTest : ::testing::Test {
     s->config.bbs_type = 0;
     s->config.use_fossil = fossil;
     s->options.dorinfo_name = "C:\\BBS\\DORINFO1.DEF";
-    s->caller.caller_first_name = "MARY";
-    s->caller.caller_last_name = "JONES";
+    s->caller.first_name = "MARY";
+    s->caller.last_name = "JONES";
     s->caller.com_port = std::move(port);
     s->caller.line_settings = std::move(settings);
     return *s;
@@ -226,8 +226,8 @@ TEST_F(OpenLineTest, NoCarrierMakesTheSysopLocalAndLeavesOthersToTheCarrierWatch
     h.ConnectCaller();
     Caller("2400 BAUD,N,8,1", c.fossil);
     h.HangUp();
-    s->caller.caller_first_name = c.first;
-    s->caller.caller_last_name = c.last;
+    s->caller.first_name = c.first;
+    s->caller.last_name = c.last;
     EXPECT_FALSE(OpenLine(*s)) << c.what;
     EXPECT_EQ(s->options.local_mode, c.local) << c.what;
     EXPECT_EQ(s->line.console_session, c.local) << c.what;

@@ -36,10 +36,10 @@ struct Member {
     s->options.local_mode = !remote;
     s->line.port_open = remote;
     s->caller.ansi_caller = remote;
-    s->caller.caller_first_name = "Ann";
-    s->caller.caller_last_name = "Lee";
+    s->caller.first_name = "Ann";
+    s->caller.last_name = "Lee";
     OpenDateBook(*s);
-    if (!FindUser(*s, 0)) AddUser(*s);
+    if (!FindUser(*s)) AddUser(*s);
   }
 
   // Runs one door operation with the keys typed ahead at the console.

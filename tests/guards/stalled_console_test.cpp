@@ -30,8 +30,8 @@ TEST(StalledConsole, CallerEchoAndF1DoNotWaitForTheSysopsTerminal) {
     platform::Console console(platform::MakeFdBackend(slave, slave));
     Session s(console, h.clock(), h.files());
     s.config = ReadConfiguration(h.files());
-    s.caller.caller_first_name = "Mary";
-    s.caller.caller_last_name = "Jones";
+    s.caller.first_name = "Mary";
+    s.caller.last_name = "Jones";
     s.line.line = platform::MakeFdLine(h.MakeCallerSocket());
     s.line.port_open = true;
     RegisterHandlers(s);

@@ -85,7 +85,7 @@ struct TimerTest : ::testing::Test {
     s = &h.NewSession();
     s->config = qptest::SmallConfig();
     s->config.idle_limit = 180;
-    s->caller.caller_first_name = "Mary";
+    s->caller.first_name = "Mary";
     s->line.port_open = true;
     s->timer.minutes_left = minutes;
     s->timer.last_tick = h.clock().SecondsSinceMidnight();

@@ -23,8 +23,8 @@ struct KeysTest : ::testing::Test {
     s->config = ReadConfiguration(h.files());
     s->config.sysop_first_name = "Sam";
     s->config.sysop_last_name = "Sysop";
-    s->caller.caller_first_name = "Mary";
-    s->caller.caller_last_name = "Jones";
+    s->caller.first_name = "Mary";
+    s->caller.last_name = "Jones";
     s->line.port_open = true;
     RegisterHandlers(*s);
     EnableEvent(*s, Event::kF10, true);

@@ -71,12 +71,12 @@ inline Session& RemoteCaller(Harness& h, std::string first, std::string last, in
   h.ConnectCaller();
   Session& s = h.NewSession();
   s.config = ReadConfiguration(h.files());
-  s.caller.caller_first_name = std::move(first);
-  s.caller.caller_last_name = std::move(last);
+  s.caller.first_name = std::move(first);
+  s.caller.last_name = std::move(last);
   s.caller.security_level = level;
   s.line.port_open = true;
-  NormaliseName(s.caller.caller_first_name);
-  NormaliseName(s.caller.caller_last_name);
+  NormaliseName(s.caller.first_name);
+  NormaliseName(s.caller.last_name);
   NormaliseName(s.config.sysop_first_name);
   NormaliseName(s.config.sysop_last_name);
   s.timer.minutes_left = 30;

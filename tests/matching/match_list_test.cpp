@@ -68,8 +68,8 @@ TEST(MatchList, SameAsTheLiteralProcedureOnRandomDateBooks) {
     Session& s = h.NewSession();
     s.config = ReadConfiguration(h.files());
     s.options.local_mode = true;
-    s.caller.caller_first_name = "Ann";
-    s.caller.caller_last_name = "Lee";
+    s.caller.first_name = "Ann";
+    s.caller.last_name = "Lee";
     const int length = s.config.question_count * (c.max_answers + c.max_preferences);
     // Few letters, so that scores tie often; now and then a damaged byte,
     // and in some rounds a damaged caller.
@@ -113,7 +113,7 @@ TEST(MatchList, SameAsTheLiteralProcedureOnRandomDateBooks) {
     h.WriteFile(kUsersFileName, users);
     h.WriteFile(kAnswersFileName, answers);
     OpenDateBook(s);
-    ASSERT_TRUE(FindUser(s, 0));
+    ASSERT_TRUE(FindUser(s));
 
     const Literal want = LiteralList(s);
     const std::string prompt = "One moment please, Qupido is working...";

@@ -101,8 +101,8 @@ struct LocalName : ::testing::Test {
 TEST_F(LocalName, FirstAndLastOnOneLine) {
   h.SysopTypes("John Smith\r");
   EXPECT_FALSE(EnterLocalName(*s));
-  EXPECT_EQ(s->caller.caller_first_name, "JOHN");
-  EXPECT_EQ(s->caller.caller_last_name, "SMITH");
+  EXPECT_EQ(s->caller.first_name, "JOHN");
+  EXPECT_EQ(s->caller.last_name, "SMITH");
   EXPECT_TRUE(s->rights.is_sysop);
   EXPECT_EQ(h.LocalTranscript().find("Last Name"), std::string::npos);
 }
@@ -110,8 +110,8 @@ TEST_F(LocalName, FirstAndLastOnOneLine) {
 TEST_F(LocalName, SysopAloneIsTheAnonymousSysop) {
   h.SysopTypes("SYSOP\r");
   EXPECT_FALSE(EnterLocalName(*s));
-  EXPECT_EQ(s->caller.caller_first_name, "SYSOP");
-  EXPECT_EQ(s->caller.caller_last_name, "");
+  EXPECT_EQ(s->caller.first_name, "SYSOP");
+  EXPECT_EQ(s->caller.last_name, "");
 }
 
 TEST_F(LocalName, LowerCaseSysopIsAFirstNameAndAnEmptyLastNameAsksAgain) {
@@ -120,8 +120,8 @@ TEST_F(LocalName, LowerCaseSysopIsAFirstNameAndAnEmptyLastNameAsksAgain) {
   h.Answer("Enter your First Name: ", "mary\r");
   h.Answer("Enter your Last Name: ", "jones\r");
   EXPECT_FALSE(EnterLocalName(*s));
-  EXPECT_EQ(s->caller.caller_first_name, "MARY");
-  EXPECT_EQ(s->caller.caller_last_name, "JONES");
+  EXPECT_EQ(s->caller.first_name, "MARY");
+  EXPECT_EQ(s->caller.last_name, "JONES");
 }
 
 TEST_F(LocalName, EmptyFirstNameStops) {

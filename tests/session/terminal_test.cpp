@@ -250,7 +250,7 @@ TEST_F(Remote, EAtThePauseEndsTheListingAndAMissingFileShowsNothing) {
 TEST(Log, AnonymousSysopLineHasThreeSpacesBeforeTheText) {
   qptest::Harness h;
   Session& s = h.NewSession();
-  s.caller.caller_first_name = "Sysop";
+  s.caller.first_name = "Sysop";
   WriteLog(s, "Logged on");
   EXPECT_EQ(h.ReadFile("qpdoor.log"), "01-31-1992 21:05:09  Sysop   Logged on\r\n");
 }
@@ -259,8 +259,8 @@ TEST(StatusLine, FieldsAtTheirColumnsAndColours) {
   qptest::Harness h;
   Session& s = h.NewSession();
   s.config = qptest::SmallConfig();
-  s.caller.caller_first_name = "John";
-  s.caller.caller_last_name = "Smith";
+  s.caller.first_name = "John";
+  s.caller.last_name = "Smith";
   s.options.local_mode = true;
   s.options.logon_time = "21:05";
   ShowStatusLine(s);
