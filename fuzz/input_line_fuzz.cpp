@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.line.line = std::make_unique<qpfuzz::ByteLine>(
       std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
   s.line.port_open = true;
-  s.timer.minutes_left = 60;
+  s.session_clock.minutes_left = 60;
   RegisterHandlers(s);
   StartTimer(s);
-  s.timer.timer_active = true;
+  s.session_clock.running = true;
   s.term.input_limit = static_cast<int>(limit);
   try {
     for (int n = 0; n < 10000; ++n) {

@@ -20,7 +20,7 @@ void StartAnswersFromStored(Session& s) {
 }
 
 void CheckTime(Session& s) {
-  if (s.timer.minutes_left < 0) OutOfTime(s);
+  if (s.session_clock.minutes_left < 0) OutOfTime(s);
 }
 
 // Questions, from the first, with the introduction when the field has

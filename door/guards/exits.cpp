@@ -32,7 +32,6 @@ void LeaveDoorAtOnce(Session& s) {
     if (!s.config.use_fossil) ClosePort(s);
   } catch (const platform::DoorError&) {
   }
-  s.timer.timer_active = false;
   StopTimer(s);
   if (s.config.use_fossil) {
     try {

@@ -101,7 +101,7 @@ void SysopShell(Session& s) {
     if (s.run_shell) s.run_shell();
     // The shell's time is charged to the session clock by the timer, which
     // skips idle counting for so long a tick; the caller gets the full limit.
-    if (s.timer.idle_countdown > 0) s.timer.idle_countdown = s.config.idle_limit;
+    if (s.session_clock.idle_countdown > 0) s.session_clock.idle_countdown = s.config.idle_limit;
     s.console.Clear();
     SendText(s, std::string(kCrLf) + "Sysop back from DOS.  Returning to normal operation.",
              SendMode::kLine);
@@ -135,14 +135,14 @@ void SysopChat(Session& s) {
     WriteLog(s, "Sysop initiated chat");
 
     s.term.local_escape = false;
-    const bool idle_was_running = s.timer.idle_countdown > 0;
+    const bool idle_was_running = s.session_clock.idle_countdown > 0;
     while (!s.term.local_escape) {
       char ch = 0;
       ReadChatKey(s, ch);
       ChatKey(s, line, ch);
     }
 
-    s.timer.idle_countdown = idle_was_running ? s.config.idle_limit : 0;
+    s.session_clock.idle_countdown = idle_was_running ? s.config.idle_limit : 0;
     if (s.config.use_fossil) PurgeOutput(s);
     SetColour(s, 11, 0);
     SendText(s, std::string(kCrLf) + "Leaving chat and returning to wherever you were...", SendMode::kLine);
@@ -163,11 +163,11 @@ void LockedOutMenu(Session& s) {
   LockedOutHelp(s);
   for (;;) {
     ShowPendingWarning(s);
-    if (s.timer.minutes_left < 0) OutOfTime(s);
+    if (s.session_clock.minutes_left < 0) OutOfTime(s);
     SendText(s, "Sysop Functions (?,E,L,[Q])? ", SendMode::kPrompt);
     std::string reply;
     InputLine(s, reply);
-    if (s.timer.minutes_left < 0) OutOfTime(s);
+    if (s.session_clock.minutes_left < 0) OutOfTime(s);
     TrimSpaces(reply);
     if (reply.empty()) reply = "Q";
     UpperCase(reply);

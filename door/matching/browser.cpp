@@ -103,7 +103,7 @@ void ShowBrowseHelp(Session& s) {
 }
 
 void CheckTime(Session& s) {
-  if (s.timer.minutes_left < 0) OutOfTime(s);
+  if (s.session_clock.minutes_left < 0) OutOfTime(s);
 }
 
 enum class Step { kShow, kPrompt, kPromptAgain, kQuit };

@@ -42,7 +42,7 @@ void WriteStatusField(Session& s, int col, int fg, std::string_view text) {
 }
 
 void ShowStatusLine(Session& s) {
-  EventHold hold(s, Event::kTimer, s.timer.timer_active);
+  EventHold hold(s, Event::kTimer, s.session_clock.running);
   platform::Screen& scr = s.console.screen();
   const int row = scr.row(), column = scr.col();
   auto field = [&](int col, int fg, const std::string& text) {

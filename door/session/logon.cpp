@@ -197,7 +197,7 @@ bool HasAnswers(const Session& s) {
 }
 
 void CheckTime(Session& s) {
-  if (s.timer.minutes_left < 0) OutOfTime(s);
+  if (s.session_clock.minutes_left < 0) OutOfTime(s);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ struct Session {
   LineState line;             // serial line
   Rights rights;              // logon
   EntryState entry;           // date book
-  ClockState timer;           // once-a-second timer
+  SessionClock session_clock; // time left, ticked once a second
   SysopState sysop;           // chat and shell
   TermState term;             // terminal input and output
   DisplayState display;       // question display and editor

@@ -173,7 +173,6 @@ void StartDoor(Session& s, const std::string& command_line) {
   s.term = TermState{};
   s.options.session_start = s.clock.SecondsSinceMidnight();
   s.options.logon_time = s.clock.TimeText().substr(0, 5);
-  s.timer.last_tick = s.options.session_start;
   s.options.command_line = command_line;
 
   std::string line = command_line;
@@ -215,14 +214,13 @@ void StartDoor(Session& s, const std::string& command_line) {
   NormaliseName(s.caller.last_name);
   NormaliseName(s.config.sysop_first_name);
   NormaliseName(s.config.sysop_last_name);
-  s.timer.minutes_left = s.config.session_limit;
-  s.timer.idle_countdown = 0;
-  s.timer.pending_warning.clear();
+  s.session_clock.minutes_left = s.config.session_limit;
+  s.session_clock.idle_countdown = 0;
+  s.session_clock.pending_warning.clear();
   s.term.output_busy = false;
 
   if (!s.options.local_mode || s.line.console_session) {
     StartTimer(s);
-    s.timer.timer_active = true;
   }
   ShowStatusLine(s);
   OpenDateBook(s);

@@ -35,8 +35,8 @@ TEST(StalledConsole, CallerEchoAndF1DoNotWaitForTheSysopsTerminal) {
     s.line.line = platform::MakeFdLine(h.MakeCallerSocket());
     s.line.port_open = true;
     RegisterHandlers(s);
-    s.timer.minutes_left = 30;
-    s.timer.timer_active = true;
+    s.session_clock.minutes_left = 30;
+    s.session_clock.running = true;
     StartTimer(s);
 
     // Far more than the terminal holds, and it reads none of it.

@@ -31,9 +31,9 @@ struct KeysTest : ::testing::Test {
   }
 
   void StartClock() {
-    s->timer.last_tick = h.clock().SecondsSinceMidnight();
-    s->timer.minutes_left = 30;
-    s->timer.timer_active = true;
+    s->session_clock.last_tick = h.clock().SecondsSinceMidnight();
+    s->session_clock.minutes_left = 30;
+    s->session_clock.running = true;
     StartTimer(*s);
   }
 

@@ -79,7 +79,7 @@ inline Session& RemoteCaller(Harness& h, std::string first, std::string last, in
   NormaliseName(s.caller.last_name);
   NormaliseName(s.config.sysop_first_name);
   NormaliseName(s.config.sysop_last_name);
-  s.timer.minutes_left = 30;
+  s.session_clock.minutes_left = 30;
   OpenDateBook(s);
   return s;
 }

@@ -34,7 +34,7 @@ struct MatchBook {
     s->caller.last_name = "Lee";
     s->caller.security_level = 50;
     s->line.port_open = true;
-    s->timer.minutes_left = 30;
+    s->session_clock.minutes_left = 30;
     OpenDateBook(*s);
     WriteUser(*s, 1, UserRecord::Make("Ann Lee", kNewMemberStatus));
     WriteAnswerRecord(*s, 1, answers + preferences);

@@ -84,7 +84,7 @@ TEST_F(Remote, InputLineEditsAndKeepsOnlyPrintables) {
   std::string got = h.CallerReceived();
   EXPECT_NE(got.find("ab\b \bc"), std::string::npos) << got;
   EXPECT_NE(got.find("<DELETED>\r\n"), std::string::npos);
-  EXPECT_EQ(s->timer.idle_countdown, 0);
+  EXPECT_EQ(s->session_clock.idle_countdown, 0);
 }
 
 TEST_F(Remote, BackspaceOnAnEmptyLineSendsNothing) {
@@ -184,9 +184,9 @@ TEST_F(Remote, ReceivedBlockWithXoffAndXon) {
 
 TEST_F(Remote, XoffHeldPastTheIdleLimitEndsTheSession) {
   qptest::Harness::End end = h.RunStep([](Session& x) {
-    x.timer.timer_active = true;
-    x.timer.last_tick = x.clock.SecondsSinceMidnight();
-    x.timer.minutes_left = 30;
+    x.session_clock.running = true;
+    x.session_clock.last_tick = x.clock.SecondsSinceMidnight();
+    x.session_clock.minutes_left = 30;
     x.config.idle_limit = 5;
     StartTimer(x);
     std::string xoff = "\x13";
@@ -204,14 +204,14 @@ TEST_F(Remote, XoffHeldPastTheIdleLimitEndsTheSession) {
 TEST_F(Remote, XonReleasesHeldOutput) {
   std::string xoff = "\x13";
   FilterIncoming(*s, xoff);
-  s->timer.timer_active = true;
-  s->timer.last_tick = h.clock().SecondsSinceMidnight();
-  s->timer.minutes_left = 30;
+  s->session_clock.running = true;
+  s->session_clock.last_tick = h.clock().SecondsSinceMidnight();
+  s->session_clock.minutes_left = 30;
   StartTimer(*s);
   h.OnPrompt("", [&] { h.CallerTypes("\x11"); });
   SendText(*s, "released", SendMode::kLine);
   EXPECT_NE(h.CallerReceived().find("released\r\n"), std::string::npos);
-  EXPECT_EQ(s->timer.idle_countdown, 0);
+  EXPECT_EQ(s->session_clock.idle_countdown, 0);
 }
 
 TEST_F(Remote, TextFilePausesAfterEveryTwentyOneLines) {
