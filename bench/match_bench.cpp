@@ -207,7 +207,7 @@ int main() {
   }
 
   std::printf("date book: %d members, %d questions, answers file %.1f MB; %d listed (plain loop %zu), same list: %s\n",
-              s.entry.slot_count, kQuestions, answers.size() / 1e6, s.matches.match_count, plain_count,
+              s.book.slot_count, kQuestions, answers.size() / 1e6, s.matches.match_count, plain_count,
               same ? "yes" : "NO");
   std::printf("BuildMatchList alone %.2f ms, of which the sort of a shuffled list about %.2f ms\n", build, sort);
   limits::Ratio("match run, Enter to first listed match", t[0], "plain loop over mapped files", t[1], 1.3);

@@ -83,7 +83,7 @@ struct Question {
 // The questions along the chain from record 1, with their choice counts.
 std::vector<Question> ReadQuestions(Session& s) {
   std::vector<Question> questions;
-  platform::File& quest = *s.entry.quest;
+  platform::File& quest = *s.book.quest;
   const int records = QuestionRecordCount(quest);
   int r = records > 0 ? 1 : 0;
   while (r > 0 && r <= records && static_cast<int>(questions.size()) < s.config.question_count) {
@@ -147,7 +147,7 @@ void FillAnswers(Session& s, const std::vector<Question>& questions, Dice& dice,
 // room after it or a freed run long enough, or the end of a growing file.
 int FindProfileRoom(Session& s, int lines) {
   const int count = ProfileRecordCount(s);
-  if (s.entry.grow_mode) return count + 1;
+  if (s.book.grow_mode) return count + 1;
   for (int r = 1; r + lines - 1 <= count;) {
     const ProfileRecord p = ReadProfileRecord(s, r);
     if (p.line_kind == 'U') return r;

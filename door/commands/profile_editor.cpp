@@ -30,7 +30,7 @@ struct ProfileEdit {
 // A guest has no UserRecord and no profile: nothing of the users or profile
 // files is touched for one.
 bool HasUserRecord(const Session& s) { return !s.entry.guest && s.entry.current_record > 0; }
-bool HasProfileFile(const Session& s) { return s.config.profile_lines > 0 && s.entry.profiles; }
+bool HasProfileFile(const Session& s) { return s.config.profile_lines > 0 && s.book.profiles; }
 
 // Reads the caller's run: a "B" record and the "L" records after it, within
 // the file and at most profile_lines of them.

@@ -41,13 +41,13 @@ constexpr int kAgingBlock = 120;
 void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& progress,
                 const MaintenanceProgress* resumed) {
   const int inactive = s.config.inactive_days;
-  const int last = s.entry.slot_count;
-  platform::File& users = *s.entry.users;
+  const int last = s.book.slot_count;
+  platform::File& users = *s.book.users;
   const std::string never = UserRecord::Never().Encode();
-  const std::string cleared(static_cast<size_t>(std::max(0, s.entry.answer_length)), ' ');
+  const std::string cleared(static_cast<size_t>(std::max(0, s.book.answer_length)), ' ');
   // Answer records the file holds whole are cleared in place; only one past
   // its end needs the filler written before it (and the length looked up).
-  const int answers_held = s.entry.answer_length > 0 ? WholeRecords(*s.entry.answers, s.entry.answer_length) : 0;
+  const int answers_held = s.book.answer_length > 0 ? WholeRecords(*s.book.answers, s.book.answer_length) : 0;
   ProgressDots dots(s);
   std::string block;
   std::vector<bool> changed;
@@ -84,7 +84,7 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
           s.console.Write(text + "\r");
           lines += std::string(21, ' ') + text + "\r\n";
           if (r <= answers_held) {
-            s.entry.answers->WriteAt(static_cast<uint64_t>(r - 1) * cleared.size(), cleared);
+            s.book.answers->WriteAt(static_cast<uint64_t>(r - 1) * cleared.size(), cleared);
           } else {
             WriteAnswerRecord(s, r, cleared);
           }

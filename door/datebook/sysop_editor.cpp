@@ -77,7 +77,7 @@ void ShowCard(Session& s) {
 // members with one name, so the editor never makes a second.
 int MemberNamed(Session& s, const std::string& name, int except) {
   const std::string wanted = StoredName(name);
-  for (int r = 1; r <= s.entry.slot_count; ++r) {
+  for (int r = 1; r <= s.book.slot_count; ++r) {
     const UserRecord u = ReadUser(s, r);
     if (u.IsEmpty()) break;
     if (r != except && u.TrimmedName() == wanted) return r;
@@ -142,7 +142,7 @@ bool DeleteMember(Session& s) {
   UserRecord u = ReadUser(s, s.entry.current_record);
   u.user_name = UserRecord::DeletedName();
   WriteUser(s, s.entry.current_record, u);
-  s.entry.answer_record.assign(static_cast<size_t>(s.entry.answer_length), ' ');
+  s.entry.answer_record.assign(static_cast<size_t>(s.book.answer_length), ' ');
   WriteAnswers(s);
   return true;
 }
@@ -187,7 +187,7 @@ void EditMember(Session& s) {
 // The first member, from record 1 on, whose name contains text and whom the
 // sysop takes; 0 when none.
 int SearchMembers(Session& s, const std::string& text) {
-  for (int r = 1; r <= s.entry.slot_count; ++r) {
+  for (int r = 1; r <= s.book.slot_count; ++r) {
     const UserRecord u = ReadUser(s, r);
     if (u.IsEmpty()) return 0;
     if (u.IsDeleted()) continue;

@@ -29,8 +29,8 @@ void CountLine(Session& s) {
 void ShowAnswers(Session& s, std::string answer_record) {
   s.entry.answer_record = std::move(answer_record);
   s.term.abort_output = false;
-  if (!s.entry.quest) return;
-  platform::File& quest = *s.entry.quest;
+  if (!s.book.quest) return;
+  platform::File& quest = *s.book.quest;
   const int records = QuestionRecordCount(quest);
   int question = 1;
   for (int q = 1; q <= s.config.question_count && !s.term.abort_output; ++q) {
@@ -49,7 +49,7 @@ void ShowAnswers(Session& s, std::string answer_record) {
 // A remote member's profile comes from his board's store.
 void ShowProfile(Session& s, const UserRecord& user, const std::optional<RemoteMember>& remote) {
   const int limit = remote ? remote->store->header.profile_lines : s.config.profile_lines;
-  if (user.profile_start <= 0 || limit <= 0 || (!remote && !s.entry.profiles)) return;
+  if (user.profile_start <= 0 || limit <= 0 || (!remote && !s.book.profiles)) return;
   const int records = remote ? remote->ProfileRecords() : ProfileRecordCount(s);
   int shown = 0;
   for (int r = user.profile_start; r <= records; ++r) {

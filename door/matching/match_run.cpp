@@ -88,7 +88,7 @@ void BuildMatchList(Session& s) {
 
   const Configuration& c = s.config;
   const SlotLayout layout{c.question_count, c.max_answers, c.max_preferences};
-  const size_t needed = static_cast<size_t>(std::max(0, s.entry.slot_count)) + 5;
+  const size_t needed = static_cast<size_t>(std::max(0, s.book.slot_count)) + 5;
   if (m.match_record.size() < needed) {
     m.match_record.resize(needed);
     m.match_to_you.resize(needed);
@@ -106,11 +106,11 @@ void BuildMatchList(Session& s) {
       if (std::uncaught_exceptions() > 0) m.Invalidate();
     }
   } unfinished{m};
-  if (!s.entry.users || !s.entry.answers) {
+  if (!s.book.is_open()) {
     throw platform::DoorError(platform::kBadFileName, platform::Where::current(), "date book not open");
   }
   ProgressDots dots(s);
-  CollectEntries(m, {*s.entry.users, *s.entry.answers, s.entry.slot_count, s.entry.answer_length}, caller,
+  CollectEntries(m, {*s.book.users, *s.book.answers, s.book.slot_count, s.book.answer_length}, caller,
                  own_name, dots);
   dots.Finish();
   CollectRemoteMembers(s, [&](std::string_view a) { return caller.MatchToYou(a); },

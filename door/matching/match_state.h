@@ -37,4 +37,12 @@ struct MatchState {
     you_to_them.assign(n, 0);
     Invalidate();
   }
+  // One more member may be appended after the lists were made; the lists
+  // follow slot_count when another node's appends are taken in.
+  void MakeRoomFor(int slot_count) {
+    const size_t n = static_cast<size_t>(slot_count) + 5;
+    if (match_record.size() < n) match_record.resize(n, 0);
+    if (match_to_you.size() < n) match_to_you.resize(n, 0);
+    if (you_to_them.size() < n) you_to_them.resize(n, 0);
+  }
 };

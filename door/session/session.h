@@ -42,7 +42,8 @@ struct Session {
   CallerInfo caller;          // drop file
   LineState line;             // serial line
   Rights rights;              // logon
-  EntryState entry;           // date book
+  DateBookState book;         // the open date book
+  CallerEntry entry;          // the caller's entry in it
   SessionClock session_clock; // time left, ticked once a second
   SysopState sysop;           // chat and shell
   TermState term;             // terminal input and output

@@ -19,8 +19,8 @@ TEST(DateBook, OpenSizesTheSessionFromTheConfiguration) {
   b.h.files().Remove("qpquest.qp", false);
   Session& s = b.Open();
   EXPECT_EQ(b.h.ReadFile("qpquest.qp"), "");  // created empty, opened for reading
-  EXPECT_EQ(s.entry.slot_count, 10);
-  EXPECT_FALSE(s.entry.grow_mode);
+  EXPECT_EQ(s.book.slot_count, 10);
+  EXPECT_FALSE(s.book.grow_mode);
   EXPECT_EQ(s.entry.answer_record, std::string(18, ' '));
   EXPECT_EQ(s.matches.match_record.size(), 15u);
   EXPECT_EQ(s.matches.match_count, -1);
@@ -82,19 +82,19 @@ TEST(DateBook, AFullFixedBookWritesNothing) {
 TEST(DateBook, GrowModeStartsEmptyAndAppends) {
   Book b(dbtest::Config(0));
   Session& s = b.Open();
-  EXPECT_TRUE(s.entry.grow_mode);
-  EXPECT_EQ(s.entry.slot_count, 0);
+  EXPECT_TRUE(s.book.grow_mode);
+  EXPECT_EQ(s.book.slot_count, 0);
   Caller(s, "Ann", "Lee");
   EXPECT_FALSE(FindUser(s));
   ASSERT_FALSE(AddUser(s));
   EXPECT_EQ(s.entry.current_record, 1);
-  EXPECT_EQ(s.entry.slot_count, 1);
+  EXPECT_EQ(s.book.slot_count, 1);
   EXPECT_EQ(b.h.ReadFile(kUsersFileName), Member("Ann Lee").Encode());
   EXPECT_EQ(b.h.ReadFile(kAnswersFileName), std::string(18, ' '));
   Caller(s, "Bob", "Ray");
   ASSERT_FALSE(AddUser(s));
   EXPECT_EQ(s.entry.current_record, 2);
-  EXPECT_EQ(s.entry.slot_count, 2);
+  EXPECT_EQ(s.book.slot_count, 2);
 }
 
 TEST(DateBook, ANameLongerThanTheFieldFindsItsRecord) {
@@ -115,7 +115,7 @@ TEST(DateBook, FilesThatDoNotFitTheConfiguration) {
     Book b(dbtest::Config(0));
     b.h.WriteFile(kUsersFileName, Member("Ann Lee").Encode() + Member("Bob Ray").Encode() + "Half a rec");
     Session& s = b.Open();
-    EXPECT_EQ(s.entry.slot_count, 2);
+    EXPECT_EQ(s.book.slot_count, 2);
     Caller(s, "Cy", "Young");
     ASSERT_FALSE(AddUser(s));
     EXPECT_EQ(s.entry.current_record, 3);

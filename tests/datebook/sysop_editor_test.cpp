@@ -167,7 +167,7 @@ TEST(SysopEditor, LeavingTheEditorRestartsTheDoorWithEverythingClosed) {
     e.Script({{kMainMenu, "Q"}});
     EXPECT_EQ(e.h.RunStep(SysopEditor), End::kRestart) << e.h.last_error();
     EXPECT_EQ(e.h.pending_steps(), 0u);
-    EXPECT_EQ(e.h.session().entry.users, nullptr);
+    EXPECT_EQ(e.h.session().book.users, nullptr);
     EXPECT_EQ(e.Screen().find("Password: ") != std::string::npos, !console);
   }
 }

@@ -76,13 +76,13 @@ struct Member {
 
   // Replaces record r of qpquest.qp.
   void PatchQuestion(int r, int prev, int next) {
-    QuestionnaireRecord q = ReadQuestionRecord(*s->entry.quest, r);
+    QuestionnaireRecord q = ReadQuestionRecord(*s->book.quest, r);
     q.prev_question = static_cast<int16_t>(prev);
     q.next_question = static_cast<int16_t>(next);
     std::string bytes = h.ReadFile(kQuestionnaireFileName);
     bytes.replace((r - 1) * kQuestionRecordLength, kQuestionRecordLength, q.Encode());
     h.WriteFile(kQuestionnaireFileName, bytes);
-    s->entry.quest = h.files().Open(kQuestionnaireFileName, platform::OpenMode::kRead);
+    s->book.quest = h.files().Open(kQuestionnaireFileName, platform::OpenMode::kRead);
   }
 
   // The first screen row that holds the text, 0 when none does.

@@ -32,7 +32,7 @@ Literal LiteralList(Session& s) {
   const std::string own = StoredName(MemberName(s));
   const std::string caller = s.entry.answer_record;
   const size_t split = static_cast<size_t>(c.question_count * c.max_answers);
-  for (int r = 1; r <= s.entry.slot_count; ++r) {
+  for (int r = 1; r <= s.book.slot_count; ++r) {
     const UserRecord u = ReadUser(s, r);
     const std::string name = u.TrimmedName();
     l.dots += (r + 1) % 10 == 0 ? 1 : 0;
