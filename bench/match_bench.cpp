@@ -105,7 +105,7 @@ int main() {
   platform::RealFiles files(h.dir());
   platform::Console console;
   Session s(console, clock, files);
-  s.config = ReadConfiguration(files);
+  s.SetConfiguration(ReadConfiguration(files));
   s.caller.first_name = "Ann";
   s.caller.last_name = "Lee";
   int sv[2];

@@ -126,7 +126,7 @@ int main() {
   h.WriteFile(kNetKeysName, keys);
 
   Session& s = h.NewSession();
-  s.config = ReadConfiguration(h.files());
+  s.SetConfiguration(ReadConfiguration(h.files()));
   s.options.local_mode = true;
   s.caller.first_name = "Ann";
   s.caller.last_name = "Lee";

@@ -187,7 +187,7 @@ int AddMembers(const std::string& dir) {
   platform::Console console;
   platform::RealClock clock;
   Session s(console, clock, files);
-  s.config = ReadConfiguration(files);
+  s.SetConfiguration(ReadConfiguration(files));
   OpenDateBook(s);
   const std::vector<Question> questions = ReadQuestions(s);
 

@@ -26,9 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::FakeClock clock;
   qpfuzz::MemFiles files;
   Session s(console, clock, files);
-  s.config.idle_limit = 30;
-  s.config.local_display = 1 + (flags >> 3 & 1);
-  s.config.bbs_name = "Fuzz BBS";
+  Configuration config;
+  config.local_display = 1 + (flags >> 3 & 1);
+  s.SetConfiguration(config);
+  s.limits.idle_seconds = 30;
+  s.board.bbs_name = "Fuzz BBS";
   s.caller.first_name = "Fuzz";
   s.caller.ansi_caller = flags & 1;
   s.line.line = std::make_unique<qpfuzz::ByteLine>(

@@ -66,7 +66,7 @@ std::string FormatConfiguration(const Configuration& c) {
   out += IntegerLine(c.question_count);
   out += IntegerLine(c.max_answers);
   out += IntegerLine(c.max_preferences);
-  out += IntegerLine(c.idle_limit);
+  out += IntegerLine(c.idle_minutes);
   out += FlagLine(c.drop_dtr);
   out += IntegerLine(c.session_limit);
   out += c.drop_file_path + kLineEnd;
@@ -100,7 +100,7 @@ Configuration ParseConfiguration(std::string_view text, platform::Where where) {
   c.question_count = r.Integer();
   c.max_answers = r.Integer();
   c.max_preferences = r.Integer();
-  c.idle_limit = r.Integer();
+  c.idle_minutes = r.Integer();
   c.drop_dtr = r.Flag();
   c.session_limit = r.Integer();
   c.drop_file_path = r.Text();
@@ -128,9 +128,7 @@ Configuration ParseConfiguration(std::string_view text, platform::Where where) {
 }
 
 Configuration ReadConfiguration(platform::Files& files, platform::Where where) {
-  Configuration c = ParseConfiguration(files.ReadAll(kConfigFileName, where), where);
-  c.idle_limit *= 60;
-  return c;
+  return ParseConfiguration(files.ReadAll(kConfigFileName, where), where);
 }
 
 void WriteConfiguration(platform::Files& files, const Configuration& c, platform::Where where) {

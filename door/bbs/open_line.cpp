@@ -29,8 +29,8 @@ void MakeLocal(Session& s) {
 bool IsSysopByName(const Session& s) {
   const CallerInfo& c = s.caller;
   // An unconfigured sysop name must not match a nameless caller.
-  return (!s.config.sysop_first_name.empty() && c.first_name == s.config.sysop_first_name &&
-          c.last_name == s.config.sysop_last_name) ||
+  return (!s.board.sysop_first_name.empty() && c.first_name == s.board.sysop_first_name &&
+          c.last_name == s.board.sysop_last_name) ||
          (c.first_name == "Sysop" && c.last_name.empty());
 }
 

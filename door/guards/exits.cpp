@@ -10,7 +10,7 @@ void LeaveDoor(Session& s) {
   if (IsLocalSession(s)) {
     SendText(s, std::string(kCrLf) + "Program is finished, returning to DOS!", SendMode::kLine);
   } else {
-    SendText(s, std::string(kCrLf) + "Returning to " + s.config.bbs_name + " (10-20 seconds)...",
+    SendText(s, std::string(kCrLf) + "Returning to " + s.board.bbs_name + " (10-20 seconds)...",
              SendMode::kLine);
   }
   LeaveDoorAtOnce(s);

@@ -65,7 +65,7 @@ void ChatKey(Session& s, std::string& line, char ch) {
 bool CountsAsSysop(const Session& s) {
   const std::string& first = s.caller.first_name;
   const std::string& last = s.caller.last_name;
-  if (first == s.config.sysop_first_name && last == s.config.sysop_last_name) return true;
+  if (first == s.board.sysop_first_name && last == s.board.sysop_last_name) return true;
   if (first == "Sysop" && last.empty()) return true;
   return IsLocalSession(s);
 }
@@ -101,7 +101,7 @@ void SysopShell(Session& s) {
     if (s.run_shell) s.run_shell();
     // The shell's time is charged to the session clock by the timer, which
     // skips idle counting for so long a tick; the caller gets the full limit.
-    if (s.session_clock.idle_countdown > 0) s.session_clock.idle_countdown = s.config.idle_limit;
+    if (s.session_clock.idle_countdown > 0) s.session_clock.idle_countdown = s.limits.idle_seconds;
     s.console.Clear();
     SendText(s, std::string(kCrLf) + "Sysop back from DOS.  Returning to normal operation.",
              SendMode::kLine);
@@ -128,7 +128,7 @@ void SysopChat(Session& s) {
     SetColour(s, 11, 0);
     SendText(s,
              std::string(kCrLf) + "Hi, " + s.caller.first_name + ", this is " +
-                 s.config.sysop_first_name + " " + s.config.sysop_last_name + " and we're in chat mode." +
+                 s.board.sysop_first_name + " " + s.board.sysop_last_name + " and we're in chat mode." +
                  kCrLf,
              SendMode::kLine);
     SetColour(s, 2, 0);
@@ -142,7 +142,7 @@ void SysopChat(Session& s) {
       ChatKey(s, line, ch);
     }
 
-    s.session_clock.idle_countdown = idle_was_running ? s.config.idle_limit : 0;
+    s.session_clock.idle_countdown = idle_was_running ? s.limits.idle_seconds : 0;
     if (s.config.use_fossil) PurgeOutput(s);
     SetColour(s, 11, 0);
     SendText(s, std::string(kCrLf) + "Leaving chat and returning to wherever you were...", SendMode::kLine);

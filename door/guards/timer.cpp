@@ -33,7 +33,7 @@ void IdleDisconnect(Session& s) {
   s.term.xoff_active = false;
   SetColour(s, 12, 0);
   SendText(s,
-           std::string(kCrLf) + "No keyboard response in" + NumberText(s.config.idle_limit / 60) +
+           std::string(kCrLf) + "No keyboard response in" + NumberText(s.limits.idle_seconds / 60) +
                " minutes!  Exiting...",
            SendMode::kLine);
   WriteLog(s, "Idle Disconnect!");

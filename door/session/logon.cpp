@@ -24,8 +24,8 @@ bool NamesAre(const Session& s, const std::string& first, const std::string& las
 
 // An unconfigured sysop name must not make a nameless caller the sysop.
 bool IsConfiguredSysop(const Session& s) {
-  return !s.config.sysop_first_name.empty() &&
-         NamesAre(s, s.config.sysop_first_name, s.config.sysop_last_name);
+  return !s.board.sysop_first_name.empty() &&
+         NamesAre(s, s.board.sysop_first_name, s.board.sysop_last_name);
 }
 
 bool IsAnonymousSysop(const Session& s) { return NamesAre(s, "Sysop", ""); }
@@ -35,8 +35,8 @@ void CheckAccess(Session& s) {
   // Only a plain "Sysop" stands for the configured sysop; a member who calls
   // himself "Sysop Jones" is not given the sysop's entry and rights.
   if (!s.config.sysop_anonymous && IsAnonymousSysop(s)) {
-    s.caller.first_name = s.config.sysop_first_name;
-    s.caller.last_name = s.config.sysop_last_name;
+    s.caller.first_name = s.board.sysop_first_name;
+    s.caller.last_name = s.board.sysop_last_name;
   }
   if (s.config.sysop_anonymous && IsConfiguredSysop(s)) {
     s.caller.first_name = "Sysop";
@@ -75,7 +75,7 @@ void JoinDateBook(Session& s) {
   if (full && s.config.questionnaire_required) {
     SendText(s, std::string(kCrLf) + "Sorry " + first + ", but Qupido's date book is full.",
              SendMode::kLine);
-    SendText(s, "Ask " + s.config.sysop_first_name + " to make some room so you can join later.",
+    SendText(s, "Ask " + s.board.sysop_first_name + " to make some room so you can join later.",
              SendMode::kLine);
     WriteLog(s, "Insufficient space for new user!");
     LeaveDoor(s);
@@ -83,7 +83,7 @@ void JoinDateBook(Session& s) {
   if (full) {
     s.entry.guest = true;
     SendText(s, std::string(kCrLf) + "Qupido's date book is full.", SendMode::kLine);
-    SendText(s, "Tell " + s.config.sysop_first_name + " to make some room.  In the meantime, however,",
+    SendText(s, "Tell " + s.board.sysop_first_name + " to make some room.  In the meantime, however,",
              SendMode::kLine);
     SendText(s, "you can visit Qupido as a guest, and match yourself against those", SendMode::kLine);
     SendText(s, "on file.", SendMode::kLine);
@@ -130,7 +130,7 @@ void Logon(Session& s) {
   SendText(s, std::string(kCrLf) + Centred(std::string("Qupido version ") + kProgramVersion),
            SendMode::kLine);
   SetColour(s, 3, 0);
-  SendText(s, Centred(s.config.bbs_name), SendMode::kLine);
+  SendText(s, Centred(s.board.bbs_name), SendMode::kLine);
   SetColour(s, 2, 0);
 
   // Whoever sits at the console in a /L session already has sysop rights.

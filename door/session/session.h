@@ -37,7 +37,11 @@ struct Session {
   // Runs the sysop's shell; tests replace it.
   std::function<int()> run_shell;
 
-  Configuration config;       // qpdoor.qp
+  // qpdoor.qp as read at start-up; SetConfiguration is the one way to
+  // set it. What start-up derives from it lives in board and limits.
+  const Configuration& config = config_;
+  BoardIdentity board;        // from qpdoor.qp, then the drop file
+  SessionLimits limits;       // from qpdoor.qp, then the drop file
   Options options;            // start-up and command line
   CallerInfo caller;          // drop file
   LineState line;             // serial line
@@ -52,6 +56,13 @@ struct Session {
   NetState net;               // the other boards' members in the match lists
   EventState events;          // timer and function keys
   int fatal_stage = 0;        // error handler
+
+  // Takes the configuration, and board and limits from it (a drop file
+  // read afterwards replaces what it names).
+  void SetConfiguration(Configuration c);
+
+ private:
+  Configuration config_;
 };
 
 // Environment lookup through the session's hook (the process environment

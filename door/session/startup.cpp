@@ -180,7 +180,7 @@ void StartDoor(Session& s, const std::string& command_line) {
   const std::string as_given = line;
   UpperCase(line);
 
-  s.config = ReadConfiguration(s.files);
+  s.SetConfiguration(ReadConfiguration(s.files));
 
   if (ParseCommandLine(s, line, as_given)) {
     // Under a BBS nobody sees the console: say why the door ended at once.
@@ -201,9 +201,8 @@ void StartDoor(Session& s, const std::string& command_line) {
     s.options.local_mode = true;
   } else {
     ReadDropFile(s);
-    if (s.config.session_limit == 0 || s.config.session_limit > s.caller.time_left) {
-      s.config.session_limit = s.caller.time_left;
-    }
+    int& minutes = s.limits.session_minutes;
+    if (minutes == 0 || minutes > s.caller.time_left) minutes = s.caller.time_left;
     if (OpenLine(s)) LeaveDoorAtOnce(s);
     s.term.type_ahead.clear();
     EnableEvent(s, Event::kF10, true);
@@ -212,9 +211,9 @@ void StartDoor(Session& s, const std::string& command_line) {
   s.options.today = s.clock.DateText();
   NormaliseName(s.caller.first_name);
   NormaliseName(s.caller.last_name);
-  NormaliseName(s.config.sysop_first_name);
-  NormaliseName(s.config.sysop_last_name);
-  s.session_clock.minutes_left = s.config.session_limit;
+  NormaliseName(s.board.sysop_first_name);
+  NormaliseName(s.board.sysop_last_name);
+  s.session_clock.minutes_left = s.limits.session_minutes;
   s.session_clock.idle_countdown = 0;
   s.session_clock.pending_warning.clear();
   s.term.output_busy = false;

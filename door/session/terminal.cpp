@@ -70,9 +70,9 @@ void SendText(Session& s, std::string_view text, SendMode mode) {
   }
   const bool line = mode == SendMode::kLine;
 
-  // Hold the output while the caller has sent XOFF, at most idle_limit seconds.
+  // Hold the output while the caller has sent XOFF, at most the idle limit.
   const bool countdown_was_idle = s.session_clock.idle_countdown == 0;
-  if (countdown_was_idle && s.term.xoff_active) s.session_clock.idle_countdown = s.config.idle_limit;
+  if (countdown_was_idle && s.term.xoff_active) s.session_clock.idle_countdown = s.limits.idle_seconds;
   {
     // The timer keeps counting down and watching the carrier during the
     // wait, even when this is the timer's own output.
@@ -161,7 +161,7 @@ bool ReadKey(Session& s, char& ch) {
 }
 
 void ReadChatKey(Session& s, char& ch) {
-  s.session_clock.idle_countdown = s.config.idle_limit;
+  s.session_clock.idle_countdown = s.limits.idle_seconds;
   for (;;) {
     if (!s.term.type_ahead.empty()) {
       ch = s.term.type_ahead.front();
@@ -203,7 +203,7 @@ void InputLine(Session& s, std::string& var, bool masked) {
   ColourSaver colours(s);
   SetColour(s, 14, 0);
   var.clear();
-  s.session_clock.idle_countdown = s.config.idle_limit;
+  s.session_clock.idle_countdown = s.limits.idle_seconds;
   auto redisplay = [&] {
     // The handler that wrote over the prompt left its own colours behind.
     SetColour(s, s.term.prompt_fg, s.term.prompt_bg);
@@ -346,7 +346,7 @@ void PausePage(Session& s) {
   SendText(s, "[Enter] to continue, (E) to end ", SendMode::kPrompt);
   if (s.config.use_fossil) PurgeInput(s);
   s.term.type_ahead.clear();
-  s.session_clock.idle_countdown = s.config.idle_limit;
+  s.session_clock.idle_countdown = s.limits.idle_seconds;
   char ch = 0;
   while (!ReadKey(s, ch)) SendText(s, s.term.current_prompt, SendMode::kEcho);
   s.session_clock.idle_countdown = 0;

@@ -295,10 +295,10 @@ struct ReadDropFileTest : ::testing::Test {
   void SetUp() override { std::filesystem::create_directory(h.dir() + "/bbs"); }
   void Use(int bbs_type) {
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.bbs_type = bbs_type;
-    s->config.use_fossil = true;
-    s->config.drop_file_path = "bbs\\";
+    s->SetConfiguration(qptest::SmallConfig());
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.bbs_type = bbs_type; });
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.use_fossil = true; });
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.drop_file_path = "bbs\\"; });
     s->options.dorinfo_name = "bbs\\DORINFO1.DEF";
     s->options.callinfo_name = "bbs\\CALLINFO.BBS";
     s->options.pcboard_name = "bbs\\PCBOARD.SYS";
@@ -311,8 +311,8 @@ TEST_F(ReadDropFileTest, DorinfoReplacesTheBbsAndSysopNames) {
   h.WriteFile("bbs/dorinfo1.def", Join(lines));
   Use(0);
   ReadDropFile(*s);
-  EXPECT_EQ(s->config.bbs_name, "EXAMPLE BBS");
-  EXPECT_EQ(s->config.sysop_first_name, "SAM");
+  EXPECT_EQ(s->board.bbs_name, "EXAMPLE BBS");
+  EXPECT_EQ(s->board.sysop_first_name, "SAM");
   EXPECT_EQ(s->caller.first_name, "Mary");
   EXPECT_FALSE(s->config.use_fossil);
   EXPECT_EQ(DropFileName(*s), "bbs\\DORINFO1.DEF");
@@ -395,7 +395,7 @@ TEST(SessionLimit, NeverMoreThanTheBbsAllows) {
       h.SysopPresses({platform::Key::kF1, 0});
     });
     ASSERT_EQ(h.Run(""), qptest::Harness::End::kSessionEnd) << h.last_error();
-    EXPECT_EQ(h.session().config.session_limit, c.budget) << c.session_limit;
+    EXPECT_EQ(h.session().limits.session_minutes, c.budget) << c.session_limit;
     EXPECT_TRUE(h.session().line.console_session);
   }
 }

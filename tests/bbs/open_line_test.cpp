@@ -19,9 +19,9 @@ struct OpenLineTest : ::testing::Test {
   Session& Caller(std::string settings, bool fossil, std::string port = "COM1") {
     h.SetEnv("QPDOOR_COM1", pty.slave_path);
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.bbs_type = 0;
-    s->config.use_fossil = fossil;
+    s->SetConfiguration(qptest::SmallConfig());
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.bbs_type = 0; });
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.use_fossil = fossil; });
     s->options.dorinfo_name = "C:\\BBS\\DORINFO1.DEF";
     s->caller.first_name = "MARY";
     s->caller.last_name = "JONES";
@@ -166,7 +166,7 @@ TEST_F(OpenLineTest, FossilSetsParametersAndFlowControl) {
   };
   for (const Case& c : cases) {
     Caller(c.settings, true);
-    s->config.rts_cts = c.rts_cts;
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.rts_cts = c.rts_cts; });
     EXPECT_FALSE(OpenLine(*s)) << c.settings;
     EXPECT_TRUE(s->line.port_open);
     EXPECT_EQ(s->line.fossil->parameters(0), c.parameters) << c.settings;

@@ -70,9 +70,9 @@ struct PortTen : ::testing::Test {
   }
   Session& Caller(bool fossil) {
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.bbs_type = 0;
-    s->config.use_fossil = fossil;
+    s->SetConfiguration(qptest::SmallConfig());
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.bbs_type = 0; });
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.use_fossil = fossil; });
     s->options.dorinfo_name = "C:\\BBS\\DORINFO1.DEF";
     s->caller.first_name = "MARY";
     s->caller.last_name = "JONES";

@@ -18,7 +18,7 @@ constexpr int kNodes = 8;
 // A door process of its own on the installation in dir.
 struct Node {
   explicit Node(const std::string& dir) : files(dir), s(console, clock, files) {
-    s.config = ReadConfiguration(files);
+    s.SetConfiguration(ReadConfiguration(files));
     s.options.local_mode = true;
     s.options.today = clock.DateText();
   }

@@ -32,7 +32,7 @@ struct Member {
     h.Install(c, questionnaire);
     if (remote) h.ConnectCaller();
     s = &h.NewSession();
-    s->config = ReadConfiguration(h.files());
+    s->SetConfiguration(ReadConfiguration(h.files()));
     s->options.local_mode = !remote;
     s->line.port_open = remote;
     s->caller.ansi_caller = remote;

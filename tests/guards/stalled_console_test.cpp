@@ -29,7 +29,7 @@ TEST(StalledConsole, CallerEchoAndF1DoNotWaitForTheSysopsTerminal) {
   {
     platform::Console console(platform::MakeFdBackend(slave, slave));
     Session s(console, h.clock(), h.files());
-    s.config = ReadConfiguration(h.files());
+    s.SetConfiguration(ReadConfiguration(h.files()));
     s.caller.first_name = "Mary";
     s.caller.last_name = "Jones";
     s.line.line = platform::MakeFdLine(h.MakeCallerSocket());
@@ -91,7 +91,7 @@ TEST(LocalScreen, LongWorkShowsItsProgressAsItHappens) {
   {
     platform::Console console(platform::MakeFdBackend(slave, slave));
     Session s(console, h.clock(), h.files());
-    s.config = ReadConfiguration(h.files());
+    s.SetConfiguration(ReadConfiguration(h.files()));
     s.options.local_mode = true;
     RegisterHandlers(s);
     MasterReads(pty.master);

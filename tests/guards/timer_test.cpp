@@ -72,7 +72,7 @@ struct TimerTest : ::testing::Test {
     s->line.line = std::move(line);
     s->line.port_number = 1;
     s->line.uart_base = platform::Uart::kCom1Base;
-    s->config.use_fossil = fossil;
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.use_fossil = fossil; });
     if (fossil) {
       s->line.fossil = std::make_unique<platform::FossilDriver>();
       s->line.fossil->AttachPort(0, *fake);
@@ -83,8 +83,8 @@ struct TimerTest : ::testing::Test {
   }
   void Setup(int minutes) {
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.idle_limit = 180;
+    s->SetConfiguration(qptest::SmallConfig());
+    s->limits.idle_seconds = 180;
     s->caller.first_name = "Mary";
     s->line.port_open = true;
     s->session_clock.minutes_left = minutes;
@@ -146,7 +146,7 @@ TEST_F(TimerTest, ThreeMinuteSessionWarnsThenExpires) {
 
 TEST_F(TimerTest, IdleCallerIsWarnedAt150SecondsAndLeftAt180) {
   Start(30);
-  s->session_clock.idle_countdown = s->config.idle_limit;  // as the input routines start it
+  s->session_clock.idle_countdown = s->limits.idle_seconds;  // as the input routines start it
   const std::string warning =
       "\r\nPlease respond within 30 seconds or Qupido will call in the next patient!\a\a\r\n";
   int warned_at = 0;
@@ -212,7 +212,7 @@ TEST_F(TimerTest, ThirdTickWithoutCarrierEndsTheSession) {
   for (const Case& c : cases) {
     const size_t shown = h.LocalTranscript().size();
     StartOnFake(30, c.fossil);
-    s->config.drop_dtr = c.drop_dtr;
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.drop_dtr = c.drop_dtr; });
     fake->carrier = false;
     EXPECT_EQ(TicksUntilEnd(10), 3);
     // Local only, after the time-left fields of the three ticks.
@@ -280,7 +280,7 @@ TEST(TimerSession, ExpiredTimeEndsTheSessionAtTheNextPrompt) {
   qptest::Harness h;
   Configuration c = qptest::SmallConfig();
   c.bbs_type = 0;
-  c.idle_limit = 10;
+  c.idle_minutes = 10;
   h.Install(c);
   h.WriteFile("DORINFO1.DEF",
               "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\n"

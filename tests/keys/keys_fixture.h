@@ -20,9 +20,9 @@ struct KeysTest : ::testing::Test {
     h.Install();
     h.ConnectCaller();
     s = &h.NewSession();
-    s->config = ReadConfiguration(h.files());
-    s->config.sysop_first_name = "Sam";
-    s->config.sysop_last_name = "Sysop";
+    s->SetConfiguration(ReadConfiguration(h.files()));
+    s->board.sysop_first_name = "Sam";
+    s->board.sysop_last_name = "Sysop";
     s->caller.first_name = "Mary";
     s->caller.last_name = "Jones";
     s->line.port_open = true;

@@ -69,9 +69,9 @@ TEST(LockedOutMenuTest, OnlyTheSysopByNameOrAtTheConsoleCounts) {
     h.Install();
     h.ConnectCaller();
     Session& s = h.NewSession();
-    s.config = ReadConfiguration(h.files());
-    NormaliseName(s.config.sysop_first_name);
-    NormaliseName(s.config.sysop_last_name);
+    s.SetConfiguration(ReadConfiguration(h.files()));
+    NormaliseName(s.board.sysop_first_name);
+    NormaliseName(s.board.sysop_last_name);
     s.caller.first_name = c.first;
     s.caller.last_name = c.last;
     s.options.local_mode = c.local_mode;

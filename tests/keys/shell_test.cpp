@@ -62,7 +62,7 @@ TEST(ShellGuard, F2FromTheCallersLineOpensNoShell) {
   const int screen = open("/dev/null", O_WRONLY);
   platform::Console console(platform::MakeFdBackend(sv[1], screen));
   Session s(console, h.clock(), h.files());
-  s.config = SmallConfig();
+  s.SetConfiguration(SmallConfig());
   s.line.line = platform::MakeFdLine(sv[1]);
   s.line.port_open = true;
   bool ran = false;

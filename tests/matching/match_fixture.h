@@ -29,7 +29,7 @@ struct MatchBook {
     h.Install(c);
     h.ConnectCaller();
     s = &h.NewSession();
-    s->config = ReadConfiguration(h.files());
+    s->SetConfiguration(ReadConfiguration(h.files()));
     s->caller.first_name = "Ann";
     s->caller.last_name = "Lee";
     s->caller.security_level = 50;

@@ -66,7 +66,7 @@ TEST(MatchList, SameAsTheLiteralProcedureOnRandomDateBooks) {
     for (int q = 1; q <= 30; ++q) source += "? Question " + std::to_string(q) + "\r\n3\r\nOne\r\nTwo\r\nThree\r\n";
     h.Install(c, source);
     Session& s = h.NewSession();
-    s.config = ReadConfiguration(h.files());
+    s.SetConfiguration(ReadConfiguration(h.files()));
     s.options.local_mode = true;
     s.caller.first_name = "Ann";
     s.caller.last_name = "Lee";

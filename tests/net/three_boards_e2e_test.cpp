@@ -294,7 +294,7 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   leaf_a.WriteFile("day.qp", "01-29-1992\r\n");
   {
     Session& s = leaf_a.NewSession();
-    s.config = ReadConfiguration(leaf_a.files());
+    s.SetConfiguration(ReadConfiguration(leaf_a.files()));
     OpenDateBook(s);
     CheckDay(s);
     ASSERT_TRUE(UserAt(leaf_a, 2).IsDeleted());

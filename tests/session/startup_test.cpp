@@ -93,7 +93,7 @@ struct LocalName : ::testing::Test {
   Session* s = nullptr;
   void SetUp() override {
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
+    s->SetConfiguration(qptest::SmallConfig());
     s->options.local_mode = true;
   }
 };

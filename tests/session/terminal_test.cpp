@@ -15,8 +15,8 @@ struct Remote : ::testing::Test {
   void SetUp() override {
     h.ConnectCaller();
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.idle_limit = 180;
+    s->SetConfiguration(qptest::SmallConfig());
+    s->limits.idle_seconds = 180;
     s->line.port_open = true;
     s->caller.ansi_caller = true;
     RegisterHandlers(*s);
@@ -187,7 +187,7 @@ TEST_F(Remote, XoffHeldPastTheIdleLimitEndsTheSession) {
     x.session_clock.running = true;
     x.session_clock.last_tick = x.clock.SecondsSinceMidnight();
     x.session_clock.minutes_left = 30;
-    x.config.idle_limit = 5;
+    x.limits.idle_seconds = 5;
     StartTimer(x);
     std::string xoff = "\x13";
     FilterIncoming(x, xoff);
@@ -258,7 +258,7 @@ TEST(Log, AnonymousSysopLineHasThreeSpacesBeforeTheText) {
 TEST(StatusLine, FieldsAtTheirColumnsAndColours) {
   qptest::Harness h;
   Session& s = h.NewSession();
-  s.config = qptest::SmallConfig();
+  s.SetConfiguration(qptest::SmallConfig());
   s.caller.first_name = "John";
   s.caller.last_name = "Smith";
   s.options.local_mode = true;
@@ -283,7 +283,7 @@ TEST(StatusLine, FieldsAtTheirColumnsAndColours) {
   } cases[] = {{false, 1, "WC!"}, {false, 2, "PCB"}, {false, 0, "Node:3"}};
   for (const auto& c : cases) {
     s.options.local_mode = c.local;
-    s.config.bbs_type = c.bbs_type;
+    qptest::Reconfigure(s, [&](Configuration& config) { config.bbs_type = c.bbs_type; });
     s.options.node_text = "3";
     ShowStatusLine(s);
     EXPECT_EQ(scr.RowText(25).substr(37, c.text.size()), c.text);
