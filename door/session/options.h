@@ -27,7 +27,6 @@ struct Options {
   std::string command_line;    // as given, for the restart after the editor
   // Drop-file names, built once from the drop-file directory.
   std::string dorinfo_name, callinfo_name, pcboard_name, doorsys_name, door32_name;
-  double session_start = 0;    // seconds since midnight
   std::string logon_time;      // hh:mm
   std::string today;           // mm-dd-yyyy, taken once at start-up
 };

@@ -37,24 +37,26 @@ struct Session {
   // Runs the sysop's shell; tests replace it.
   std::function<int()> run_shell;
 
+  // Each group below is written by the folder named after it; the others
+  // read it or go through that folder's calls.
   // qpdoor.qp as read at start-up; SetConfiguration is the one way to
   // set it. What start-up derives from it lives in board and limits.
   const Configuration& config = config_;
-  BoardIdentity board;        // from qpdoor.qp, then the drop file
-  SessionLimits limits;       // from qpdoor.qp, then the drop file
-  Options options;            // start-up and command line
-  CallerInfo caller;          // drop file
-  LineState line;             // serial line
-  Rights rights;              // logon
-  DateBookState book;         // the open date book
-  CallerEntry entry;          // the caller's entry in it
-  SessionClock session_clock; // time left, ticked once a second
-  SysopState sysop;           // chat and shell
-  TermState term;             // terminal input and output
-  DisplayState display;       // question display and editor
-  MatchState matches;         // match lists
-  NetState net;               // the other boards' members in the match lists
-  EventState events;          // timer and function keys
+  BoardIdentity board;        // session/startup, bbs/dropfile
+  SessionLimits limits;       // session/startup
+  Options options;            // session/startup, command line
+  CallerInfo caller;          // bbs/dropfile, session/logon
+  LineState line;             // bbs (the serial line)
+  Rights rights;              // session/logon
+  DateBookState book;         // datebook: the open files and their shape
+  CallerEntry entry;          // datebook: the caller's entry in it
+  SessionClock session_clock; // guards/timer: time left, ticked once a second
+  SysopState sysop;           // guards/sysop_keys: chat and shell
+  TermState term;             // session/terminal: input and output
+  DisplayState display;       // editor: question display and editor
+  MatchState matches;         // matching: the match lists
+  NetState net;               // net: the other boards' members in the lists
+  EventState events;          // session/events: timer and function keys
   int fatal_stage = 0;        // error handler
 
   // Takes the configuration, and board and limits from it (a drop file

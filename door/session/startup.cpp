@@ -171,7 +171,6 @@ void StartDoor(Session& s, const std::string& command_line) {
   ShowBanner(s);
 
   s.term = TermState{};
-  s.options.session_start = s.clock.SecondsSinceMidnight();
   s.options.logon_time = s.clock.TimeText().substr(0, 5);
   s.options.command_line = command_line;
 
@@ -218,7 +217,7 @@ void StartDoor(Session& s, const std::string& command_line) {
   s.session_clock.pending_warning.clear();
   s.term.output_busy = false;
 
-  if (!s.options.local_mode || s.line.console_session) {
+  if (!IsLocalSession(s)) {
     StartTimer(s);
   }
   ShowStatusLine(s);
