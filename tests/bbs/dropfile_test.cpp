@@ -313,6 +313,7 @@ TEST_F(ReadDropFileTest, DorinfoReplacesTheBbsAndSysopNames) {
   ReadDropFile(*s);
   EXPECT_EQ(s->board.bbs_name, "EXAMPLE BBS");
   EXPECT_EQ(s->board.sysop_first_name, "SAM");
+  EXPECT_EQ(s->config.bbs_name, "Example BBS");  // qpdoor.qp's stays as read
   EXPECT_EQ(s->caller.first_name, "Mary");
   EXPECT_FALSE(s->config.use_fossil);
   EXPECT_EQ(DropFileName(*s), "bbs\\DORINFO1.DEF");

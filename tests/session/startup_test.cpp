@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 #include "door/guards/exits.h"
 #include "door/session/startup.h"
@@ -10,6 +12,10 @@
 #include "tests/support/harness.h"
 
 namespace {
+
+// qpdoor.qp is read once: the door can read the configuration but not write
+// it; what start-up settles goes to the session's board and limits.
+static_assert(std::is_const_v<std::remove_reference_t<decltype(std::declval<Session&>().config)>>);
 
 TEST(CommandLine, OptionsNodeAndPath) {
   struct Case {
