@@ -19,7 +19,7 @@ int main() {
   platform::RealFiles files(h.dir());
   platform::Console console;
   Session s(console, clock, files);
-  s.config = qptest::SmallConfig();
+  s.SetConfiguration(qptest::SmallConfig());
   int sv[2];
   socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
   s.line.device = platform::MakeFdLine(sv[1]);

@@ -105,15 +105,15 @@ int main() {
   platform::RealFiles files(h.dir());
   platform::Console console;
   Session s(console, clock, files);
-  s.config = ReadConfiguration(files);
-  s.caller.caller_first_name = "Ann";
-  s.caller.caller_last_name = "Lee";
+  s.SetConfiguration(ReadConfiguration(files));
+  s.caller.first_name = "Ann";
+  s.caller.last_name = "Lee";
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 1;
   s.line.device = platform::MakeFdLine(sv[1]);
   s.line.port_open = true;
   OpenDateBook(s);
-  FindUser(s, 0);
+  FindUser(s);
 
   std::atomic<bool> stop{false};
   std::atomic<int> round_seen{-1};
@@ -144,7 +144,7 @@ int main() {
   auto door = [&] {
     const long before = PeakKiB();
     const int r = ++round_now;
-    s.matches.match_count = -1;
+    s.matches.Invalidate();
     s.display.show_unanswered = false;
     s.matches.detail_mode = false;
     // The Enter at the threshold prompt, then Q at the browser's prompt.
@@ -187,7 +187,7 @@ int main() {
   {
     std::vector<double> b, so;
     for (int i = 0; i < kRounds; ++i) {
-      s.matches.match_count = -1;
+      s.matches.Invalidate();
       const double t0 = limits::NowMs();
       BuildMatchList(s);
       b.push_back(limits::NowMs() - t0);
@@ -207,7 +207,7 @@ int main() {
   }
 
   std::printf("date book: %d members, %d questions, answers file %.1f MB; %d listed (plain loop %zu), same list: %s\n",
-              s.entry.slot_count, kQuestions, answers.size() / 1e6, s.matches.match_count, plain_count,
+              s.book.slot_count, kQuestions, answers.size() / 1e6, s.matches.match_count, plain_count,
               same ? "yes" : "NO");
   std::printf("BuildMatchList alone %.2f ms, of which the sort of a shuffled list about %.2f ms\n", build, sort);
   limits::Ratio("match run, Enter to first listed match", t[0], "plain loop over mapped files", t[1], 1.3);

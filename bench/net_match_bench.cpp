@@ -126,15 +126,15 @@ int main() {
   h.WriteFile(kNetKeysName, keys);
 
   Session& s = h.NewSession();
-  s.config = ReadConfiguration(h.files());
+  s.SetConfiguration(ReadConfiguration(h.files()));
   s.options.local_mode = true;
-  s.caller.caller_first_name = "Ann";
-  s.caller.caller_last_name = "Lee";
+  s.caller.first_name = "Ann";
+  s.caller.last_name = "Lee";
   OpenDateBook(s);
-  FindUser(s, 0);
+  FindUser(s);
 
   const double local = Millis([&] {
-    s.matches.match_count = -1;
+    s.matches.Invalidate();
     BuildMatchList(s);
   });
   const int local_listed = s.matches.match_count;
@@ -142,11 +142,11 @@ int main() {
   // The first run of a session, when nothing of the stores is in the
   // process yet (the files are in the page cache).
   const auto t0 = std::chrono::steady_clock::now();
-  s.matches.match_count = -1;
+  s.matches.Invalidate();
   BuildMatchList(s);
   const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   const double network = Millis([&] {
-    s.matches.match_count = -1;
+    s.matches.Invalidate();
     BuildMatchList(s);
   });
   const int listed = s.matches.match_count;

@@ -85,7 +85,7 @@ struct Question {
 // The questions along the chain from record 1, with their choice counts.
 std::vector<Question> ReadQuestions(Session& s) {
   std::vector<Question> questions;
-  platform::File& quest = *s.entry.quest;
+  platform::File& quest = *s.book.quest;
   const int records = QuestionRecordCount(quest);
   int r = records > 0 ? 1 : 0;
   while (r > 0 && r <= records && static_cast<int>(questions.size()) < s.config.question_count) {
@@ -166,7 +166,7 @@ int AddMembers(const std::string& dir) {
   platform::Console console;
   platform::RealClock clock;
   Session s(console, clock, files);
-  s.config = ReadConfiguration(files);
+  s.SetConfiguration(ReadConfiguration(files));
   OpenDateBook(s);
   const std::vector<Question> questions = ReadQuestions(s);
 
@@ -175,11 +175,11 @@ int AddMembers(const std::string& dir) {
   uint32_t seed = 1;
   for (const Sample& sample : kSamples) {
     Dice dice(seed++);
-    s.caller.caller_first_name = sample.first;
-    s.caller.caller_last_name = sample.last;
-    NormaliseName(s.caller.caller_first_name);
-    NormaliseName(s.caller.caller_last_name);
-    if (FindUser(s, 0)) {
+    s.caller.first_name = sample.first;
+    s.caller.last_name = sample.last;
+    NormaliseName(s.caller.first_name);
+    NormaliseName(s.caller.last_name);
+    if (FindUser(s)) {
       ++present;
       continue;
     }

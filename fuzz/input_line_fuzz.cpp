@@ -26,18 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::FakeClock clock;
   qpfuzz::MemFiles files;
   Session s(console, clock, files);
-  s.config.idle_limit = 30;
-  s.config.local_display = 1 + (flags >> 3 & 1);
-  s.config.bbs_name = "Fuzz BBS";
-  s.caller.caller_first_name = "Fuzz";
+  Configuration config;
+  config.local_display = 1 + (flags >> 3 & 1);
+  s.SetConfiguration(config);
+  s.limits.idle_seconds = 30;
+  s.board.bbs_name = "Fuzz BBS";
+  s.caller.first_name = "Fuzz";
   s.caller.ansi_caller = flags & 1;
   s.line.device = std::make_unique<qpfuzz::ByteLine>(
       std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
   s.line.port_open = true;
-  s.timer.minutes_left = 60;
+  s.session_clock.minutes_left = 60;
   RegisterHandlers(s);
   StartTimer(s);
-  s.timer.timer_active = true;
+  s.session_clock.running = true;
   s.term.input_limit = static_cast<int>(limit);
   try {
     for (int n = 0; n < 10000; ++n) {

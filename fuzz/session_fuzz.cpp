@@ -33,7 +33,7 @@ Configuration Config() {
   c.max_users = 8;
   c.max_answers = 3;
   c.max_preferences = 3;
-  c.idle_limit = 3;
+  c.idle_minutes = 3;
   c.sysop_level = 100;
   c.sysop_password = "SECRET";
   c.new_user_level = 10;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -32,6 +33,15 @@ int CodeFromErrno(int err) {
   for (const auto& e : kErrnoCodes)
     if (e.err == err) return e.code;
   return kPathFileAccess;
+}
+
+std::string ProgramLocation(const DoorError& e) {
+  std::string_view file = e.file() ? e.file() : "";
+  // Shown from the tree's top on: the tree is where this file was built from.
+  const std::string_view self = std::source_location::current().file_name();
+  const std::string_view root = self.substr(0, self.size() - std::string_view("platform/error.cpp").size());
+  if (self.ends_with("platform/error.cpp") && file.starts_with(root)) file.remove_prefix(root.size());
+  return std::string(file) + " line " + std::to_string(e.location());
 }
 
 void ThrowErrno(int err, std::source_location where, const std::string& what) {

@@ -63,6 +63,11 @@ class DoorError : public std::runtime_error {
   int sys_errno_ = 0;
 };
 
+// Where in the program the failure was raised, "door/datebook/datebook.cpp
+// line 36": the classic line number alone does not say which file it is in.
+// For debugging; the classic texts keep the bare line.
+std::string ProgramLocation(const DoorError& e);
+
 // Maps an errno value onto the classic code.
 int CodeFromErrno(int err);
 

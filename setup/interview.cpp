@@ -159,7 +159,7 @@ void Interview::Limits() {
   io_.Section(2);
   io_.PrintLine("What's the maximum number of minutes that a user can be idle");
   io_.PrintLine("before being automatically logged off of Qupido?");
-  c_.idle_limit = io_.AskNumber("Your answer ? ", 1, kMostRecords);
+  c_.idle_minutes = io_.AskNumber("Your answer ? ", 1, kMostRecords);
 
   io_.PrintLine();
   io_.Section(5);

@@ -95,7 +95,7 @@ const std::vector<ConfigField>& ConfigurationFields() {
       ranged(2, "question_count", &C::question_count, 0, kMostRecords),
       ranged(3, "max_answers", &C::max_answers, 1, kMostChoices),
       ranged(4, "max_preferences", &C::max_preferences, 1, kMostChoices),
-      number(5, "idle_limit", &C::idle_limit),
+      number(5, "idle_limit", &C::idle_minutes),
       flag(6, "drop_dtr", &C::drop_dtr),
       number(7, "session_limit", &C::session_limit),
       text(8, "drop_file_path", &C::drop_file_path, K::kText, false),
@@ -172,9 +172,7 @@ Configuration ParseConfiguration(std::string_view text, platform::Where where) {
 }
 
 Configuration ReadConfiguration(platform::Files& files, platform::Where where) {
-  Configuration c = ParseConfiguration(files.ReadAll(kConfigFileName, where), where);
-  c.idle_limit *= 60;
-  return c;
+  return ParseConfiguration(files.ReadAll(kConfigFileName, where), where);
 }
 
 void WriteConfiguration(platform::Files& files, const Configuration& c, platform::Where where) {

@@ -14,7 +14,7 @@ struct Configuration {
   int question_count = 0;
   int max_answers = 0;
   int max_preferences = 0;
-  int idle_limit = 0;  // minutes in the file; seconds once read by the door
+  int idle_minutes = 0;
   bool drop_dtr = false;
   int session_limit = 0;
   std::string drop_file_path;
@@ -71,19 +71,22 @@ struct ConfigField {
 const std::vector<ConfigField>& ConfigurationFields();
 
 // The file's exact text (CR LF line ends; 23 lines for bbs_type 0, 26
-// otherwise). idle_limit is written as held (minutes).
+// otherwise).
 std::string FormatConfiguration(const Configuration& c);
-// Reads the text with the tolerant item rules; idle_limit stays in minutes.
+// Reads the text with the tolerant item rules.
 // A text that ends early throws DoorError kInputPastEnd.
 Configuration ParseConfiguration(std::string_view text,
                                  platform::Where where = platform::Where::current());
 
-// The door's reader: reads qpdoor.qp and turns idle_limit into seconds.
+// The door's reader of qpdoor.qp.
 Configuration ReadConfiguration(platform::Files& files,
                                 platform::Where where = platform::Where::current());
 // The setup program's writer: creates or overwrites qpdoor.qp (mode 0600).
 void WriteConfiguration(platform::Files& files, const Configuration& c,
                         platform::Where where = platform::Where::current());
+
+// The idle limit as the door counts it.
+inline int IdleSeconds(const Configuration& c) { return c.idle_minutes * 60; }
 
 // Number text of the system: "-" or one space, then the digits (" 30").
 std::string NumberText(long n);

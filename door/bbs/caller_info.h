@@ -19,9 +19,9 @@ struct HandedLine {
 };
 
 struct CallerInfo {
-  std::string caller_first_name;
-  std::string caller_last_name;
-  std::string caller_city;
+  std::string first_name;
+  std::string last_name;
+  std::string city;
   int security_level = 0;
   int time_left = 0;
   bool ansi_caller = false;

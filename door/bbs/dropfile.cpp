@@ -17,11 +17,14 @@ std::string DropFileDirectory(const Session& s) {
 
 void ReadDorinfo(Session& s) {
   const DorinfoFile f = ParseDorinfo(s.files.ReadAll(s.options.dorinfo_name));
-  s.config.bbs_name = f.bbs_name;
-  s.config.sysop_first_name = f.sysop_first_name;
-  s.config.sysop_last_name = f.sysop_last_name;
+  if (f.fossil_off) {
+    // Taken first: setting the configuration sets board and limits anew.
+    Configuration c = s.config;
+    c.use_fossil = false;
+    s.SetConfiguration(std::move(c));
+  }
+  s.board = BoardIdentity{f.bbs_name, f.sysop_first_name, f.sysop_last_name};
   s.caller = f.caller;
-  if (f.fossil_off) s.config.use_fossil = false;
 }
 
 void ReadCallinfo(Session& s) {

@@ -74,9 +74,9 @@ DorinfoFile ParseDorinfo(std::string_view bytes, platform::Where where) {
   f.caller.com_port = in.Line(4);
   f.caller.line_settings = in.Line(5);
   in.Number(6);  // network type, not used
-  f.caller.caller_first_name = in.Line(7);
-  f.caller.caller_last_name = in.Line(8);
-  f.caller.caller_city = in.Line(9);
+  f.caller.first_name = in.Line(7);
+  f.caller.last_name = in.Line(8);
+  f.caller.city = in.Line(9);
   f.caller.ansi_caller = in.Number(10) > 1;
   f.caller.security_level = static_cast<int>(in.Number(11));
   f.caller.time_left = static_cast<int>(in.Number(12));
@@ -91,9 +91,9 @@ CallinfoFile ParseCallinfo(std::string_view bytes, bool caller_rate_only, platfo
   const DropLines in(bytes, where);
   CallinfoFile f;
   CallerInfo& c = f.caller;
-  SplitFullName(in.Line(1), 30, c.caller_first_name, c.caller_last_name);
+  SplitFullName(in.Line(1), 30, c.first_name, c.last_name);
   const long code = in.Number(2);
-  c.caller_city = in.Line(3).substr(0, 30);
+  c.city = in.Line(3).substr(0, 30);
   c.security_level = static_cast<int>(in.Number(4));
   c.time_left = static_cast<int>(in.Number(5));
   c.ansi_caller = in.Line(6).rfind('C', 0) == 0;
@@ -140,9 +140,9 @@ PcboardFile ParsePcboardSys(std::string_view b, double now_seconds, platform::Wh
   c.time_left = static_cast<int>(Int16At(b, 61) - elapsed - std::labs(Int16At(b, 54)) +
                                  std::labs(Int16At(b, 76)) + std::labs(Int16At(b, 78)));
 
-  SplitFullName(TextAt(b, 84, 25), 30, c.caller_first_name, c.caller_last_name);
+  SplitFullName(TextAt(b, 84, 25), 30, c.first_name, c.last_name);
   c.com_port = "COM" + TextAt(b, 125, 1);
-  c.caller_city = "PCBoard 14.0";
+  c.city = "PCBoard 14.0";
   return f;
 }
 

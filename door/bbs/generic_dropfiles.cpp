@@ -92,7 +92,7 @@ GenericDropFile ParseDoor32(std::string_view bytes, platform::Where where) {
                        Descriptor(handle, in, kFile)};
   }
   c.line_settings = Settings(Number(in, 3, kFile));
-  SplitFullName(in.Line(6), 30, c.caller_first_name, c.caller_last_name);
+  SplitFullName(in.Line(6), 30, c.first_name, c.last_name);
   c.security_level = static_cast<int>(Number(in, 8, kFile));
   c.time_left = static_cast<int>(Number(in, 9, kFile));
   c.ansi_caller = Number(in, 10, kFile) >= 1;
@@ -108,8 +108,8 @@ GenericDropFile ParseDoorSys(std::string_view bytes, platform::Where where) {
   DoorSysPort(in, c);
   c.line_settings = Settings(Number(in, 2, kFile));
   f.node = std::to_string(Number(in, 4, kFile));
-  SplitFullName(in.Line(10), 30, c.caller_first_name, c.caller_last_name);
-  c.caller_city = in.Line(11).substr(0, 30);
+  SplitFullName(in.Line(10), 30, c.first_name, c.last_name);
+  c.city = in.Line(11).substr(0, 30);
   c.security_level = static_cast<int>(Number(in, 15, kFile));
   c.time_left = static_cast<int>(Number(in, 19, kFile));
   const std::string graphics = Upper(Trimmed(in.Line(20)));

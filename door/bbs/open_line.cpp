@@ -31,9 +31,9 @@ void MakeLocal(Session& s) {
 bool IsSysopByName(const Session& s) {
   const CallerInfo& c = s.caller;
   // An unconfigured sysop name must not match a nameless caller.
-  return (!s.config.sysop_first_name.empty() && c.caller_first_name == s.config.sysop_first_name &&
-          c.caller_last_name == s.config.sysop_last_name) ||
-         (c.caller_first_name == "Sysop" && c.caller_last_name.empty());
+  return (!s.board.sysop_first_name.empty() && c.first_name == s.board.sysop_first_name &&
+          c.last_name == s.board.sysop_last_name) ||
+         (c.first_name == "Sysop" && c.last_name.empty());
 }
 
 int FossilRateCode(long rate) {

@@ -24,7 +24,7 @@ bool CallerOnStandardIo(Session& s, const std::string& command_line) {
     // at qpdoor.qp here, which start-up reads anyway.
     if (ParseCommandLine(s, Upper(Trimmed(command_line)), Trimmed(command_line))) return false;
     if (s.options.local_mode || s.options.maintenance_option == 1) return false;
-    s.config = ReadConfiguration(s.files);
+    s.SetConfiguration(ReadConfiguration(s.files));
     if (s.config.bbs_type != 3 && s.config.bbs_type != 4) return false;
     // The directory and names as start-up builds them.
     const std::string dir =

@@ -83,7 +83,7 @@ void ClearCommand(Session& s) {
   if (choice.answers) {
     SendText(s, "Clearing questionnaire...", SendMode::kLine);
     SetAnswersField(s, std::string(AnswersField(s).size(), ' '));
-    s.matches.match_count = -1;
+    s.matches.Invalidate();
   }
   if (choice.profile) {
     SendText(s, "Clearing profile...", SendMode::kLine);
@@ -93,7 +93,7 @@ void ClearCommand(Session& s) {
   if (choice.preferences) {
     SendText(s, "Clearing preferences...", SendMode::kLine);
     SetPreferencesField(s, std::string(PreferencesField(s).size(), ' '));
-    s.matches.match_count = -1;
+    s.matches.Invalidate();
   }
   if (choice.answers || choice.preferences) WriteAnswers(s);
   // The log records changes to the date book; a guest's clear makes none.

@@ -31,7 +31,7 @@ struct ProfileEdit {
 // A guest has no UserRecord and no profile: nothing of the users or profile
 // files is touched for one.
 bool HasUserRecord(const Session& s) { return !s.entry.guest && s.entry.current_record > 0; }
-bool HasProfileFile(const Session& s) { return s.config.profile_lines > 0 && s.entry.profiles; }
+bool HasProfileFile(const Session& s) { return s.config.profile_lines > 0 && s.book.profiles; }
 
 // Reads the caller's run, its lines without surrounding spaces.
 std::vector<std::string> LoadProfile(Session& s) {
@@ -75,7 +75,7 @@ std::optional<int> AskLineNumber(ProfileEdit& e, int m, const std::string& quest
     if (n == 0) return std::nullopt;
   }
   if (n < 1 || n > m) {
-    SendText(s, "Valid response is 1 through" + Num(m) + " or Enter to quit", SendMode::kLine);
+    SendText(s, "Valid response is 1 through" + NumberText(m) + " or Enter to quit", SendMode::kLine);
     return std::nullopt;
   }
   return static_cast<int>(n);
@@ -97,7 +97,7 @@ void AddLines(ProfileEdit& e, int p) {
   Session& s = e.s;
   const int room = e.max_lines() - e.count();
   SetColour(s, 6, 0);
-  SendText(s, "Enter up to" + Num(room) + " line(s).", SendMode::kLine);
+  SendText(s, "Enter up to" + NumberText(room) + " line(s).", SendMode::kLine);
   SendText(s, "Press <Enter> on a new line when finished.", SendMode::kLine);
   {
     WrapLines wrap(s);
@@ -122,14 +122,14 @@ void InsertLines(ProfileEdit& e) {
     return;
   }
   const int m = e.count() + 1;
-  if (auto n = AskLineNumber(e, m, "Insert before what line (1 -" + Num(m) + ")? ")) {
+  if (auto n = AskLineNumber(e, m, "Insert before what line (1 -" + NumberText(m) + ")? ")) {
     AddLines(e, *n);
   }
 }
 
 void DeleteLine(ProfileEdit& e) {
   Session& s = e.s;
-  auto n = AskLineNumber(e, e.count(), "Delete what line (1 -" + Num(e.count()) + ") [Quit] ? ");
+  auto n = AskLineNumber(e, e.count(), "Delete what line (1 -" + NumberText(e.count()) + ") [Quit] ? ");
   if (!n) return;
   SetColour(s, 14, 0);
   SendText(s, std::string(kCrLf) + e.lines[*n - 1], SendMode::kLine);
@@ -141,7 +141,7 @@ void DeleteLine(ProfileEdit& e) {
 // Search and replace within one line, until the caller quits at the search.
 void EditLine(ProfileEdit& e) {
   Session& s = e.s;
-  auto n = AskLineNumber(e, e.count(), "Edit what line (1 -" + Num(e.count()) + ") [Quit] ? ");
+  auto n = AskLineNumber(e, e.count(), "Edit what line (1 -" + NumberText(e.count()) + ") [Quit] ? ");
   if (!n) return;
   std::string& line = e.lines[*n - 1];
   for (;;) {

@@ -33,7 +33,7 @@ void ApplyJournal(Session& s, const std::vector<StartChange>& changes) {
   for (const StartChange& c : changes) order.push_back(&c);
   std::stable_sort(order.begin(), order.end(),
                    [](const StartChange* a, const StartChange* b) { return a->record < b->record; });
-  platform::File& users = *s.entry.users;
+  platform::File& users = *s.book.users;
   std::string block;
   std::vector<bool> changed;
   for (size_t k = 0; k < order.size();) {
@@ -155,7 +155,7 @@ void CompactProfiles(Session& s) {
   // write into the file this replaces, nor point a member at a run of it.
   FileLockGuard saves(s.files, kUsersFileName);
   ReopenProfiles(s);
-  platform::File& old_file = *s.entry.profiles;
+  platform::File& old_file = *s.book.profiles;
   const uint64_t old_count = old_file.Size() / kProfileRecordLength;
   // Profiles lie mostly in the order of the users file: the old file is
   // read in large blocks, each profile taken from the block that holds it.
@@ -165,8 +165,8 @@ void CompactProfiles(Session& s) {
   ProgressDots dots(s);
   std::vector<StartChange> changes;
   int next = 1;
-  RecordBlocks users(*s.entry.users, kUserRecordLength, kUsersBlock);
-  for (int r = 1; r <= s.entry.slot_count; ++r) {
+  RecordBlocks users(*s.book.users, kUserRecordLength, kUsersBlock);
+  for (int r = 1; r <= s.book.slot_count; ++r) {
     // A record the file does not hold whole is a never-used slot.
     const std::string_view record = users.Records(r, 1);
     const bool whole = record.size() == static_cast<size_t>(kUserRecordLength);
@@ -194,7 +194,7 @@ void CompactProfiles(Session& s) {
     if (name.empty()) break;
   }
   if (s.config.max_users != 0) {
-    const int slots = s.entry.slot_count;
+    const int slots = s.book.slot_count;
     const long total = ExpectedProfileRecords(slots, lines);
     const std::string never = ProfileRecord::Never().Encode();
     for (long rec = next; rec <= total; ++rec) {

@@ -18,61 +18,41 @@ platform::File& Open(std::unique_ptr<platform::File>& f,
   return *f;
 }
 
-// One more member may be appended after the lists were made; the lists
-// follow slot_count when another node's appends are taken in.
-void SizeMatchLists(Session& s) {
-  const size_t n = static_cast<size_t>(s.entry.slot_count) + 5;
-  auto& m = s.matches;
-  if (m.match_record.size() < n) m.match_record.resize(n, 0);
-  if (m.match_to_you.size() < n) m.match_to_you.resize(n, 0);
-  if (m.you_to_them.size() < n) m.you_to_them.resize(n, 0);
-}
-
 }  // namespace
 
 void OpenDateBook(Session& s) {
+  auto& b = s.book;
   auto& e = s.entry;
   const Configuration& c = s.config;
-  e.users = s.files.Open(kUsersFileName, platform::OpenMode::kReadWrite);
-  e.grow_mode = c.max_users == 0;
-  e.slot_count = e.grow_mode ? std::min(WholeRecords(*e.users, kUserRecordLength), kMaxSlots)
+  b.users = s.files.Open(kUsersFileName, platform::OpenMode::kReadWrite);
+  b.grow_mode = c.max_users == 0;
+  b.slot_count = b.grow_mode ? std::min(WholeRecords(*b.users, kUserRecordLength), kMaxSlots)
                              : std::min(c.max_users, kMaxSlots);
-  e.answer_length = std::max(0, static_cast<int>(AnswerLayout{c.question_count, c.max_answers, c.max_preferences}.Length()));
-  e.answers = s.files.Open(kAnswersFileName, platform::OpenMode::kReadWrite);
-  e.answer_record.assign(static_cast<size_t>(e.answer_length), ' ');
+  b.answer_length = std::max(0, static_cast<int>(AnswerLayout{c.question_count, c.max_answers, c.max_preferences}.Length()));
+  b.answers = s.files.Open(kAnswersFileName, platform::OpenMode::kReadWrite);
+  e.answer_record.assign(static_cast<size_t>(b.answer_length), ' ');
   if (!s.files.Exists(kQuestFileName)) s.files.Open(kQuestFileName, platform::OpenMode::kReadWrite);
-  e.quest = s.files.Open(kQuestFileName, platform::OpenMode::kRead);
+  b.quest = s.files.Open(kQuestFileName, platform::OpenMode::kRead);
   // A compaction that a kill interrupted is finished before any profile is read.
   RecoverCompaction(s);
-  if (c.profile_lines > 0) {
-    ReopenProfiles(s);
-    e.profile_buffer.assign(static_cast<size_t>(c.profile_lines), "");
-  }
-  s.matches.match_record.assign(static_cast<size_t>(e.slot_count) + 5, 0);
-  s.matches.match_to_you.assign(static_cast<size_t>(e.slot_count) + 5, 0);
-  s.matches.you_to_them.assign(static_cast<size_t>(e.slot_count) + 5, 0);
-  s.matches.match_count = -1;
+  if (c.profile_lines > 0) ReopenProfiles(s);
+  s.matches.SizeFor(b.slot_count);
 }
 
-void CloseDateBook(Session& s) {
-  s.entry.users.reset();
-  s.entry.answers.reset();
-  s.entry.quest.reset();
-  s.entry.profiles.reset();
-}
+void CloseDateBook(Session& s) { s.book.Close(); }
 
 UserRecord ReadUser(Session& s, int record) {
-  const std::string bytes = ReadRecordAt(Open(s.entry.users), record, kUserRecordLength);
+  const std::string bytes = ReadRecordAt(Open(s.book.users), record, kUserRecordLength);
   return bytes.empty() ? UserRecord::Never() : UserRecord::Decode(bytes);
 }
 
 void WriteUser(Session& s, int record, const UserRecord& u) {
-  WriteRecordAt(Open(s.entry.users), record, u.Encode(), UserRecord::Never().Encode());
+  WriteRecordAt(Open(s.book.users), record, u.Encode(), UserRecord::Never().Encode());
 }
 
 void ScanUsers(Session& s, int first, int last,
                const std::function<bool(int, const UserRecord&)>& visit) {
-  platform::File& users = Open(s.entry.users);
+  platform::File& users = Open(s.book.users);
   for (int block = std::max(first, 1); block <= last; block += kScanBlock) {
     const int count = std::min(kScanBlock, last - block + 1);
     const std::string bytes =
@@ -89,8 +69,8 @@ void ScanUsers(Session& s, int first, int last,
 }
 
 std::string ReadAnswerRecord(Session& s, int record) {
-  const int length = s.entry.answer_length;
-  platform::File& answers = Open(s.entry.answers);
+  const int length = s.book.answer_length;
+  platform::File& answers = Open(s.book.answers);
   if (length <= 0) return "";
   if (record < 1) throw platform::DoorError(platform::kBadRecordNumber, platform::Where::current());
   // A record the file holds only in part (or not at all) reads as spaces
@@ -102,8 +82,8 @@ std::string ReadAnswerRecord(Session& s, int record) {
 }
 
 void WriteAnswerRecord(Session& s, int record, std::string_view bytes) {
-  const int length = s.entry.answer_length;
-  platform::File& answers = Open(s.entry.answers);
+  const int length = s.book.answer_length;
+  platform::File& answers = Open(s.book.answers);
   if (length <= 0) return;
   std::string data(bytes.substr(0, static_cast<size_t>(length)));
   data.resize(static_cast<size_t>(length), ' ');
@@ -113,7 +93,7 @@ void WriteAnswerRecord(Session& s, int record, std::string_view bytes) {
 void ReadAnswers(Session& s) {
   if (s.entry.guest || s.entry.session_only_preferences || s.entry.remote_in_buffer) return;
   s.entry.answer_record = ReadAnswerRecord(s, s.entry.current_record);
-  s.entry.answer_record.resize(static_cast<size_t>(s.entry.answer_length), ' ');
+  s.entry.answer_record.resize(static_cast<size_t>(s.book.answer_length), ' ');
 }
 
 void WriteAnswers(Session& s) {
@@ -121,14 +101,15 @@ void WriteAnswers(Session& s) {
   WriteAnswerRecord(s, s.entry.current_record, s.entry.answer_record);
 }
 
-bool FindUser(Session& s, int mode) {
-  if (mode == 2) return false;
+bool FindUser(Session& s, FindMode mode) {
+  if (mode == FindMode::kSkip) return false;
+  const auto& b = s.book;
   auto& e = s.entry;
   const std::string name = StoredName(MemberName(s));
-  int stop = e.slot_count + 1;
+  int stop = b.slot_count + 1;
   bool found = false;
   UserRecord match;
-  ScanUsers(s, 1, e.slot_count, [&](int r, const UserRecord& u) {
+  ScanUsers(s, 1, b.slot_count, [&](int r, const UserRecord& u) {
     const std::string stored = u.TrimmedName();
     if (stored.empty() || stored == name) {
       stop = r;
@@ -151,21 +132,22 @@ bool FindUser(Session& s, int mode) {
 }
 
 bool AddUser(Session& s) {
+  auto& b = s.book;
   auto& e = s.entry;
   const std::string name = StoredName(MemberName(s));
-  platform::File& users = Open(e.users);
+  platform::File& users = Open(b.users);
   // Two nodes adding at the same moment must not take the same slot: the
   // scan and the write are one step under the lock, and in grow mode the
   // file length is read again there (another node may have appended).
   FileLockGuard lock(s.files, kUsersFileName);
-  if (e.grow_mode) {
-    e.slot_count = std::max(e.slot_count, std::min(WholeRecords(users, kUserRecordLength), kMaxSlots));
+  if (b.grow_mode) {
+    b.slot_count = std::max(b.slot_count, std::min(WholeRecords(users, kUserRecordLength), kMaxSlots));
   }
   // The same caller may have joined on another node since the lookup.
-  if (FindUser(s, 0)) return false;
+  if (FindUser(s)) return false;
   int slot = 0;
   UserRecord u;
-  ScanUsers(s, 1, e.slot_count, [&](int r, const UserRecord& rec) {
+  ScanUsers(s, 1, b.slot_count, [&](int r, const UserRecord& rec) {
     if (rec.IsEmpty() || rec.IsDeleted()) {
       slot = r;
       u = rec;
@@ -173,14 +155,14 @@ bool AddUser(Session& s) {
     }
     return true;
   });
-  e.answer_record.assign(static_cast<size_t>(e.answer_length), ' ');
+  e.answer_record.assign(static_cast<size_t>(b.answer_length), ' ');
   const bool append = slot == 0;
-  if (append && (!e.grow_mode || e.slot_count >= kMaxSlots)) {
+  if (append && (!b.grow_mode || b.slot_count >= kMaxSlots)) {
     e.session_status = -1;
     return true;
   }
   if (append) {
-    slot = e.slot_count + 1;
+    slot = b.slot_count + 1;
     u = UserRecord::Never();  // an appended record has zero reserved bytes
   }
   u.user_name = UserRecord::Make(name, 0).user_name;
@@ -190,7 +172,7 @@ bool AddUser(Session& s) {
   e.session_status = kNewMemberStatus;
   e.current_record = slot;
   WriteAnswers(s);
-  if (append) ++e.slot_count;
-  SizeMatchLists(s);
+  if (append) ++b.slot_count;
+  s.matches.MakeRoomFor(b.slot_count);
   return false;
 }

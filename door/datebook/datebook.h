@@ -12,8 +12,12 @@
 void NormaliseName(std::string& name);
 void OpenDateBook(Session& s);
 void CloseDateBook(Session& s);
-// mode 2 does nothing; returns true when found.
-bool FindUser(Session& s, int mode);
+// kLookUp finds the caller's record by name, sets current_record (to the
+// first never-used slot or past the last when absent) and takes his
+// status; kSkip returns false at once.
+enum class FindMode { kLookUp, kSkip };
+// Returns true when found.
+bool FindUser(Session& s, FindMode mode = FindMode::kLookUp);
 // Returns true when the date book is full (nothing written).
 bool AddUser(Session& s);
 void ReadAnswers(Session& s);

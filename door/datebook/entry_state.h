@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/files.h"
 
-struct EntryState {
+// The date book's files and their shape, as OpenDateBook finds them.
+struct DateBookState {
   std::unique_ptr<platform::File> users;     // qpusers.qp
   std::unique_ptr<platform::File> answers;   // qpanswer.qp
   std::unique_ptr<platform::File> quest;     // qpquest.qp, read only
@@ -21,6 +21,17 @@ struct EntryState {
   int slot_count = 0;
   int answer_length = 0;  // question_count x (max_answers + max_preferences)
 
+  bool is_open() const { return users && answers; }
+  void Close() {
+    users.reset();
+    answers.reset();
+    quest.reset();
+    profiles.reset();
+  }
+};
+
+// The caller's entry: his record number, status and record buffer.
+struct CallerEntry {
   bool guest = false;
   int current_record = 0;
   int session_status = -1;
@@ -30,6 +41,4 @@ struct EntryState {
   bool remote_in_buffer = false;
   // The caller's answers-file record buffer: answers field, then preferences.
   std::string answer_record;
-
-  std::vector<std::string> profile_buffer;
 };

@@ -41,13 +41,13 @@ constexpr int kAgingBlock = 120;
 void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& progress,
                 const MaintenanceProgress* resumed) {
   const int inactive = s.config.inactive_days;
-  const int last = s.entry.slot_count;
-  platform::File& users = *s.entry.users;
+  const int last = s.book.slot_count;
+  platform::File& users = *s.book.users;
   const std::string never = UserRecord::Never().Encode();
-  const std::string cleared(static_cast<size_t>(std::max(0, s.entry.answer_length)), ' ');
+  const std::string cleared(static_cast<size_t>(std::max(0, s.book.answer_length)), ' ');
   // Answer records the file holds whole are cleared in place; only one past
   // its end needs the filler written before it (and the length looked up).
-  const int answers_held = s.entry.answer_length > 0 ? WholeRecords(*s.entry.answers, s.entry.answer_length) : 0;
+  const int answers_held = s.book.answer_length > 0 ? WholeRecords(*s.book.answers, s.book.answer_length) : 0;
   ProgressDots dots(s);
   std::string block;
   std::vector<bool> changed;
@@ -77,14 +77,14 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
       if (!done && !trimmed.empty() && trimmed != kDeletedMark && (status & kAllowedToEnter) != 0) {
         const int aged = (status & kDaysMask) + days;
         if (aged > inactive) {
-          const std::string text = "Deleting " + std::string(trimmed) + " (on" + Num(aged) + " days ago)";
+          const std::string text = "Deleting " + std::string(trimmed) + " (on" + NumberText(aged) + " days ago)";
           // The screen shows the dots owed before the line, as they came.
           dots.Finish();
           // The caller waiting at logon does not see who is deleted.
           s.console.Write(text + "\r");
           lines += std::string(21, ' ') + text + "\r\n";
           if (r <= answers_held) {
-            s.entry.answers->WriteAt(static_cast<uint64_t>(r - 1) * cleared.size(), cleared);
+            s.book.answers->WriteAt(static_cast<uint64_t>(r - 1) * cleared.size(), cleared);
           } else {
             WriteAnswerRecord(s, r, cleared);
           }

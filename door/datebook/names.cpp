@@ -26,7 +26,7 @@ void NormaliseName(std::string& name) {
 }
 
 std::string MemberName(const Session& s) {
-  const std::string name = s.caller.caller_first_name + " " + s.caller.caller_last_name;
+  const std::string name = s.caller.first_name + " " + s.caller.last_name;
   const size_t first = name.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   const size_t last = name.find_last_not_of(' ');

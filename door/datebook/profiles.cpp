@@ -9,21 +9,21 @@
 namespace {
 
 platform::File& ProfileFile(Session& s) {
-  auto& e = s.entry;
-  if (!e.profiles) {
+  auto& b = s.book;
+  if (!b.profiles) {
     throw platform::DoorError(platform::kBadFileName, platform::Where::current(),
                               "profile file not open");
   }
   const auto now = s.files.IdentityOf(kProfileFileName);
-  if (now && *now != e.profiles_identity) ReopenProfiles(s);
-  return *e.profiles;
+  if (now && *now != b.profiles_identity) ReopenProfiles(s);
+  return *b.profiles;
 }
 
 }  // namespace
 
 void ReopenProfiles(Session& s) {
-  s.entry.profiles = s.files.Open(kProfileFileName, platform::OpenMode::kReadWrite);
-  s.entry.profiles_identity = s.entry.profiles->Identity();
+  s.book.profiles = s.files.Open(kProfileFileName, platform::OpenMode::kReadWrite);
+  s.book.profiles_identity = s.book.profiles->Identity();
 }
 
 ProfileRecord ReadProfileRecord(Session& s, int record) {

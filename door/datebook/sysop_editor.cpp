@@ -13,15 +13,15 @@ namespace {
 // What the editor borrows from the caller's session and gives back.
 struct CallerSetAside {
   explicit CallerSetAside(const Session& s)
-      : first(s.caller.caller_first_name),
-        last(s.caller.caller_last_name),
+      : first(s.caller.first_name),
+        last(s.caller.last_name),
         session_status(s.entry.session_status),
         current_record(s.entry.current_record),
         guest(s.entry.guest),
         session_only(s.entry.session_only_preferences) {}
   void PutBack(Session& s) const {
-    s.caller.caller_first_name = first;
-    s.caller.caller_last_name = last;
+    s.caller.first_name = first;
+    s.caller.last_name = last;
     s.entry.session_status = session_status;
     s.entry.current_record = current_record;
     s.entry.guest = guest;
@@ -59,7 +59,7 @@ void ShowCard(Session& s) {
   const UserRecord u = ReadUser(s, s.entry.current_record);
   const int status = u.user_status;
   SendText(s, "(A) Name: " + u.TrimmedName(), SendMode::kLine);
-  SendText(s, "    Days since last on: " + Num(status & kDaysMask), SendMode::kLine);
+  SendText(s, "    Days since last on: " + NumberText(status & kDaysMask), SendMode::kLine);
   SendText(s, std::string("(B) User allowed to enter Qupido: ") + ((status & kAllowedToEnter) ? "YES" : "NO"),
            SendMode::kLine);
   SendText(s,
@@ -76,7 +76,7 @@ void ShowCard(Session& s) {
 // members with one name, so the editor never makes a second.
 int MemberNamed(Session& s, const std::string& name, int except) {
   const std::string wanted = StoredName(name);
-  for (int r = 1; r <= s.entry.slot_count; ++r) {
+  for (int r = 1; r <= s.book.slot_count; ++r) {
     const UserRecord u = ReadUser(s, r);
     if (u.IsEmpty()) break;
     if (r != except && u.TrimmedName() == wanted) return r;
@@ -128,7 +128,7 @@ void ClearField(Session& s, bool preferences) {
   ReadAnswers(s);
   if (preferences) {
     SetPreferencesField(s, std::string(PreferencesField(s).size(), ' '));
-    s.matches.match_count = -1;
+    s.matches.Invalidate();
   } else {
     SetAnswersField(s, std::string(AnswersField(s).size(), ' '));
   }
@@ -141,7 +141,7 @@ bool DeleteMember(Session& s) {
   UserRecord u = ReadUser(s, s.entry.current_record);
   u.user_name = UserRecord::DeletedName();
   WriteUser(s, s.entry.current_record, u);
-  s.entry.answer_record.assign(static_cast<size_t>(s.entry.answer_length), ' ');
+  s.entry.answer_record.assign(static_cast<size_t>(s.book.answer_length), ' ');
   WriteAnswers(s);
   return true;
 }
@@ -186,7 +186,7 @@ void EditMember(Session& s) {
 // The first member, from record 1 on, whose name contains text and whom the
 // sysop takes; 0 when none.
 int SearchMembers(Session& s, const std::string& text) {
-  for (int r = 1; r <= s.entry.slot_count; ++r) {
+  for (int r = 1; r <= s.book.slot_count; ++r) {
     const UserRecord u = ReadUser(s, r);
     if (u.IsEmpty()) return 0;
     if (u.IsDeleted()) continue;
@@ -218,8 +218,8 @@ bool ChooseMember(Session& s) {
       SendText(s, kNameTaken, SendMode::kLine);
       continue;
     }
-    s.caller.caller_first_name = first;
-    s.caller.caller_last_name = last;
+    s.caller.first_name = first;
+    s.caller.last_name = last;
     if (AddUser(s)) {
       SendText(s, "No room in file for user!", SendMode::kLine);
       continue;

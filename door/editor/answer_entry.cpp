@@ -28,7 +28,7 @@ void PutLetter(std::string& slot, size_t at, char letter) {
 
 void Store(Session& s, const std::string& slot) {
   StoreFieldSlot(s, s.display.current_question_number, slot);
-  s.matches.match_count = -1;
+  s.matches.Invalidate();
   WriteAnswers(s);
 }
 
@@ -119,7 +119,7 @@ void ClearQuestion(Session& s) {
   ReadAnswers(s);
   StoreFieldSlot(s, s.display.current_question_number, std::string(SlotWidth(s), ' '));
   s.display.selected_count = 0;
-  s.matches.match_count = -1;
+  s.matches.Invalidate();
   WriteAnswers(s);
   EnterAnswers(s, 2);
 }

@@ -15,12 +15,12 @@
 namespace {
 
 void StartAnswersFromStored(Session& s) {
-  if (s.entry.session_only_preferences) s.matches.match_count = -1;
+  if (s.entry.session_only_preferences) s.matches.Invalidate();
   s.entry.session_only_preferences = false;
 }
 
 void CheckTime(Session& s) {
-  if (s.timer.minutes_left < 0) OutOfTime(s);
+  if (s.session_clock.minutes_left < 0) OutOfTime(s);
 }
 
 // Questions, from the first, with the introduction when the field has
@@ -67,7 +67,7 @@ void ShowOptions(Session& s) {
     if (remaining <= 0) {
       text += ": ";
     } else {
-      text += std::string(",") + kCrLf + "or from 0 to" + Num(remaining) +
+      text += std::string(",") + kCrLf + "or from 0 to" + NumberText(remaining) +
               " answers to this question: ";
     }
     SendText(s, text, SendMode::kPrompt);
@@ -186,3 +186,9 @@ void EditAnswers(Session& s) {
     if (next == Next::kQuit) return;
   }
 }
+
+void ShowPreferenceField(Session& s, bool preferences) { s.display.preference_mode = preferences; }
+
+void ShowUnansweredQuestions(Session& s, bool show) { s.display.show_unanswered = show; }
+
+bool ShowsUnansweredQuestions(const Session& s) { return s.display.show_unanswered; }

@@ -99,7 +99,7 @@ void ShowQuestionFull(Session& s, int question_record, int question_number) {
     prefix = "\f";
   }
   SetColour(s, 1, 0);
-  SendText(s, prefix + heading + Num(question_number), SendMode::kLine);
+  SendText(s, prefix + heading + NumberText(question_number), SendMode::kLine);
   SetColour(s, 14, 0);
   SendText(s,
            d.preference_mode

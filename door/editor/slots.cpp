@@ -7,12 +7,12 @@
 #include "door/session/terminal.h"
 
 int QuestionFileRecords(Session& s) {
-  return s.entry.quest ? QuestionRecordCount(*s.entry.quest) : 0;
+  return s.book.quest ? QuestionRecordCount(*s.book.quest) : 0;
 }
 
 QuestionnaireRecord ReadQuestion(Session& s, int record) {
   if (record < 1 || record > QuestionFileRecords(s)) return QuestionnaireRecord{};
-  return ReadQuestionRecord(*s.entry.quest, record);
+  return ReadQuestionRecord(*s.book.quest, record);
 }
 
 std::string ItemText(const QuestionnaireRecord& q) { return Trimmed(q.item_text); }

@@ -7,10 +7,10 @@
 
 void LeaveDoor(Session& s) {
   SetColour(s, 14, 0);
-  if (s.options.local_mode && !s.line.console_session) {
+  if (IsLocalSession(s)) {
     SendText(s, std::string(kCrLf) + "Program is finished, returning to DOS!", SendMode::kLine);
   } else {
-    SendText(s, std::string(kCrLf) + "Returning to " + s.config.bbs_name + " (10-20 seconds)...",
+    SendText(s, std::string(kCrLf) + "Returning to " + s.board.bbs_name + " (10-20 seconds)...",
              SendMode::kLine);
   }
   LeaveDoorAtOnce(s);
@@ -32,7 +32,6 @@ void LeaveDoorAtOnce(Session& s) {
     CloseAll(s);
   } catch (const platform::DoorError&) {
   }
-  s.timer.timer_active = false;
   StopTimer(s);
   // Again, for when a file failed to close before the line was.
   try {
@@ -48,7 +47,7 @@ void FatalError(Session& s, int code, int location) {
     s.fatal_stage = 1;
     try {
       SetColour(s, 12, 0);
-      SendText(s, "Fatal error" + Num(code) + " has occurred on line" + Num(location),
+      SendText(s, "Fatal error" + NumberText(code) + " has occurred on line" + NumberText(location),
                SendMode::kLine);
       SendText(s, "Error has been recorded; please leave sysop a message re: when it happened.",
                SendMode::kLine);
@@ -60,7 +59,7 @@ void FatalError(Session& s, int code, int location) {
   s.fatal_stage = 2;
   try {
     s.files.AppendText(kErrorLogName, s.clock.DateText() + " " + s.clock.TimeText() + " Error" +
-                                          Num(code) + " at line" + Num(location) + "\r\n");
+                                          NumberText(code) + " at line" + NumberText(location) + "\r\n");
   } catch (const platform::DoorError&) {
     // errors.qp cannot be written: the session still ends normally.
   }

@@ -63,11 +63,11 @@ void ChatKey(Session& s, std::string& line, char ch) {
 }
 
 bool CountsAsSysop(const Session& s) {
-  const std::string& first = s.caller.caller_first_name;
-  const std::string& last = s.caller.caller_last_name;
-  if (first == s.config.sysop_first_name && last == s.config.sysop_last_name) return true;
+  const std::string& first = s.caller.first_name;
+  const std::string& last = s.caller.last_name;
+  if (first == s.board.sysop_first_name && last == s.board.sysop_last_name) return true;
   if (first == "Sysop" && last.empty()) return true;
-  return s.options.local_mode && !s.line.console_session;
+  return IsLocalSession(s);
 }
 
 void LockedOutHelp(Session& s) {
@@ -101,7 +101,7 @@ void SysopShell(Session& s) {
     if (s.run_shell) s.run_shell();
     // The shell's time is charged to the session clock by the timer, which
     // skips idle counting for so long a tick; the caller gets the full limit.
-    if (s.timer.idle_countdown > 0) s.timer.idle_countdown = s.config.idle_limit;
+    if (s.session_clock.idle_countdown > 0) s.session_clock.idle_countdown = s.limits.idle_seconds;
     s.console.Clear();
     SendText(s, std::string(kCrLf) + "Sysop back from DOS.  Returning to normal operation.",
              SendMode::kLine);
@@ -127,22 +127,22 @@ void SysopChat(Session& s) {
     std::string line;
     SetColour(s, 11, 0);
     SendText(s,
-             std::string(kCrLf) + "Hi, " + s.caller.caller_first_name + ", this is " +
-                 s.config.sysop_first_name + " " + s.config.sysop_last_name + " and we're in chat mode." +
+             std::string(kCrLf) + "Hi, " + s.caller.first_name + ", this is " +
+                 s.board.sysop_first_name + " " + s.board.sysop_last_name + " and we're in chat mode." +
                  kCrLf,
              SendMode::kLine);
     SetColour(s, 2, 0);
     WriteLog(s, "Sysop initiated chat");
 
     s.term.local_escape = false;
-    const bool idle_was_running = s.timer.idle_countdown > 0;
+    const bool idle_was_running = s.session_clock.idle_countdown > 0;
     while (!s.term.local_escape) {
       char ch = 0;
       ReadChatKey(s, ch);
       ChatKey(s, line, ch);
     }
 
-    s.timer.idle_countdown = idle_was_running ? s.config.idle_limit : 0;
+    s.session_clock.idle_countdown = idle_was_running ? s.limits.idle_seconds : 0;
     PurgeOutput(s);
     SetColour(s, 11, 0);
     SendText(s, std::string(kCrLf) + "Leaving chat and returning to wherever you were...", SendMode::kLine);
@@ -155,7 +155,7 @@ void SysopChat(Session& s) {
 
 void LockedOutMenu(Session& s) {
   if (!CountsAsSysop(s)) {
-    SendText(s, std::string(kCrLf) + "Sorry " + s.caller.caller_first_name + ", you have been denied access to Qupido.",
+    SendText(s, std::string(kCrLf) + "Sorry " + s.caller.first_name + ", you have been denied access to Qupido.",
              SendMode::kLine);
     WriteLog(s, "Locked-out user attempted access!");
     LeaveDoor(s);
@@ -163,11 +163,11 @@ void LockedOutMenu(Session& s) {
   LockedOutHelp(s);
   for (;;) {
     ShowPendingWarning(s);
-    if (s.timer.minutes_left < 0) OutOfTime(s);
+    if (s.session_clock.minutes_left < 0) OutOfTime(s);
     SendText(s, "Sysop Functions (?,E,L,[Q])? ", SendMode::kPrompt);
     std::string reply;
     InputLine(s, reply);
-    if (s.timer.minutes_left < 0) OutOfTime(s);
+    if (s.session_clock.minutes_left < 0) OutOfTime(s);
     TrimSpaces(reply);
     if (reply.empty()) reply = "Q";
     UpperCase(reply);

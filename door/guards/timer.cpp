@@ -13,23 +13,12 @@
 
 namespace {
 
-constexpr double kDay = 86400;
 constexpr int kStatusColumn = 72;
 constexpr int kIdleWarningSeconds = 30;
 // A pause this long (a shell, a slow disk) is not charged to the idle limit.
 constexpr int kLongPause = 10;
 
-// Follows midnights on the wall clock. Time of day running back by less
-// than half a day is the clock being set back (summer time, a correction),
-// not midnight.
-void FollowWallClock(Session& s) {
-  ClockState& t = s.timer;
-  const double wall = s.clock.SecondsSinceMidnight();
-  if (wall < t.last_wall && t.last_wall - wall >= kDay / 2) t.day_offset += kDay;
-  t.last_wall = wall;
-}
-
-void ChargeMinute(ClockState& t) {
+void ChargeMinute(SessionClock& t) {
   --t.minutes_left;
   const int m = t.minutes_left;
   if (m >= 2 && m <= 5)
@@ -44,7 +33,7 @@ void IdleDisconnect(Session& s) {
   s.term.xoff_active = false;
   SetColour(s, 12, 0);
   SendText(s,
-           std::string(kCrLf) + "No keyboard response in" + NumberText(s.config.idle_limit / 60) +
+           std::string(kCrLf) + "No keyboard response in" + NumberText(s.limits.idle_seconds / 60) +
                " minutes!  Exiting...",
            SendMode::kLine);
   WriteLog(s, "Idle Disconnect!");
@@ -52,7 +41,7 @@ void IdleDisconnect(Session& s) {
 }
 
 void CountIdle(Session& s, int elapsed) {
-  ClockState& t = s.timer;
+  SessionClock& t = s.session_clock;
   if (t.idle_countdown <= 0 || elapsed >= kLongPause || s.sysop.in_shell) return;
   const int before = t.idle_countdown;
   t.idle_countdown = std::max(0, before - elapsed);
@@ -69,7 +58,6 @@ void CountIdle(Session& s, int elapsed) {
 }
 
 void CarrierDropped(Session& s) {
-  s.timer.timer_active = false;
   StopTimer(s);
   s.console.Write("\r*** Carrier dropped! ***\r\r");
   WriteLog(s, "Carrier dropped!");
@@ -79,7 +67,7 @@ void CarrierDropped(Session& s) {
 
 void WatchCarrier(Session& s) {
   if (s.options.local_mode || s.options.ignore_carrier) return;
-  ClockState& t = s.timer;
+  SessionClock& t = s.session_clock;
   if (CarrierPresent(s)) {
     t.lost_carrier_seconds = 0;
   } else {
@@ -93,7 +81,7 @@ void WatchCarrier(Session& s) {
 
 }  // namespace
 
-std::string TimeLeftText(const ClockState& c) {
+std::string TimeLeftText(const SessionClock& c) {
   if (c.minutes_left < 0) return "Expired";
   // While a long pause is still being charged the seconds run below 0;
   // show the time that is really left.
@@ -109,13 +97,9 @@ void OnTimerTick(Session& s) {
   const bool hold = !s.sysop.in_chat;
   if (hold) HoldEvent(s, Event::kF10);
 
-  ClockState& t = s.timer;
-  FollowWallClock(s);
-  // Intervals on the monotonic clock: setting the wall clock neither stops
-  // nor rushes the session clock.
-  const double now = s.clock.MonotonicSeconds();
-  const int elapsed = static_cast<int>(std::nearbyint(now - t.last_tick));
-  t.last_tick = now;
+  SessionClock& t = s.session_clock;
+  t.FollowWallClock(s.clock.SecondsSinceMidnight());
+  const int elapsed = t.TakeElapsed(ContinuousSeconds(s));
 
   // At most one minute per tick: a long pause is charged over the ticks after it.
   t.second_count -= elapsed;
@@ -132,10 +116,10 @@ void OnTimerTick(Session& s) {
 }
 
 void ShowPendingWarning(Session& s) {
-  if (s.timer.pending_warning.empty()) return;
+  if (s.session_clock.pending_warning.empty()) return;
   // Taken first, so that a warning set by a tick during the output is kept.
-  const std::string warning = std::move(s.timer.pending_warning);
-  s.timer.pending_warning.clear();
+  const std::string warning = std::move(s.session_clock.pending_warning);
+  s.session_clock.pending_warning.clear();
   ColourSaver keep(s);
   SetColour(s, 12, 0);
   SendText(s, std::string(kCrLf) + warning + kCrLf, SendMode::kLine);
@@ -145,7 +129,7 @@ void OutOfTime(Session& s) {
   SetColour(s, 12, 0);
   WriteLog(s, "Time limit exceeded!");
   SendText(s,
-           std::string(kCrLf) + "Sorry " + s.caller.caller_first_name + ", but you're out of time!",
+           std::string(kCrLf) + "Sorry " + s.caller.first_name + ", but you're out of time!",
            SendMode::kLine);
   LeaveDoor(s);
 }

@@ -7,4 +7,4 @@ void OnTimerTick(Session& s);
 void ShowPendingWarning(Session& s);
 [[noreturn]] void OutOfTime(Session& s);
 // The time-left field of the status line ("  5:07", "Expired").
-std::string TimeLeftText(const ClockState& c);
+std::string TimeLeftText(const SessionClock& c);

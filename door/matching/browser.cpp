@@ -5,6 +5,7 @@
 #include "door/datebook/profile_book.h"
 #include "shared/profile_file.h"
 #include "shared/records.h"
+#include "door/editor/editor.h"
 #include "door/editor/question_display.h"
 #include "door/guards/timer.h"
 #include "door/matching/brief_line.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-bool DetailMode(const Session& s) { return s.display.show_unanswered; }
+bool DetailMode(const Session& s) { return ShowsUnansweredQuestions(s); }
 
 void CountLine(Session& s) {
   if (++s.term.page_lines > 20) {
@@ -30,8 +31,8 @@ void CountLine(Session& s) {
 void ShowAnswers(Session& s, std::string answer_record) {
   s.entry.answer_record = std::move(answer_record);
   s.term.abort_output = false;
-  if (!s.entry.quest) return;
-  platform::File& quest = *s.entry.quest;
+  if (!s.book.quest) return;
+  platform::File& quest = *s.book.quest;
   const int records = QuestionRecordCount(quest);
   int question = 1;
   for (int q = 1; q <= s.config.question_count && !s.term.abort_output; ++q) {
@@ -50,7 +51,7 @@ void ShowAnswers(Session& s, std::string answer_record) {
 // A remote member's profile comes from his board's store.
 void ShowProfile(Session& s, const UserRecord& user, const std::optional<RemoteMember>& remote) {
   const int limit = remote ? remote->store->header.profile_lines : s.config.profile_lines;
-  if (user.profile_start <= 0 || limit <= 0 || (!remote && !s.entry.profiles)) return;
+  if (user.profile_start <= 0 || limit <= 0 || (!remote && !s.book.profiles)) return;
   SessionProfileBook local(s);
   ProfileBytes remote_file(remote ? remote->profiles() : std::string_view());
   ProfileRecords& file = remote ? static_cast<ProfileRecords&>(remote_file) : local;
@@ -104,7 +105,7 @@ void ShowBrowseHelp(Session& s) {
 }
 
 void CheckTime(Session& s) {
-  if (s.timer.minutes_left < 0) OutOfTime(s);
+  if (s.session_clock.minutes_left < 0) OutOfTime(s);
 }
 
 enum class Step { kShow, kPrompt, kPromptAgain, kQuit };
@@ -135,11 +136,11 @@ Step BrowseCommand(Session& s) {
       return Step::kPromptAgain;
     case 'B':
       if (!DetailMode(s)) break;
-      s.display.show_unanswered = false;
+      ShowUnansweredQuestions(s, false);
       return Step::kShow;
     case 'D':
       if (DetailMode(s)) break;
-      s.display.show_unanswered = true;
+      ShowUnansweredQuestions(s, true);
       return Step::kShow;
     case 'N':
       return StepToNext(s) ? Step::kShow : Step::kPromptAgain;
@@ -153,11 +154,11 @@ Step BrowseCommand(Session& s) {
       if (n == 0) break;
       if (n < 0 || n > m.match_count) {
         SetColour(s, 12, 0);
-        SendText(s, "Matches range from 1 to" + Num(m.match_count), SendMode::kLine);
+        SendText(s, "Matches range from 1 to" + NumberText(m.match_count), SendMode::kLine);
         return Step::kPromptAgain;
       }
       m.browse_position = static_cast<int>(n);
-      s.display.show_unanswered = true;
+      ShowUnansweredQuestions(s, true);
       return Step::kShow;
     }
   }
@@ -190,7 +191,7 @@ void ShowMatch(Session& s) {
 
 void BrowseLoop(Session& s) {
   auto& m = s.matches;
-  s.display.preference_mode = false;
+  ShowPreferenceField(s, false);
   Step step = Step::kShow;
   for (;;) {
     switch (step) {

@@ -47,7 +47,7 @@ void RunMatches(Session& s) {
   auto& m = s.matches;
   const Configuration& c = s.config;
   if (s.entry.session_only_preferences) {
-    m.match_count = -1;
+    m.Invalidate();
     SetPreferencesField(s, std::string(static_cast<size_t>(c.question_count) * c.max_preferences, ' '));
     EditAnswers(s);
   }
@@ -55,7 +55,7 @@ void RunMatches(Session& s) {
     EndSessionOnly(s);
     return;
   }
-  s.display.show_unanswered = m.detail_mode;
+  ShowUnansweredQuestions(s, m.detail_mode);
   if (!AskThreshold(s)) {
     EndSessionOnly(s);
     return;
@@ -80,7 +80,7 @@ void RunMatches(Session& s) {
 
 void BuildMatchList(Session& s) {
   auto& m = s.matches;
-  if (m.match_count != -1) return;
+  if (m.IsBuilt()) return;
   m.saved_answers = AnswersField(s);
   m.saved_preferences = PreferencesField(s);
   m.saved_record = s.entry.current_record;
@@ -88,7 +88,7 @@ void BuildMatchList(Session& s) {
 
   const Configuration& c = s.config;
   const SlotLayout layout{c.question_count, c.max_answers, c.max_preferences};
-  const size_t needed = static_cast<size_t>(std::max(0, s.entry.slot_count)) + 5;
+  const size_t needed = static_cast<size_t>(std::max(0, s.book.slot_count)) + 5;
   if (m.match_record.size() < needed) {
     m.match_record.resize(needed);
     m.match_to_you.resize(needed);
@@ -103,14 +103,14 @@ void BuildMatchList(Session& s) {
   struct Unfinished {
     MatchState& m;
     ~Unfinished() {
-      if (std::uncaught_exceptions() > 0) m.match_count = -1;
+      if (std::uncaught_exceptions() > 0) m.Invalidate();
     }
   } unfinished{m};
-  if (!s.entry.users || !s.entry.answers) {
+  if (!s.book.is_open()) {
     throw platform::DoorError(platform::kBadFileName, platform::Where::current(), "date book not open");
   }
   ProgressDots dots(s);
-  CollectEntries(m, {*s.entry.users, *s.entry.answers, s.entry.slot_count, s.entry.answer_length}, caller,
+  CollectEntries(m, {*s.book.users, *s.book.answers, s.book.slot_count, s.book.answer_length}, caller,
                  own_name, dots);
   dots.Finish();
   CollectRemoteMembers(s, [&](std::string_view a) { return caller.MatchToYou(a); },

@@ -17,7 +17,7 @@ void OpenCommand(Session& s, const char* title, bool detail) {
   SendText(s, "", SendMode::kLine);
   SendText(s, title, SendMode::kLine);
   SetColour(s, 3, 0);
-  s.display.show_unanswered = detail;
+  ShowUnansweredQuestions(s, detail);
   BeginMatchmaking(s);
 }
 
@@ -70,8 +70,8 @@ void BeginMatchmaking(Session& s) {
     return;
   }
 
-  s.display.preference_mode = true;
-  s.matches.detail_mode = s.display.show_unanswered;
+  ShowPreferenceField(s, true);
+  s.matches.detail_mode = ShowsUnansweredQuestions(s);
 
   if (IsBlank(PreferencesField(s))) {
     EditAnswers(s);
@@ -97,7 +97,7 @@ void EndSessionOnly(Session& s) {
   auto& e = s.entry;
   if (!e.session_only_preferences) return;
   e.session_only_preferences = false;
-  s.matches.match_count = -1;
+  s.matches.Invalidate();
   if (e.guest) {
     // A guest has no stored record to read back: his own preferences come
     // back from the copy taken when the session-only ones replaced them.

@@ -95,14 +95,11 @@ EventHold::~EventHold() noexcept(false) {
 }
 
 void StartTimer(Session& s) {
-  s.events.timer_started = true;
-  s.events.next_tick = ContinuousSeconds(s) + 1.0;
-  s.timer.last_tick = ContinuousSeconds(s);
-  s.timer.last_wall = s.clock.SecondsSinceMidnight();
+  s.session_clock.Start(ContinuousSeconds(s), s.clock.SecondsSinceMidnight());
 }
 
 void StopTimer(Session& s) {
-  s.events.timer_started = false;
+  s.session_clock.Stop();
   s.events.pending[Index(Event::kTimer)] = false;
 }
 
@@ -114,12 +111,12 @@ void EventPoint(Session& s) {
     ev.last_flush = now;
     s.console.Flush();
   }
-  if (ev.timer_started) {
+  if (SessionClock& t = s.session_clock; t.running) {
     double now = ContinuousSeconds(s);
-    if (now >= ev.next_tick) {
+    if (now >= t.next_tick) {
       ev.pending[Index(Event::kTimer)] = true;
-      ev.next_tick += 1.0;
-      if (ev.next_tick <= now) ev.next_tick = now + 1.0;
+      t.next_tick += 1.0;
+      if (t.next_tick <= now) t.next_tick = now + 1.0;
     }
   }
   // F1 first: it ends the session whatever else is waiting.
@@ -145,8 +142,8 @@ void WaitForEvent(Session& s) {
   if (int kfd = s.console.KeyboardFd(); kfd >= 0 && !s.console.at_eof()) fds.push_back({kfd, POLLIN, 0});
   if (int lfd = LineFd(s); lfd >= 0) fds.push_back({lfd, POLLIN, 0});
   int timeout = -1;
-  if (s.events.timer_started) {
-    double wait = s.events.next_tick - ContinuousSeconds(s);
+  if (s.session_clock.running) {
+    double wait = s.session_clock.next_tick - ContinuousSeconds(s);
     timeout = wait <= 0 ? 0 : static_cast<int>(std::ceil(wait * 1000.0));
   }
   if (s.console.at_eof() && fds.empty() && timeout < 0) {

@@ -1,4 +1,5 @@
-// Events of the door: the once-a-second timer and the sysop's function keys.
+// Events of the door: the once-a-second timer (its schedule is the session
+// clock's, door/guards/clock_state.h) and the sysop's function keys.
 // They run between steps of the main flow, at explicit event points: every
 // wait for input, every SendText and the long loops call EventPoint. A held
 // event is remembered and runs when its last hold is released; F1 is never
@@ -19,8 +20,6 @@ struct EventState {
   std::array<int, kEventCount> holds{};
   std::array<bool, kEventCount> running{};
   std::array<std::function<void(Session&)>, kEventCount> handlers;
-  bool timer_started = false;
-  double next_tick = 0;  // on the monotonic clock (seconds)
   // The timer may run inside its own running handler while that handler's
   // output waits (an XOFF wait), so that the carrier watch and the
   // countdowns go on.

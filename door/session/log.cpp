@@ -7,7 +7,7 @@
 void WriteLog(Session& s, std::string_view text) {
   EventHold hold(s, Event::kTimer);
   std::string line = s.clock.DateText() + " " + s.clock.TimeText() + "  " +
-                     s.caller.caller_first_name + " " + s.caller.caller_last_name + "  " +
+                     s.caller.first_name + " " + s.caller.last_name + "  " +
                      std::string(text) + "\r\n";
   s.files.AppendText(kLogFileName, line);
 }
@@ -42,7 +42,7 @@ void WriteStatusField(Session& s, int col, int fg, std::string_view text) {
 }
 
 void ShowStatusLine(Session& s) {
-  EventHold hold(s, Event::kTimer, s.timer.timer_active);
+  EventHold hold(s, Event::kTimer, s.session_clock.running);
   platform::Screen& scr = s.console.screen();
   const int row = scr.row(), column = scr.col();
   auto field = [&](int col, int fg, const std::string& text) {
@@ -51,10 +51,10 @@ void ShowStatusLine(Session& s) {
     s.console.Write(text);
   };
   field(6, 15, std::string(50, ' '));
-  field(6, 15, s.caller.caller_first_name + " " + s.caller.caller_last_name);
+  field(6, 15, s.caller.first_name + " " + s.caller.last_name);
   field(36, 12, s.config.use_fossil ? "F" : "B");
   std::string kind;
-  if (s.options.local_mode && !s.line.console_session) {
+  if (IsLocalSession(s)) {
     kind = "Local";
   } else if (s.config.bbs_type == 1) {
     kind = "WC!";

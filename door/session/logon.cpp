@@ -18,16 +18,14 @@
 
 namespace {
 
-bool LocalSession(const Session& s) { return s.options.local_mode && !s.line.console_session; }
-
 bool NamesAre(const Session& s, const std::string& first, const std::string& last) {
-  return s.caller.caller_first_name == first && s.caller.caller_last_name == last;
+  return s.caller.first_name == first && s.caller.last_name == last;
 }
 
 // An unconfigured sysop name must not make a nameless caller the sysop.
 bool IsConfiguredSysop(const Session& s) {
-  return !s.config.sysop_first_name.empty() &&
-         NamesAre(s, s.config.sysop_first_name, s.config.sysop_last_name);
+  return !s.board.sysop_first_name.empty() &&
+         NamesAre(s, s.board.sysop_first_name, s.board.sysop_last_name);
 }
 
 bool IsAnonymousSysop(const Session& s) { return NamesAre(s, "Sysop", ""); }
@@ -37,12 +35,12 @@ void CheckAccess(Session& s) {
   // Only a plain "Sysop" stands for the configured sysop; a member who calls
   // himself "Sysop Jones" is not given the sysop's entry and rights.
   if (!s.config.sysop_anonymous && IsAnonymousSysop(s)) {
-    s.caller.caller_first_name = s.config.sysop_first_name;
-    s.caller.caller_last_name = s.config.sysop_last_name;
+    s.caller.first_name = s.board.sysop_first_name;
+    s.caller.last_name = s.board.sysop_last_name;
   }
   if (s.config.sysop_anonymous && IsConfiguredSysop(s)) {
-    s.caller.caller_first_name = "Sysop";
-    s.caller.caller_last_name = "";
+    s.caller.first_name = "Sysop";
+    s.caller.last_name = "";
   }
   ShowStatusLine(s);
   if (IsConfiguredSysop(s) || IsAnonymousSysop(s)) {
@@ -52,7 +50,7 @@ void CheckAccess(Session& s) {
   switch (CheckLevel(s.config, s.caller.security_level)) {
     case Admission::kRefused:
       WriteLog(s, "Access denied due to insufficient security level!");
-      SendText(s, std::string(kCrLf) + "Sorry " + s.caller.caller_first_name +
+      SendText(s, std::string(kCrLf) + "Sorry " + s.caller.first_name +
                       ", but you don't have an appointment.",
                SendMode::kLine);
       LeaveDoor(s);
@@ -66,8 +64,8 @@ void CheckAccess(Session& s) {
 
 // The caller is not in the date book: refuse, add or admit as a guest.
 void JoinDateBook(Session& s) {
-  const std::string& first = s.caller.caller_first_name;
-  if (s.caller.security_level < s.config.new_user_level && !LocalSession(s)) {
+  const std::string& first = s.caller.first_name;
+  if (s.caller.security_level < s.config.new_user_level && !IsLocalSession(s)) {
     SendText(s, std::string(kCrLf) + "Sorry " + first + ", but you are not a member here.",
              SendMode::kLine);
     WriteLog(s, "Attempted new user with insufficient security!");
@@ -77,7 +75,7 @@ void JoinDateBook(Session& s) {
   if (full && s.config.questionnaire_required) {
     SendText(s, std::string(kCrLf) + "Sorry " + first + ", but Qupido's date book is full.",
              SendMode::kLine);
-    SendText(s, "Ask " + s.config.sysop_first_name + " to make some room so you can join later.",
+    SendText(s, "Ask " + s.board.sysop_first_name + " to make some room so you can join later.",
              SendMode::kLine);
     WriteLog(s, "Insufficient space for new user!");
     LeaveDoor(s);
@@ -85,16 +83,16 @@ void JoinDateBook(Session& s) {
   if (full) {
     s.entry.guest = true;
     SendText(s, std::string(kCrLf) + "Qupido's date book is full.", SendMode::kLine);
-    SendText(s, "Tell " + s.config.sysop_first_name + " to make some room.  In the meantime, however,",
+    SendText(s, "Tell " + s.board.sysop_first_name + " to make some room.  In the meantime, however,",
              SendMode::kLine);
     SendText(s, "you can visit Qupido as a guest, and match yourself against those", SendMode::kLine);
     SendText(s, "on file.", SendMode::kLine);
     WriteLog(s, "GUEST User logged on");
   } else {
-    SendText(s, std::string(kCrLf) + "Adding " + first + " " + s.caller.caller_last_name +
+    SendText(s, std::string(kCrLf) + "Adding " + first + " " + s.caller.last_name +
                     " to Qupido's date book...",
              SendMode::kLine);
-    SendText(s, "Remember to visit at least once every" + Num(s.config.inactive_days) +
+    SendText(s, "Remember to visit at least once every" + NumberText(s.config.inactive_days) +
                     " days or your file will",
              SendMode::kLine);
     SendText(s, "be deleted.", SendMode::kLine);
@@ -132,20 +130,20 @@ void Logon(Session& s) {
   SendText(s, std::string(kCrLf) + Centred(std::string("Qupido version ") + kProgramVersion),
            SendMode::kLine);
   SetColour(s, 3, 0);
-  SendText(s, Centred(s.config.bbs_name), SendMode::kLine);
+  SendText(s, Centred(s.board.bbs_name), SendMode::kLine);
   SetColour(s, 2, 0);
 
   // Whoever sits at the console in a /L session already has sysop rights.
-  if (!LocalSession(s)) CheckAccess(s);
+  if (!IsLocalSession(s)) CheckAccess(s);
 
   s.rights.is_new_member = false;
-  if (!FindUser(s, 1)) JoinDateBook(s);
+  if (!FindUser(s)) JoinDateBook(s);
 
   if ((s.entry.session_status & kAllowedToEnter) == 0) LockedOutMenu(s);
   if (!s.rights.is_new_member) WriteLog(s, "Logged on");
   ShowTextFile(s, "qp-open.doc");
   SetColour(s, 14, 0);
-  SendText(s, std::string(kCrLf) + "Welcome, " + s.caller.caller_first_name +
+  SendText(s, std::string(kCrLf) + "Welcome, " + s.caller.first_name +
                   "!  Type '?' for a list of commands.",
            SendMode::kLine);
   MainCommandLoop(s);
@@ -199,7 +197,7 @@ bool HasAnswers(const Session& s) {
 }
 
 void CheckTime(Session& s) {
-  if (s.timer.minutes_left < 0) OutOfTime(s);
+  if (s.session_clock.minutes_left < 0) OutOfTime(s);
 }
 
 }  // namespace

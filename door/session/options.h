@@ -3,6 +3,19 @@
 
 #include <string>
 
+// The board and its sysop as this session names them: qpdoor.qp's, or a
+// DORINFO drop file's in their place; normalised by start-up.
+struct BoardIdentity {
+  std::string bbs_name;
+  std::string sysop_first_name, sysop_last_name;
+};
+
+// The session's limits: qpdoor.qp's, the time cut to what the BBS allows.
+struct SessionLimits {
+  int session_minutes = 0;
+  int idle_seconds = 0;
+};
+
 struct Options {
   bool local_mode = false;
   bool ignore_carrier = false;
@@ -14,7 +27,6 @@ struct Options {
   std::string command_line;    // as given, for the restart after the editor
   // Drop-file names, built once from the drop-file directory.
   std::string dorinfo_name, callinfo_name, pcboard_name, doorsys_name, door32_name;
-  double session_start = 0;    // seconds since midnight
   std::string logon_time;      // hh:mm
   std::string today;           // mm-dd-yyyy, taken once at start-up
 };

@@ -37,22 +37,41 @@ struct Session {
   // Runs the sysop's shell; tests replace it.
   std::function<int()> run_shell;
 
-  Configuration config;       // qpdoor.qp
-  Options options;            // start-up and command line
-  CallerInfo caller;          // drop file
-  LineState line;             // serial line
-  Rights rights;              // logon
-  EntryState entry;           // date book
-  ClockState timer;           // once-a-second timer
-  SysopState sysop;           // chat and shell
-  TermState term;             // terminal input and output
-  DisplayState display;       // question display and editor
-  MatchState matches;         // match lists
-  NetState net;               // the other boards' members in the match lists
-  EventState events;          // timer and function keys
+  // Each group below is written by the folder named after it; the others
+  // read it or go through that folder's calls.
+  // qpdoor.qp as read at start-up; SetConfiguration is the one way to
+  // set it. What start-up derives from it lives in board and limits.
+  const Configuration& config = config_;
+  BoardIdentity board;        // session/startup, bbs/dropfile
+  SessionLimits limits;       // session/startup
+  Options options;            // session/startup, command line
+  CallerInfo caller;          // bbs/dropfile, session/logon
+  LineState line;             // bbs (the serial line)
+  Rights rights;              // session/logon
+  DateBookState book;         // datebook: the open files and their shape
+  CallerEntry entry;          // datebook: the caller's entry in it
+  SessionClock session_clock; // guards/timer: time left, ticked once a second
+  SysopState sysop;           // guards/sysop_keys: chat and shell
+  TermState term;             // session/terminal: input and output
+  DisplayState display;       // editor: question display and editor
+  MatchState matches;         // matching: the match lists
+  NetState net;               // net: the other boards' members in the lists
+  EventState events;          // session/events: timer and function keys
   int fatal_stage = 0;        // error handler
+
+  // Takes the configuration, and board and limits from it (a drop file
+  // read afterwards replaces what it names).
+  void SetConfiguration(Configuration c);
+
+ private:
+  Configuration config_;
 };
 
 // Environment lookup through the session's hook (the process environment
 // when none is set).
 std::optional<std::string> GetEnv(Session& s, std::string_view name);
+
+// The sysop runs the door on his own screen (/L) and no drop file made it a
+// console session for a caller: there is no BBS to return to and no caller
+// to check.
+inline bool IsLocalSession(const Session& s) { return s.options.local_mode && !s.line.console_session; }

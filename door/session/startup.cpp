@@ -158,8 +158,8 @@ bool EnterLocalName(Session& s) {
     }
     TrimSpaces(last);
     UpperCase(last);
-    s.caller.caller_first_name = first;
-    s.caller.caller_last_name = last;
+    s.caller.first_name = first;
+    s.caller.last_name = last;
     s.rights.is_sysop = true;
     return false;
   }
@@ -171,9 +171,7 @@ void StartDoor(Session& s, const std::string& command_line) {
   ShowBanner(s);
 
   s.term = TermState{};
-  s.options.session_start = s.clock.SecondsSinceMidnight();
   s.options.logon_time = s.clock.TimeText().substr(0, 5);
-  s.timer.last_tick = s.options.session_start;
   s.options.command_line = command_line;
 
   std::string line = command_line;
@@ -181,7 +179,7 @@ void StartDoor(Session& s, const std::string& command_line) {
   const std::string as_given = line;
   UpperCase(line);
 
-  s.config = ReadConfiguration(s.files);
+  s.SetConfiguration(ReadConfiguration(s.files));
 
   if (ParseCommandLine(s, line, as_given)) {
     // Under a BBS nobody sees the console: say why the door ended at once.
@@ -202,27 +200,25 @@ void StartDoor(Session& s, const std::string& command_line) {
     s.options.local_mode = true;
   } else {
     ReadDropFile(s);
-    if (s.config.session_limit == 0 || s.config.session_limit > s.caller.time_left) {
-      s.config.session_limit = s.caller.time_left;
-    }
+    int& minutes = s.limits.session_minutes;
+    if (minutes == 0 || minutes > s.caller.time_left) minutes = s.caller.time_left;
     if (OpenLine(s)) LeaveDoorAtOnce(s);
     s.term.type_ahead.clear();
     EnableEvent(s, Event::kF10, true);
   }
 
   s.options.today = s.clock.DateText();
-  NormaliseName(s.caller.caller_first_name);
-  NormaliseName(s.caller.caller_last_name);
-  NormaliseName(s.config.sysop_first_name);
-  NormaliseName(s.config.sysop_last_name);
-  s.timer.minutes_left = s.config.session_limit;
-  s.timer.idle_countdown = 0;
-  s.timer.pending_warning.clear();
+  NormaliseName(s.caller.first_name);
+  NormaliseName(s.caller.last_name);
+  NormaliseName(s.board.sysop_first_name);
+  NormaliseName(s.board.sysop_last_name);
+  s.session_clock.minutes_left = s.limits.session_minutes;
+  s.session_clock.idle_countdown = 0;
+  s.session_clock.pending_warning.clear();
   s.term.output_busy = false;
 
-  if (!s.options.local_mode || s.line.console_session) {
+  if (!IsLocalSession(s)) {
     StartTimer(s);
-    s.timer.timer_active = true;
   }
   ShowStatusLine(s);
   OpenDateBook(s);

@@ -49,8 +49,6 @@ void EraseText(Session& s, size_t n) {
 
 }  // namespace
 
-std::string Num(long n) { return NumberText(n); }
-
 ColourSaver::~ColourSaver() noexcept(false) {
   if (std::uncaught_exceptions() == 0) SetColour(s_, fg_, bg_);
 }
@@ -71,20 +69,20 @@ void SendText(Session& s, std::string_view text, SendMode mode) {
   }
   const bool line = mode == SendMode::kLine;
 
-  // Hold the output while the caller has sent XOFF, at most idle_limit seconds.
-  const bool countdown_was_idle = s.timer.idle_countdown == 0;
-  if (countdown_was_idle && s.term.xoff_active) s.timer.idle_countdown = s.config.idle_limit;
+  // Hold the output while the caller has sent XOFF, at most the idle limit.
+  const bool countdown_was_idle = s.session_clock.idle_countdown == 0;
+  if (countdown_was_idle && s.term.xoff_active) s.session_clock.idle_countdown = s.limits.idle_seconds;
   {
     // The timer keeps counting down and watching the carrier during the
     // wait, even when this is the timer's own output.
     TimerReentry reentry(s);
-    while (s.timer.idle_countdown > 0 && s.term.xoff_active) WaitForEvent(s);
+    while (s.session_clock.idle_countdown > 0 && s.term.xoff_active) WaitForEvent(s);
   }
-  if (s.timer.idle_countdown == 0 && s.term.xoff_active) {
+  if (s.session_clock.idle_countdown == 0 && s.term.xoff_active) {
     s.term.output_busy = false;
     XoffTimeout(s);
   }
-  if (countdown_was_idle) s.timer.idle_countdown = 0;
+  if (countdown_was_idle) s.session_clock.idle_countdown = 0;
 
   if (mode == SendMode::kErase) {
     EraseText(s, text.size());
@@ -162,12 +160,12 @@ bool ReadKey(Session& s, char& ch) {
 }
 
 void ReadChatKey(Session& s, char& ch) {
-  s.timer.idle_countdown = s.config.idle_limit;
+  s.session_clock.idle_countdown = s.limits.idle_seconds;
   for (;;) {
     if (!s.term.type_ahead.empty()) {
       ch = s.term.type_ahead.front();
       s.term.type_ahead.erase(0, 1);
-      s.timer.idle_countdown = 0;
+      s.session_clock.idle_countdown = 0;
       return;
     }
     EventPoint(s);
@@ -204,7 +202,7 @@ void InputLine(Session& s, std::string& var, bool masked) {
   ColourSaver colours(s);
   SetColour(s, 14, 0);
   var.clear();
-  s.timer.idle_countdown = s.config.idle_limit;
+  s.session_clock.idle_countdown = s.limits.idle_seconds;
   auto redisplay = [&] {
     // The handler that wrote over the prompt left its own colours behind.
     SetColour(s, s.term.prompt_fg, s.term.prompt_bg);
@@ -255,7 +253,7 @@ void InputLine(Session& s, std::string& var, bool masked) {
     break;
   }
   SendText(s, "", SendMode::kLine);
-  s.timer.idle_countdown = 0;
+  s.session_clock.idle_countdown = 0;
   SplitWords(var, s.term.input_words);
 }
 
@@ -339,10 +337,10 @@ void PausePage(Session& s) {
   SendText(s, "[Enter] to continue, (E) to end ", SendMode::kPrompt);
   PurgeInput(s);
   s.term.type_ahead.clear();
-  s.timer.idle_countdown = s.config.idle_limit;
+  s.session_clock.idle_countdown = s.limits.idle_seconds;
   char ch = 0;
   while (!ReadKey(s, ch)) SendText(s, s.term.current_prompt, SendMode::kEcho);
-  s.timer.idle_countdown = 0;
+  s.session_clock.idle_countdown = 0;
   if (ch == 'E' || ch == 'e') s.term.abort_output = true;
   SendText(s, "\r" + std::string(36, ' ') + "\r", SendMode::kEcho);
 }

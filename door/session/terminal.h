@@ -56,5 +56,3 @@ class ColourSaver {
   int fg_, bg_;
 };
 
-// Numbers as the door writes them into texts: " 30", "-1".
-std::string Num(long n);

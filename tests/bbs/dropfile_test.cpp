@@ -34,9 +34,9 @@ TEST(Dorinfo, TakesTheTwelveLinesAsTheyCome) {
   EXPECT_EQ(f.sysop_last_name, "SYSOP");
   EXPECT_EQ(f.caller.com_port, "COM1");
   EXPECT_EQ(f.caller.line_settings, "2400 BAUD,N,8,1");
-  EXPECT_EQ(f.caller.caller_first_name, "Mary");
-  EXPECT_EQ(f.caller.caller_last_name, "Jones ");
-  EXPECT_EQ(f.caller.caller_city, "Paris");
+  EXPECT_EQ(f.caller.first_name, "Mary");
+  EXPECT_EQ(f.caller.last_name, "Jones ");
+  EXPECT_EQ(f.caller.city, "Paris");
   EXPECT_TRUE(f.caller.ansi_caller);
   EXPECT_EQ(f.caller.security_level, 50);
   EXPECT_EQ(f.caller.time_left, 45);
@@ -130,8 +130,8 @@ TEST(Callinfo, NamesAreCutUpperCasedAndSplit) {
     std::vector<std::string> lines = CallinfoLines();
     lines[0] = c.line;
     const CallinfoFile f = ParseCallinfo(Join(lines), false);
-    EXPECT_EQ(f.caller.caller_first_name, c.first) << c.line;
-    EXPECT_EQ(f.caller.caller_last_name, c.last) << c.line;
+    EXPECT_EQ(f.caller.first_name, c.first) << c.line;
+    EXPECT_EQ(f.caller.last_name, c.last) << c.line;
   }
 }
 
@@ -141,7 +141,7 @@ TEST(Callinfo, OtherFields) {
   lines[27] = "remote";
   lines[28] = "COM2 and more";
   const CallinfoFile f = ParseCallinfo(Join(lines), false);
-  EXPECT_EQ(f.caller.caller_city, std::string(30, 'c'));
+  EXPECT_EQ(f.caller.city, std::string(30, 'c'));
   EXPECT_EQ(f.caller.security_level, 50);
   EXPECT_EQ(f.caller.time_left, 45);
   EXPECT_TRUE(f.caller.ansi_caller);
@@ -248,10 +248,10 @@ TEST(Pcboard, RecordFields) {
   EXPECT_EQ(f.caller.connection_kind, "R");
   EXPECT_EQ(f.caller.line_settings, "9600 BAUD,N,8,1");
   EXPECT_EQ(f.user_record, 3);
-  EXPECT_EQ(f.caller.caller_first_name, "JOHN");
-  EXPECT_EQ(f.caller.caller_last_name, "Q PUBLIC");
+  EXPECT_EQ(f.caller.first_name, "JOHN");
+  EXPECT_EQ(f.caller.last_name, "Q PUBLIC");
   EXPECT_EQ(f.caller.com_port, "COM2");
-  EXPECT_EQ(f.caller.caller_city, "PCBoard 14.0");
+  EXPECT_EQ(f.caller.city, "PCBoard 14.0");
   EXPECT_EQ(f.caller.time_left, 30);
 }
 
@@ -295,10 +295,10 @@ struct ReadDropFileTest : ::testing::Test {
   void SetUp() override { std::filesystem::create_directory(h.dir() + "/bbs"); }
   void Use(int bbs_type) {
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.bbs_type = bbs_type;
-    s->config.use_fossil = true;
-    s->config.drop_file_path = "bbs\\";
+    s->SetConfiguration(qptest::SmallConfig());
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.bbs_type = bbs_type; });
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.use_fossil = true; });
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.drop_file_path = "bbs\\"; });
     s->options.dorinfo_name = "bbs\\DORINFO1.DEF";
     s->options.callinfo_name = "bbs\\CALLINFO.BBS";
     s->options.pcboard_name = "bbs\\PCBOARD.SYS";
@@ -311,9 +311,10 @@ TEST_F(ReadDropFileTest, DorinfoReplacesTheBbsAndSysopNames) {
   h.WriteFile("bbs/dorinfo1.def", Join(lines));
   Use(0);
   ReadDropFile(*s);
-  EXPECT_EQ(s->config.bbs_name, "EXAMPLE BBS");
-  EXPECT_EQ(s->config.sysop_first_name, "SAM");
-  EXPECT_EQ(s->caller.caller_first_name, "Mary");
+  EXPECT_EQ(s->board.bbs_name, "EXAMPLE BBS");
+  EXPECT_EQ(s->board.sysop_first_name, "SAM");
+  EXPECT_EQ(s->config.bbs_name, "Example BBS");  // qpdoor.qp's stays as read
+  EXPECT_EQ(s->caller.first_name, "Mary");
   EXPECT_FALSE(s->config.use_fossil);
   EXPECT_EQ(DropFileName(*s), "bbs\\DORINFO1.DEF");
 }
@@ -395,7 +396,7 @@ TEST(SessionLimit, NeverMoreThanTheBbsAllows) {
       h.SysopPresses({platform::Key::kF1, 0});
     });
     ASSERT_EQ(h.Run(""), qptest::Harness::End::kSessionEnd) << h.last_error();
-    EXPECT_EQ(h.session().config.session_limit, c.budget) << c.session_limit;
+    EXPECT_EQ(h.session().limits.session_minutes, c.budget) << c.session_limit;
     EXPECT_TRUE(h.session().line.console_session);
   }
 }

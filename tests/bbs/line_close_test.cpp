@@ -18,8 +18,9 @@ struct LineCloseTest : ::testing::TestWithParam<bool> {
   void SetUp() override {
     h.ConnectCaller();
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.use_fossil = fossil();
+    Configuration c = qptest::SmallConfig();
+    c.use_fossil = fossil();
+    s->SetConfiguration(std::move(c));
     s->caller.com_port = "COM1";
     s->caller.line_settings = "2400 BAUD,N,8,1";
     ASSERT_FALSE(OpenLine(*s));

@@ -19,12 +19,12 @@ struct OpenLineTest : ::testing::Test {
   Session& Caller(std::string settings, bool fossil, std::string port = "COM1") {
     h.SetEnv("QPDOOR_COM1", pty.slave_path);
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.bbs_type = 0;
-    s->config.use_fossil = fossil;
+    s->SetConfiguration(qptest::SmallConfig());
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.bbs_type = 0; });
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.use_fossil = fossil; });
     s->options.dorinfo_name = "C:\\BBS\\DORINFO1.DEF";
-    s->caller.caller_first_name = "MARY";
-    s->caller.caller_last_name = "JONES";
+    s->caller.first_name = "MARY";
+    s->caller.last_name = "JONES";
     s->caller.com_port = std::move(port);
     s->caller.line_settings = std::move(settings);
     return *s;
@@ -166,7 +166,7 @@ TEST_F(OpenLineTest, FossilSetsParametersAndFlowControl) {
   };
   for (const Case& c : cases) {
     Caller(c.settings, true);
-    s->config.rts_cts = c.rts_cts;
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.rts_cts = c.rts_cts; });
     EXPECT_FALSE(OpenLine(*s)) << c.settings;
     EXPECT_TRUE(s->line.port_open);
     EXPECT_EQ(s->line.fossil->parameters(0), c.parameters) << c.settings;
@@ -226,8 +226,8 @@ TEST_F(OpenLineTest, NoCarrierMakesTheSysopLocalAndLeavesOthersToTheCarrierWatch
     h.ConnectCaller();
     Caller("2400 BAUD,N,8,1", c.fossil);
     h.HangUp();
-    s->caller.caller_first_name = c.first;
-    s->caller.caller_last_name = c.last;
+    s->caller.first_name = c.first;
+    s->caller.last_name = c.last;
     EXPECT_FALSE(OpenLine(*s)) << c.what;
     EXPECT_EQ(s->options.local_mode, c.local) << c.what;
     EXPECT_EQ(s->line.console_session, c.local) << c.what;

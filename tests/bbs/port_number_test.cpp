@@ -70,12 +70,12 @@ struct PortTen : ::testing::Test {
   }
   Session& Caller(bool fossil) {
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.bbs_type = 0;
-    s->config.use_fossil = fossil;
+    s->SetConfiguration(qptest::SmallConfig());
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.bbs_type = 0; });
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.use_fossil = fossil; });
     s->options.dorinfo_name = "C:\\BBS\\DORINFO1.DEF";
-    s->caller.caller_first_name = "MARY";
-    s->caller.caller_last_name = "JONES";
+    s->caller.first_name = "MARY";
+    s->caller.last_name = "JONES";
     s->caller.com_port = "COM10";
     s->caller.line_settings = "38400 BAUD,N,8,1";
     return *s;

@@ -16,8 +16,8 @@ struct RemoteWriteTest : ::testing::TestWithParam<bool> {
   void SetUp() override {
     h.ConnectCaller();
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.use_fossil = GetParam();
+    s->SetConfiguration(qptest::SmallConfig());
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.use_fossil = GetParam(); });
     s->caller.com_port = "COM1";
     s->caller.line_settings = "2400 BAUD,N,8,1";
     ASSERT_FALSE(OpenLine(*s));

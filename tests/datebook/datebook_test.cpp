@@ -10,8 +10,8 @@ using dbtest::Deleted;
 using dbtest::Member;
 
 void Caller(Session& s, const std::string& first, const std::string& last) {
-  s.caller.caller_first_name = first;
-  s.caller.caller_last_name = last;
+  s.caller.first_name = first;
+  s.caller.last_name = last;
 }
 
 TEST(DateBook, OpenSizesTheSessionFromTheConfiguration) {
@@ -19,12 +19,11 @@ TEST(DateBook, OpenSizesTheSessionFromTheConfiguration) {
   b.h.files().Remove("qpquest.qp", false);
   Session& s = b.Open();
   EXPECT_EQ(b.h.ReadFile("qpquest.qp"), "");  // created empty, opened for reading
-  EXPECT_EQ(s.entry.slot_count, 10);
-  EXPECT_FALSE(s.entry.grow_mode);
+  EXPECT_EQ(s.book.slot_count, 10);
+  EXPECT_FALSE(s.book.grow_mode);
   EXPECT_EQ(s.entry.answer_record, std::string(18, ' '));
   EXPECT_EQ(s.matches.match_record.size(), 15u);
   EXPECT_EQ(s.matches.match_count, -1);
-  EXPECT_EQ(s.entry.profile_buffer.size(), 3u);
 }
 
 TEST(DateBook, LookupPassesDeletedSlotsAndStopsAtTheFirstNeverUsedOne) {
@@ -35,21 +34,21 @@ TEST(DateBook, LookupPassesDeletedSlotsAndStopsAtTheFirstNeverUsedOne) {
   Session& s = b.Open();
 
   Caller(s, "Bob", "Ray");
-  ASSERT_TRUE(FindUser(s, 1));
+  ASSERT_TRUE(FindUser(s));
   EXPECT_EQ(s.entry.current_record, 3);
   EXPECT_EQ(s.entry.session_status, 512);  // day count cleared, locked-out bit kept
   EXPECT_EQ(b.User(3).user_status, 512);
   EXPECT_EQ(s.entry.answer_record, "ABC               ");
 
   Caller(s, "Cy", "Young");
-  EXPECT_FALSE(FindUser(s, 1));
+  EXPECT_FALSE(FindUser(s));
   EXPECT_EQ(s.entry.session_status, -1);
   EXPECT_EQ(s.entry.current_record, 4);
   // The comparison is exact: case matters.
   Caller(s, "ANN", "LEE");
-  EXPECT_FALSE(FindUser(s, 1));
+  EXPECT_FALSE(FindUser(s));
   Caller(s, "Ann", "Lee");
-  EXPECT_FALSE(FindUser(s, 2));  // mode 2 looks nothing up
+  EXPECT_FALSE(FindUser(s, FindMode::kSkip));  // looks nothing up
 }
 
 TEST(DateBook, AddingReusesTheFirstDeletedSlotAndKeepsItsReservedBytes) {
@@ -83,19 +82,19 @@ TEST(DateBook, AFullFixedBookWritesNothing) {
 TEST(DateBook, GrowModeStartsEmptyAndAppends) {
   Book b(dbtest::Config(0));
   Session& s = b.Open();
-  EXPECT_TRUE(s.entry.grow_mode);
-  EXPECT_EQ(s.entry.slot_count, 0);
+  EXPECT_TRUE(s.book.grow_mode);
+  EXPECT_EQ(s.book.slot_count, 0);
   Caller(s, "Ann", "Lee");
-  EXPECT_FALSE(FindUser(s, 1));
+  EXPECT_FALSE(FindUser(s));
   ASSERT_FALSE(AddUser(s));
   EXPECT_EQ(s.entry.current_record, 1);
-  EXPECT_EQ(s.entry.slot_count, 1);
+  EXPECT_EQ(s.book.slot_count, 1);
   EXPECT_EQ(b.h.ReadFile(kUsersFileName), Member("Ann Lee").Encode());
   EXPECT_EQ(b.h.ReadFile(kAnswersFileName), std::string(18, ' '));
   Caller(s, "Bob", "Ray");
   ASSERT_FALSE(AddUser(s));
   EXPECT_EQ(s.entry.current_record, 2);
-  EXPECT_EQ(s.entry.slot_count, 2);
+  EXPECT_EQ(s.book.slot_count, 2);
 }
 
 TEST(DateBook, ANameLongerThanTheFieldFindsItsRecord) {
@@ -105,7 +104,7 @@ TEST(DateBook, ANameLongerThanTheFieldFindsItsRecord) {
   ASSERT_FALSE(AddUser(s));
   EXPECT_EQ(b.User(1).TrimmedName(), "Alexandra-Maria Papadopoulou-X");
   s.entry.current_record = 0;
-  ASSERT_TRUE(FindUser(s, 1));
+  ASSERT_TRUE(FindUser(s));
   EXPECT_EQ(s.entry.current_record, 1);
 }
 
@@ -116,7 +115,7 @@ TEST(DateBook, FilesThatDoNotFitTheConfiguration) {
     Book b(dbtest::Config(0));
     b.h.WriteFile(kUsersFileName, Member("Ann Lee").Encode() + Member("Bob Ray").Encode() + "Half a rec");
     Session& s = b.Open();
-    EXPECT_EQ(s.entry.slot_count, 2);
+    EXPECT_EQ(s.book.slot_count, 2);
     Caller(s, "Cy", "Young");
     ASSERT_FALSE(AddUser(s));
     EXPECT_EQ(s.entry.current_record, 3);
@@ -132,7 +131,7 @@ TEST(DateBook, FilesThatDoNotFitTheConfiguration) {
     b.h.WriteFile(kAnswersFileName, "");
     Session& s = b.Open();
     Caller(s, "Ann", "Lee");
-    EXPECT_FALSE(FindUser(s, 1));
+    EXPECT_FALSE(FindUser(s));
     EXPECT_EQ(ReadUser(s, 7).Encode(), UserRecord::Never().Encode());
     EXPECT_EQ(ReadAnswerRecord(s, 7), std::string(18, ' '));
     WriteUser(s, 3, Member("Bob Ray"));

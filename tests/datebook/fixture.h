@@ -53,7 +53,7 @@ struct Book {
   Session& Open(platform::Files* files = nullptr) {
     Session& s = files ? *(own = std::make_unique<Session>(h.console(), h.clock(), *files))
                        : h.NewSession();
-    s.config = config;
+    s.SetConfiguration(config);
     s.options.local_mode = true;
     s.options.today = h.clock().DateText();
     OpenDateBook(s);

@@ -18,7 +18,7 @@ constexpr int kNodes = 8;
 // A door process of its own on the installation in dir.
 struct Node {
   explicit Node(const std::string& dir) : files(dir), s(console, clock, files) {
-    s.config = ReadConfiguration(files);
+    s.SetConfiguration(ReadConfiguration(files));
     s.options.local_mode = true;
     s.options.today = clock.DateText();
   }
@@ -35,8 +35,8 @@ TEST(Nodes, MembersJoiningAtOnceGetSlotsOfTheirOwn) {
     const auto slots = dbtest::RunTogether(kNodes, [&](int i, const std::function<void()>& wait) {
       Node n(b.h.dir());
       OpenDateBook(n.s);
-      n.s.caller.caller_first_name = "Member";
-      n.s.caller.caller_last_name = std::to_string(i);
+      n.s.caller.first_name = "Member";
+      n.s.caller.last_name = std::to_string(i);
       wait();
       if (AddUser(n.s)) return std::string("full");
       return std::to_string(n.s.entry.current_record);

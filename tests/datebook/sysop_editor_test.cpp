@@ -22,8 +22,8 @@ struct Editor : Book {
     SetUsers({Member("John Smith"), Member("Mary Jones", kNewMemberStatus + 4), Member("Ann Lee")});
     SetAnswers(1, "ABCABCABC" "CBACBACBA");
     Session& s = Open();
-    s.caller.caller_first_name = "Sam";
-    s.caller.caller_last_name = "Sysop";
+    s.caller.first_name = "Sam";
+    s.caller.last_name = "Sysop";
     s.entry.current_record = 3;
     s.entry.session_status = kNewMemberStatus;
   }
@@ -54,7 +54,7 @@ TEST(SysopEditor, APartOfANameOffersEachMemberInTurn) {
   EXPECT_EQ(e.h.RunStep(EditUsers), End::kSessionEnd) << e.h.last_error();
   EXPECT_EQ(e.h.pending_steps(), 0u);
   Session& s = e.h.session();
-  EXPECT_EQ(s.caller.caller_first_name, "Sam");
+  EXPECT_EQ(s.caller.first_name, "Sam");
   EXPECT_EQ(s.entry.current_record, 3);
   EXPECT_NE(e.h.ReadFile(kLogFileName).find("  Sam Sysop  *** Editor entered ***\r\n"), std::string::npos);
 }
@@ -80,7 +80,7 @@ TEST(SysopEditor, AddingAndRenamingNeedAFirstAndALastName) {
   EXPECT_EQ(e.h.pending_steps(), 0u);
   EXPECT_EQ(e.User(4).Encode(), Member("Mary-Ann McDonald").Encode());
   EXPECT_EQ(e.Answers(4), std::string(18, ' '));
-  EXPECT_EQ(e.h.session().caller.caller_last_name, "Sysop");
+  EXPECT_EQ(e.h.session().caller.last_name, "Sysop");
 }
 
 TEST(SysopEditor, ANameAMemberAlreadyHasIsNotAddedAgain) {
@@ -139,8 +139,8 @@ TEST(SysopEditor, ADeletedMembersSlotGoesToTheNextNewcomer) {
   EXPECT_EQ(e.User(2).user_status, kNewMemberStatus + 4);
 
   Session& s = e.Open();
-  s.caller.caller_first_name = "Zed";
-  s.caller.caller_last_name = "Zulu";
+  s.caller.first_name = "Zed";
+  s.caller.last_name = "Zulu";
   ASSERT_FALSE(AddUser(s));
   EXPECT_EQ(s.entry.current_record, 2);
 }
@@ -167,7 +167,7 @@ TEST(SysopEditor, LeavingTheEditorRestartsTheDoorWithEverythingClosed) {
     e.Script({{kMainMenu, "Q"}});
     EXPECT_EQ(e.h.RunStep(SysopEditor), End::kRestart) << e.h.last_error();
     EXPECT_EQ(e.h.pending_steps(), 0u);
-    EXPECT_EQ(e.h.session().entry.users, nullptr);
+    EXPECT_EQ(e.h.session().book.users, nullptr);
     EXPECT_EQ(e.Screen().find("Password: ") != std::string::npos, !console);
   }
 }

@@ -32,14 +32,14 @@ struct Member {
     h.Install(c, questionnaire);
     if (remote) h.ConnectCaller();
     s = &h.NewSession();
-    s->config = ReadConfiguration(h.files());
+    s->SetConfiguration(ReadConfiguration(h.files()));
     s->options.local_mode = !remote;
     s->line.port_open = remote;
     s->caller.ansi_caller = remote;
-    s->caller.caller_first_name = "Ann";
-    s->caller.caller_last_name = "Lee";
+    s->caller.first_name = "Ann";
+    s->caller.last_name = "Lee";
     OpenDateBook(*s);
-    if (!FindUser(*s, 0)) AddUser(*s);
+    if (!FindUser(*s)) AddUser(*s);
   }
 
   // Runs one door operation with the keys typed ahead at the console.
@@ -76,13 +76,13 @@ struct Member {
 
   // Replaces record r of qpquest.qp.
   void PatchQuestion(int r, int prev, int next) {
-    QuestionnaireRecord q = ReadQuestionRecord(*s->entry.quest, r);
+    QuestionnaireRecord q = ReadQuestionRecord(*s->book.quest, r);
     q.prev_question = static_cast<int16_t>(prev);
     q.next_question = static_cast<int16_t>(next);
     std::string bytes = h.ReadFile(kQuestionnaireFileName);
     bytes.replace((r - 1) * kQuestionRecordLength, kQuestionRecordLength, q.Encode());
     h.WriteFile(kQuestionnaireFileName, bytes);
-    s->entry.quest = h.files().Open(kQuestionnaireFileName, platform::OpenMode::kRead);
+    s->book.quest = h.files().Open(kQuestionnaireFileName, platform::OpenMode::kRead);
   }
 
   // The first screen row that holds the text, 0 when none does.

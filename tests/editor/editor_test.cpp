@@ -159,7 +159,7 @@ TEST(Entry, GuestsAndSessionOnlyPreferences) {
 
 TEST(Time, ExpiredSessionEndsAtThePrompt) {
   Member m;
-  m.s->timer.minutes_left = -1;
+  m.s->session_clock.minutes_left = -1;
   EXPECT_EQ(m.Run("", EditQuestionnaire), qptest::Harness::End::kSessionEnd);
   const std::string out = m.Output();
   EXPECT_TRUE(Has(out, "Sorry Ann, but you're out of time!")) << out;

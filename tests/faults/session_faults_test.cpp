@@ -59,7 +59,7 @@ std::string Problems(FaultRun& run, bool grow, int expected_code) {
   Harness& h = run.inst.h;
   std::vector<std::string> out;
   if (run.end != Harness::End::kSessionEnd) out.push_back("no orderly end: " + h.last_error());
-  if (h.session().line.port_open || h.session().entry.users) out.push_back("the exits did not close the session");
+  if (h.session().line.port_open || h.session().book.users) out.push_back("the exits did not close the session");
   const bool logged = h.FileExists("errors.qp");
   const std::string errors = logged ? h.ReadFile("errors.qp") : "";
   if (expected_code == 0 && logged) out.push_back("errors.qp: " + errors);

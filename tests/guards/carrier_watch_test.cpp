@@ -17,7 +17,7 @@ struct CarrierWatch : ::testing::Test {
 
   void SetUp() override {
     Configuration c = qptest::SmallConfig();
-    c.idle_limit = 1;  // minute
+    c.idle_minutes = 1;  // minute
     h.Install(c);
     faults::AddMembers(h);
     h.WriteFile("CALLINFO.BBS", faults::Callinfo("mary jones"));

@@ -29,14 +29,14 @@ TEST(StalledConsole, CallerEchoAndF1DoNotWaitForTheSysopsTerminal) {
   {
     platform::Console console(platform::MakeFdBackend(slave, slave));
     Session s(console, h.clock(), h.files());
-    s.config = ReadConfiguration(h.files());
-    s.caller.caller_first_name = "Mary";
-    s.caller.caller_last_name = "Jones";
+    s.SetConfiguration(ReadConfiguration(h.files()));
+    s.caller.first_name = "Mary";
+    s.caller.last_name = "Jones";
     s.line.device = platform::MakeFdLine(h.MakeCallerSocket());
     s.line.port_open = true;
     RegisterHandlers(s);
-    s.timer.minutes_left = 30;
-    s.timer.timer_active = true;
+    s.session_clock.minutes_left = 30;
+    s.session_clock.running = true;
     StartTimer(s);
 
     // Far more than the terminal holds, and it reads none of it.
@@ -91,7 +91,7 @@ TEST(LocalScreen, LongWorkShowsItsProgressAsItHappens) {
   {
     platform::Console console(platform::MakeFdBackend(slave, slave));
     Session s(console, h.clock(), h.files());
-    s.config = ReadConfiguration(h.files());
+    s.SetConfiguration(ReadConfiguration(h.files()));
     s.options.local_mode = true;
     RegisterHandlers(s);
     MasterReads(pty.master);

@@ -32,7 +32,7 @@ TEST(TimeLeftText, FieldForms) {
       {28, -181, " 24:59"},
   };
   for (const Case& c : cases) {
-    ClockState t;
+    SessionClock t;
     t.minutes_left = c.minutes;
     t.second_count = c.seconds;
     EXPECT_EQ(TimeLeftText(t), c.text);
@@ -73,7 +73,7 @@ struct TimerTest : ::testing::Test {
     s->line.device = std::move(line);
     s->line.port_number = 1;
     s->line.uart_base = platform::Uart::kCom1Base;
-    s->config.use_fossil = fossil;
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.use_fossil = fossil; });
     if (fossil) {
       s->line.fossil = std::make_unique<platform::FossilDriver>();
       s->line.fossil->AttachPort(0, *fake);
@@ -85,13 +85,13 @@ struct TimerTest : ::testing::Test {
   }
   void Setup(int minutes) {
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.idle_limit = 180;
-    s->caller.caller_first_name = "Mary";
+    s->SetConfiguration(qptest::SmallConfig());
+    s->limits.idle_seconds = 180;
+    s->caller.first_name = "Mary";
     s->line.port_open = true;
-    s->timer.minutes_left = minutes;
-    s->timer.last_tick = h.clock().SecondsSinceMidnight();
-    s->timer.timer_active = true;
+    s->session_clock.minutes_left = minutes;
+    s->session_clock.last_tick = h.clock().SecondsSinceMidnight();
+    s->session_clock.running = true;
   }
   void Tick(double seconds = 1) {
     h.clock().Advance(seconds);
@@ -116,25 +116,25 @@ TEST_F(TimerTest, ThreeMinuteSessionWarnsThenExpires) {
   Start(3);
   Tick();
   EXPECT_EQ(TimeField(), "  2:59");
-  EXPECT_EQ(s->timer.pending_warning, "*** YOU HAVE 2 MINUTES LEFT! ***");
+  EXPECT_EQ(s->session_clock.pending_warning, "*** YOU HAVE 2 MINUTES LEFT! ***");
   for (int i = 2; i <= 60; ++i) Tick();
   EXPECT_EQ(TimeField(), "  2:00");
   Tick();
-  EXPECT_EQ(s->timer.pending_warning, "*** YOU HAVE 1 MINUTE LEFT! ***");
+  EXPECT_EQ(s->session_clock.pending_warning, "*** YOU HAVE 1 MINUTE LEFT! ***");
   for (int i = 62; i <= 121; ++i) Tick();
-  EXPECT_EQ(s->timer.pending_warning, "*** YOU HAVE LESS THAN A MINUTE LEFT! ***");
+  EXPECT_EQ(s->session_clock.pending_warning, "*** YOU HAVE LESS THAN A MINUTE LEFT! ***");
   for (int i = 122; i <= 180; ++i) Tick();
   EXPECT_EQ(TimeField(), "  0:00");
   Tick();
   EXPECT_EQ(TimeField(), "Expired");
-  EXPECT_EQ(s->timer.minutes_left, -1);
+  EXPECT_EQ(s->session_clock.minutes_left, -1);
   // The time-left field does not disturb the door's own colour and cursor.
   EXPECT_EQ(h.console().screen().row(), 1);
   EXPECT_EQ(h.console().screen().At(25, 72).attr, 0x06);
 
   ShowPendingWarning(*s);
   EXPECT_EQ(h.CallerReceived(), "\r\n*** YOU HAVE LESS THAN A MINUTE LEFT! ***\r\n\r\n");
-  EXPECT_EQ(s->timer.pending_warning, "");
+  EXPECT_EQ(s->session_clock.pending_warning, "");
   ShowPendingWarning(*s);  // shown once only
   EXPECT_EQ(h.CallerReceived().size(), 47u);
 
@@ -148,7 +148,7 @@ TEST_F(TimerTest, ThreeMinuteSessionWarnsThenExpires) {
 
 TEST_F(TimerTest, IdleCallerIsWarnedAt150SecondsAndLeftAt180) {
   Start(30);
-  s->timer.idle_countdown = s->config.idle_limit;  // as the input routines start it
+  s->session_clock.idle_countdown = s->limits.idle_seconds;  // as the input routines start it
   const std::string warning =
       "\r\nPlease respond within 30 seconds or Qupido will call in the next patient!\a\a\r\n";
   int warned_at = 0;
@@ -169,21 +169,21 @@ TEST_F(TimerTest, IdleCallerIsWarnedAt150SecondsAndLeftAt180) {
 
 TEST_F(TimerTest, IdleCountdownHeldOffByOutputShellAndLongPauses) {
   Start(30);
-  s->timer.idle_countdown = 1;
+  s->session_clock.idle_countdown = 1;
   s->term.output_busy = true;  // the XOFF wait of the output takes over at 0
   Tick();
-  EXPECT_EQ(s->timer.idle_countdown, 0);
+  EXPECT_EQ(s->session_clock.idle_countdown, 0);
   s->term.output_busy = false;
 
-  s->timer.idle_countdown = 100;
+  s->session_clock.idle_countdown = 100;
   s->sysop.in_shell = true;
   Tick();
-  EXPECT_EQ(s->timer.idle_countdown, 100);
+  EXPECT_EQ(s->session_clock.idle_countdown, 100);
   s->sysop.in_shell = false;
   Tick(10);
-  EXPECT_EQ(s->timer.idle_countdown, 100);
+  EXPECT_EQ(s->session_clock.idle_countdown, 100);
   Tick(9);
-  EXPECT_EQ(s->timer.idle_countdown, 91);
+  EXPECT_EQ(s->session_clock.idle_countdown, 91);
   EXPECT_EQ(h.CallerReceived(), "");
 }
 
@@ -198,7 +198,7 @@ TEST_F(TimerTest, CarrierBackWithinTwoTicksKeepsTheCall) {
     fake->carrier = false;
     Tick();
     Tick();
-    EXPECT_EQ(s->timer.lost_carrier_seconds, 2) << fossil;
+    EXPECT_EQ(s->session_clock.lost_carrier_seconds, 2) << fossil;
     EXPECT_TRUE(s->line.port_open) << fossil;
     // FOSSIL buffers are purged on every tick without carrier.
     EXPECT_EQ(fake->input_purges, fossil ? 4 : 0);
@@ -214,13 +214,13 @@ TEST_F(TimerTest, ThirdTickWithoutCarrierEndsTheSession) {
   for (const Case& c : cases) {
     const size_t shown = h.LocalTranscript().size();
     StartOnFake(30, c.fossil);
-    s->config.drop_dtr = c.drop_dtr;
+    qptest::Reconfigure(*s, [&](Configuration& config) { config.drop_dtr = c.drop_dtr; });
     fake->carrier = false;
     EXPECT_EQ(TicksUntilEnd(10), 3);
     // Local only, after the time-left fields of the three ticks.
     EXPECT_TRUE(h.LocalTranscript().substr(shown).ends_with(" 29:57\n*** Carrier dropped! ***\n\n"))
         << h.LocalTranscript().substr(shown);
-    EXPECT_FALSE(s->timer.timer_active);
+    EXPECT_FALSE(s->session_clock.running);
     EXPECT_FALSE(s->line.port_open);
     EXPECT_EQ(fake->dtr, !c.drop_dtr) << c.fossil;
     if (!c.fossil) {
@@ -237,7 +237,7 @@ TEST_F(TimerTest, IgnoredCarrierAndLocalSessionsAreNotWatched) {
     (which == 0 ? s->options.ignore_carrier : s->options.local_mode) = true;
     fake->carrier = false;
     for (int i = 0; i < 5; ++i) Tick();
-    EXPECT_EQ(s->timer.lost_carrier_seconds, 0);
+    EXPECT_EQ(s->session_clock.lost_carrier_seconds, 0);
   }
 }
 
@@ -246,7 +246,7 @@ TEST_F(TimerTest, MidnightPassesWithoutALostOrExtraMinute) {
   Start(30);
   for (int i = 0; i < 4; ++i) Tick();
   EXPECT_EQ(TimeField(), " 29:56");
-  EXPECT_EQ(s->timer.day_offset, 86400);
+  EXPECT_EQ(s->session_clock.day_offset, 86400);
 }
 
 TEST_F(TimerTest, ClockSetBackChargesNothing) {
@@ -258,22 +258,22 @@ TEST_F(TimerTest, ClockSetBackChargesNothing) {
   EXPECT_EQ(TimeField(), " 29:59");
   Tick();
   EXPECT_EQ(TimeField(), " 29:58");
-  EXPECT_EQ(s->timer.day_offset, 0);
+  EXPECT_EQ(s->session_clock.day_offset, 0);
 }
 
 TEST_F(TimerTest, FiveMinutePauseIsChargedAMinuteATick) {
   Start(30);
-  s->timer.idle_countdown = 180;
+  s->session_clock.idle_countdown = 180;
   Tick();
   Tick(300);
-  EXPECT_EQ(s->timer.idle_countdown, 179);
-  EXPECT_EQ(s->timer.minutes_left, 28);
+  EXPECT_EQ(s->session_clock.idle_countdown, 179);
+  EXPECT_EQ(s->session_clock.minutes_left, 28);
   EXPECT_EQ(TimeField(), " 24:59");
   for (int i = 0; i < 4; ++i) Tick();
-  EXPECT_EQ(s->timer.minutes_left, 24);
-  EXPECT_EQ(s->timer.second_count, 55);
+  EXPECT_EQ(s->session_clock.minutes_left, 24);
+  EXPECT_EQ(s->session_clock.second_count, 55);
   EXPECT_EQ(TimeField(), " 24:55");
-  EXPECT_EQ(s->timer.idle_countdown, 175);
+  EXPECT_EQ(s->session_clock.idle_countdown, 175);
 }
 
 // The whole door: a three-minute console session waits at the main prompt
@@ -282,7 +282,7 @@ TEST(TimerSession, ExpiredTimeEndsTheSessionAtTheNextPrompt) {
   qptest::Harness h;
   Configuration c = qptest::SmallConfig();
   c.bbs_type = 0;
-  c.idle_limit = 10;
+  c.idle_minutes = 10;
   h.Install(c);
   h.WriteFile("DORINFO1.DEF",
               "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\n"

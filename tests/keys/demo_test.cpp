@@ -91,7 +91,7 @@ TEST(Demo, AddsSampleMembersThatFitTheQuestionnaireAndMatch) {
     EXPECT_EQ(h.ReadFile("qpusers.qp"), users);
 
     Session& s = h.NewSession();
-    s.config = ReadConfiguration(h.files());
+    s.SetConfiguration(ReadConfiguration(h.files()));
     OpenDateBook(s);
     const std::vector<Question> questions = Questions(CompileQuestionnaire(c.questionnaire));
     const SlotLayout layout{s.config.question_count, s.config.max_answers, s.config.max_preferences};

@@ -20,20 +20,20 @@ struct KeysTest : ::testing::Test {
     h.Install();
     h.ConnectCaller();
     s = &h.NewSession();
-    s->config = ReadConfiguration(h.files());
-    s->config.sysop_first_name = "Sam";
-    s->config.sysop_last_name = "Sysop";
-    s->caller.caller_first_name = "Mary";
-    s->caller.caller_last_name = "Jones";
+    s->SetConfiguration(ReadConfiguration(h.files()));
+    s->board.sysop_first_name = "Sam";
+    s->board.sysop_last_name = "Sysop";
+    s->caller.first_name = "Mary";
+    s->caller.last_name = "Jones";
     s->line.port_open = true;
     RegisterHandlers(*s);
     EnableEvent(*s, Event::kF10, true);
   }
 
   void StartClock() {
-    s->timer.last_tick = h.clock().SecondsSinceMidnight();
-    s->timer.minutes_left = 30;
-    s->timer.timer_active = true;
+    s->session_clock.last_tick = h.clock().SecondsSinceMidnight();
+    s->session_clock.minutes_left = 30;
+    s->session_clock.running = true;
     StartTimer(*s);
   }
 

@@ -69,11 +69,11 @@ TEST(LockedOutMenuTest, OnlyTheSysopByNameOrAtTheConsoleCounts) {
     h.Install();
     h.ConnectCaller();
     Session& s = h.NewSession();
-    s.config = ReadConfiguration(h.files());
-    NormaliseName(s.config.sysop_first_name);
-    NormaliseName(s.config.sysop_last_name);
-    s.caller.caller_first_name = c.first;
-    s.caller.caller_last_name = c.last;
+    s.SetConfiguration(ReadConfiguration(h.files()));
+    NormaliseName(s.board.sysop_first_name);
+    NormaliseName(s.board.sysop_last_name);
+    s.caller.first_name = c.first;
+    s.caller.last_name = c.last;
     s.options.local_mode = c.local_mode;
     s.line.console_session = c.console_session;
     s.line.port_open = !c.local_mode;
@@ -92,8 +92,8 @@ TEST(LockedOutMenuTest, OnlyTheSysopByNameOrAtTheConsoleCounts) {
 using LockedOutSysop = KeysTest;
 
 TEST_F(LockedOutSysop, MenuEntries) {
-  s->caller.caller_first_name = "Sam";
-  s->caller.caller_last_name = "Sysop";
+  s->caller.first_name = "Sam";
+  s->caller.last_name = "Sysop";
   s->rights.is_sysop = true;
   OpenDateBook(*s);
   h.Answer(kMenuPrompt, "?\r");

@@ -44,8 +44,8 @@ TEST_F(ShellTest, F2DuringAnIdleCountdownGivesTheCallerTheFullLimitAgain) {
   // The disconnect comes a whole idle limit after the shell, not 30 s.
   EXPECT_NEAR(h.clock().elapsed() - shell_left, 180, 2);
   // 150 s before the shell, 300 in it and 180 after: about ten minutes.
-  EXPECT_GE(s->timer.minutes_left, 18);
-  EXPECT_LE(s->timer.minutes_left, 20);
+  EXPECT_GE(s->session_clock.minutes_left, 18);
+  EXPECT_LE(s->session_clock.minutes_left, 20);
   EXPECT_NE(h.ReadFile("qpdoor.log").find("  Sysop exited to DOS\r\n"), std::string::npos);
   // The local screen was cleared for the sysop's return.
   for (int row = 1; row <= 24; ++row) {
@@ -62,7 +62,7 @@ TEST(ShellGuard, F2FromTheCallersLineOpensNoShell) {
   const int screen = open("/dev/null", O_WRONLY);
   platform::Console console(platform::MakeFdBackend(sv[1], screen));
   Session s(console, h.clock(), h.files());
-  s.config = SmallConfig();
+  s.SetConfiguration(SmallConfig());
   s.line.device = platform::MakeFdLine(sv[1]);
   s.line.port_open = true;
   bool ran = false;

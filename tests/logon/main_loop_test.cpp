@@ -114,7 +114,7 @@ TEST(MainLoopTime, OutOfTimeBeforeThePromptAndAfterTheAnswer) {
     Harness h;
     h.Install();
     PutMember(h, Member());
-    RemoteCaller(h, "MARY", "JONES", 50).timer.minutes_left = -1;
+    RemoteCaller(h, "MARY", "JONES", 50).session_clock.minutes_left = -1;
     ASSERT_EQ(h.RunStep(Logon), Harness::End::kSessionEnd) << h.last_error();
     EXPECT_EQ(h.CallerReceived().find("Qupido Command "), std::string::npos);
   }
@@ -125,7 +125,7 @@ TEST(MainLoopTime, OutOfTimeBeforeThePromptAndAfterTheAnswer) {
     PutMember(h, Member().Answers(kSomeAnswers));
     Session& s = RemoteCaller(h, "MARY", "JONES", 50);
     h.OnPrompt("Qupido Command ", [&] {
-      s.timer.minutes_left = -1;
+      s.session_clock.minutes_left = -1;
       h.CallerTypes("C Q Y\r");
     });
     ASSERT_EQ(h.RunStep(Logon), Harness::End::kSessionEnd) << h.last_error();

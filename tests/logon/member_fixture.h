@@ -70,16 +70,16 @@ inline std::string AnswerRecordAt(Harness& h, int record) {
 inline Session& RemoteCaller(Harness& h, std::string first, std::string last, int level) {
   h.ConnectCaller();
   Session& s = h.NewSession();
-  s.config = ReadConfiguration(h.files());
-  s.caller.caller_first_name = std::move(first);
-  s.caller.caller_last_name = std::move(last);
+  s.SetConfiguration(ReadConfiguration(h.files()));
+  s.caller.first_name = std::move(first);
+  s.caller.last_name = std::move(last);
   s.caller.security_level = level;
   s.line.port_open = true;
-  NormaliseName(s.caller.caller_first_name);
-  NormaliseName(s.caller.caller_last_name);
-  NormaliseName(s.config.sysop_first_name);
-  NormaliseName(s.config.sysop_last_name);
-  s.timer.minutes_left = 30;
+  NormaliseName(s.caller.first_name);
+  NormaliseName(s.caller.last_name);
+  NormaliseName(s.board.sysop_first_name);
+  NormaliseName(s.board.sysop_last_name);
+  s.session_clock.minutes_left = 30;
   OpenDateBook(s);
   return s;
 }

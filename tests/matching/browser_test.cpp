@@ -137,7 +137,7 @@ TEST(Browser, RunningOutOfTimeAtThePromptEndsTheSession) {
   book.Add("Member 1", "A  A  A  ");
   book.h.Answer(kThreshold, "\r");
   book.h.OnPrompt(kBrowse, [&] {
-    book.s->timer.minutes_left = -1;
+    book.s->session_clock.minutes_left = -1;
     book.h.CallerTypes("N\r");
   });
   for (auto& w : book.s->term.input_words) w.clear();

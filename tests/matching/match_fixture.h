@@ -29,16 +29,16 @@ struct MatchBook {
     h.Install(c);
     h.ConnectCaller();
     s = &h.NewSession();
-    s->config = ReadConfiguration(h.files());
-    s->caller.caller_first_name = "Ann";
-    s->caller.caller_last_name = "Lee";
+    s->SetConfiguration(ReadConfiguration(h.files()));
+    s->caller.first_name = "Ann";
+    s->caller.last_name = "Lee";
     s->caller.security_level = 50;
     s->line.port_open = true;
-    s->timer.minutes_left = 30;
+    s->session_clock.minutes_left = 30;
     OpenDateBook(*s);
     WriteUser(*s, 1, UserRecord::Make("Ann Lee", kNewMemberStatus));
     WriteAnswerRecord(*s, 1, answers + preferences);
-    FindUser(*s, 0);
+    FindUser(*s);
   }
 
   static Configuration Config() {

@@ -32,7 +32,7 @@ Literal LiteralList(Session& s) {
   const std::string own = StoredName(MemberName(s));
   const std::string caller = s.entry.answer_record;
   const size_t split = static_cast<size_t>(c.question_count * c.max_answers);
-  for (int r = 1; r <= s.entry.slot_count; ++r) {
+  for (int r = 1; r <= s.book.slot_count; ++r) {
     const UserRecord u = ReadUser(s, r);
     const std::string name = u.TrimmedName();
     l.dots += (r + 1) % 10 == 0 ? 1 : 0;
@@ -66,10 +66,10 @@ TEST(MatchList, SameAsTheLiteralProcedureOnRandomDateBooks) {
     for (int q = 1; q <= 30; ++q) source += "? Question " + std::to_string(q) + "\r\n3\r\nOne\r\nTwo\r\nThree\r\n";
     h.Install(c, source);
     Session& s = h.NewSession();
-    s.config = ReadConfiguration(h.files());
+    s.SetConfiguration(ReadConfiguration(h.files()));
     s.options.local_mode = true;
-    s.caller.caller_first_name = "Ann";
-    s.caller.caller_last_name = "Lee";
+    s.caller.first_name = "Ann";
+    s.caller.last_name = "Lee";
     const int length = s.config.question_count * (c.max_answers + c.max_preferences);
     // Few letters, so that scores tie often; now and then a damaged byte,
     // and in some rounds a damaged caller.
@@ -113,7 +113,7 @@ TEST(MatchList, SameAsTheLiteralProcedureOnRandomDateBooks) {
     h.WriteFile(kUsersFileName, users);
     h.WriteFile(kAnswersFileName, answers);
     OpenDateBook(s);
-    ASSERT_TRUE(FindUser(s, 0));
+    ASSERT_TRUE(FindUser(s));
 
     const Literal want = LiteralList(s);
     const std::string prompt = "One moment please, Qupido is working...";

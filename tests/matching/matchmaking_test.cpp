@@ -31,7 +31,7 @@ TEST(Matchmaking, RefusedWithoutAVisibleQuestionnaire) {
     SCOPED_TRACE(c.what);
     MatchBook book(c.answers);
     WriteUser(*book.s, 1, UserRecord::Make("Ann Lee", c.status));
-    FindUser(*book.s, 0);
+    FindUser(*book.s);
     book.s->rights.is_sysop = c.sysop;
     std::vector<std::pair<std::string, std::string>> script;
     if (!*c.message) script = {{kChoice, "Q"}};

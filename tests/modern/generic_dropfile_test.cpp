@@ -49,8 +49,8 @@ TEST(Door32, CommTypesAndHandles) {
 TEST(Door32, CallerFields) {
   const GenericDropFile f = ParseDoor32(Join(Door32Lines(), "\n"));
   EXPECT_EQ(f.caller.line_settings, "115200 BAUD,N,8,1");
-  EXPECT_EQ(f.caller.caller_first_name, "MARY");
-  EXPECT_EQ(f.caller.caller_last_name, "JONES");
+  EXPECT_EQ(f.caller.first_name, "MARY");
+  EXPECT_EQ(f.caller.last_name, "JONES");
   EXPECT_EQ(f.caller.security_level, 50);
   EXPECT_EQ(f.caller.time_left, 45);
   EXPECT_TRUE(f.caller.ansi_caller);
@@ -113,9 +113,9 @@ TEST(DoorSys, CallerFieldsInBothForms) {
     const GenericDropFile f = ParseDoorSys(Join(lines, "\n"));
     EXPECT_EQ(f.caller.line_settings, "38400 BAUD,N,8,1");
     EXPECT_EQ(f.node, "2");
-    EXPECT_EQ(f.caller.caller_first_name, "JOHN");
-    EXPECT_EQ(f.caller.caller_last_name, "Q PUBLIC");
-    EXPECT_EQ(f.caller.caller_city, "Springfield, IL");
+    EXPECT_EQ(f.caller.first_name, "JOHN");
+    EXPECT_EQ(f.caller.last_name, "Q PUBLIC");
+    EXPECT_EQ(f.caller.city, "Springfield, IL");
     EXPECT_EQ(f.caller.security_level, 30);
     EXPECT_EQ(f.caller.time_left, 25);
     EXPECT_TRUE(f.caller.ansi_caller);
@@ -192,8 +192,8 @@ TEST(ClassicDropFiles, FormsThePackagesOfTodayWrite) {
   pcb[125] = '1';
   pcb.replace(128, 16, std::string(16, '\xEE'));
   const PcboardFile p = ParsePcboardSys(pcb, 0);
-  EXPECT_EQ(p.caller.caller_first_name, "ANNA");
-  EXPECT_EQ(p.caller.caller_last_name, "LOPEZ");
+  EXPECT_EQ(p.caller.first_name, "ANNA");
+  EXPECT_EQ(p.caller.last_name, "LOPEZ");
   EXPECT_EQ(p.caller.com_port, "COM1");
 }
 

@@ -294,14 +294,14 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   leaf_a.WriteFile("day.qp", "01-29-1992\r\n");
   {
     Session& s = leaf_a.NewSession();
-    s.config = ReadConfiguration(leaf_a.files());
+    s.SetConfiguration(ReadConfiguration(leaf_a.files()));
     OpenDateBook(s);
     CheckDay(s);
     ASSERT_TRUE(UserAt(leaf_a, 2).IsDeleted());
   }
   ASSERT_NO_FATAL_FAILURE(round(first));
   EXPECT_EQ(c_members(), 0);
-  book.s->matches.match_count = -1;  // Ann's next call: a session's list is its own
+  book.s->matches.Invalidate();  // Ann's next call: a session's list is its own
   const std::string after = book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "Q"}});
   EXPECT_EQ(after.find("@Dark Star"), std::string::npos) << after;
   EXPECT_NE(after.find("Cy Local"), std::string::npos) << after;

@@ -109,6 +109,19 @@ TEST_F(FilesTest, ErrorCarriesTheCallersLine) {
   }
 }
 
+// The classic line number alone is ambiguous: the error says which file it
+// is in, from the tree's top folder on, whatever the build directory.
+TEST_F(FilesTest, ErrorCarriesTheCallersFile) {
+  RealFiles files(dir_);
+  const int line = __LINE__ + 2;
+  try {
+    files.Open("absent.qp", OpenMode::kRead);
+    FAIL();
+  } catch (const DoorError& e) {
+    EXPECT_EQ(ProgramLocation(e), "tests/platform/files_test.cpp line " + std::to_string(line));
+  }
+}
+
 TEST_F(FilesTest, RecordsRoundTripAndReadsStopAtTheEnd) {
   RealFiles files(dir_);
   auto f = files.Open("qpusers.qp", OpenMode::kReadWrite);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 #include "door/guards/exits.h"
 #include "door/session/startup.h"
@@ -10,6 +12,10 @@
 #include "tests/support/harness.h"
 
 namespace {
+
+// qpdoor.qp is read once: the door can read the configuration but not write
+// it; what start-up settles goes to the session's board and limits.
+static_assert(std::is_const_v<std::remove_reference_t<decltype(std::declval<Session&>().config)>>);
 
 TEST(CommandLine, OptionsNodeAndPath) {
   struct Case {
@@ -93,7 +99,7 @@ struct LocalName : ::testing::Test {
   Session* s = nullptr;
   void SetUp() override {
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
+    s->SetConfiguration(qptest::SmallConfig());
     s->options.local_mode = true;
   }
 };
@@ -101,8 +107,8 @@ struct LocalName : ::testing::Test {
 TEST_F(LocalName, FirstAndLastOnOneLine) {
   h.SysopTypes("John Smith\r");
   EXPECT_FALSE(EnterLocalName(*s));
-  EXPECT_EQ(s->caller.caller_first_name, "JOHN");
-  EXPECT_EQ(s->caller.caller_last_name, "SMITH");
+  EXPECT_EQ(s->caller.first_name, "JOHN");
+  EXPECT_EQ(s->caller.last_name, "SMITH");
   EXPECT_TRUE(s->rights.is_sysop);
   EXPECT_EQ(h.LocalTranscript().find("Last Name"), std::string::npos);
 }
@@ -110,8 +116,8 @@ TEST_F(LocalName, FirstAndLastOnOneLine) {
 TEST_F(LocalName, SysopAloneIsTheAnonymousSysop) {
   h.SysopTypes("SYSOP\r");
   EXPECT_FALSE(EnterLocalName(*s));
-  EXPECT_EQ(s->caller.caller_first_name, "SYSOP");
-  EXPECT_EQ(s->caller.caller_last_name, "");
+  EXPECT_EQ(s->caller.first_name, "SYSOP");
+  EXPECT_EQ(s->caller.last_name, "");
 }
 
 TEST_F(LocalName, LowerCaseSysopIsAFirstNameAndAnEmptyLastNameAsksAgain) {
@@ -120,8 +126,8 @@ TEST_F(LocalName, LowerCaseSysopIsAFirstNameAndAnEmptyLastNameAsksAgain) {
   h.Answer("Enter your First Name: ", "mary\r");
   h.Answer("Enter your Last Name: ", "jones\r");
   EXPECT_FALSE(EnterLocalName(*s));
-  EXPECT_EQ(s->caller.caller_first_name, "MARY");
-  EXPECT_EQ(s->caller.caller_last_name, "JONES");
+  EXPECT_EQ(s->caller.first_name, "MARY");
+  EXPECT_EQ(s->caller.last_name, "JONES");
 }
 
 TEST_F(LocalName, EmptyFirstNameStops) {

@@ -15,8 +15,8 @@ struct Remote : ::testing::Test {
   void SetUp() override {
     h.ConnectCaller();
     s = &h.NewSession();
-    s->config = qptest::SmallConfig();
-    s->config.idle_limit = 180;
+    s->SetConfiguration(qptest::SmallConfig());
+    s->limits.idle_seconds = 180;
     s->line.port_open = true;
     s->caller.ansi_caller = true;
     RegisterHandlers(*s);
@@ -84,7 +84,7 @@ TEST_F(Remote, InputLineEditsAndKeepsOnlyPrintables) {
   std::string got = h.CallerReceived();
   EXPECT_NE(got.find("ab\b \bc"), std::string::npos) << got;
   EXPECT_NE(got.find("<DELETED>\r\n"), std::string::npos);
-  EXPECT_EQ(s->timer.idle_countdown, 0);
+  EXPECT_EQ(s->session_clock.idle_countdown, 0);
 }
 
 TEST_F(Remote, BackspaceOnAnEmptyLineSendsNothing) {
@@ -184,10 +184,10 @@ TEST_F(Remote, ReceivedBlockWithXoffAndXon) {
 
 TEST_F(Remote, XoffHeldPastTheIdleLimitEndsTheSession) {
   qptest::Harness::End end = h.RunStep([](Session& x) {
-    x.timer.timer_active = true;
-    x.timer.last_tick = x.clock.SecondsSinceMidnight();
-    x.timer.minutes_left = 30;
-    x.config.idle_limit = 5;
+    x.session_clock.running = true;
+    x.session_clock.last_tick = x.clock.SecondsSinceMidnight();
+    x.session_clock.minutes_left = 30;
+    x.limits.idle_seconds = 5;
     StartTimer(x);
     std::string xoff = "\x13";
     FilterIncoming(x, xoff);
@@ -204,14 +204,14 @@ TEST_F(Remote, XoffHeldPastTheIdleLimitEndsTheSession) {
 TEST_F(Remote, XonReleasesHeldOutput) {
   std::string xoff = "\x13";
   FilterIncoming(*s, xoff);
-  s->timer.timer_active = true;
-  s->timer.last_tick = h.clock().SecondsSinceMidnight();
-  s->timer.minutes_left = 30;
+  s->session_clock.running = true;
+  s->session_clock.last_tick = h.clock().SecondsSinceMidnight();
+  s->session_clock.minutes_left = 30;
   StartTimer(*s);
   h.OnPrompt("", [&] { h.CallerTypes("\x11"); });
   SendText(*s, "released", SendMode::kLine);
   EXPECT_NE(h.CallerReceived().find("released\r\n"), std::string::npos);
-  EXPECT_EQ(s->timer.idle_countdown, 0);
+  EXPECT_EQ(s->session_clock.idle_countdown, 0);
 }
 
 TEST_F(Remote, TextFilePausesAfterEveryTwentyOneLines) {
@@ -250,7 +250,7 @@ TEST_F(Remote, EAtThePauseEndsTheListingAndAMissingFileShowsNothing) {
 TEST(Log, AnonymousSysopLineHasThreeSpacesBeforeTheText) {
   qptest::Harness h;
   Session& s = h.NewSession();
-  s.caller.caller_first_name = "Sysop";
+  s.caller.first_name = "Sysop";
   WriteLog(s, "Logged on");
   EXPECT_EQ(h.ReadFile("qpdoor.log"), "01-31-1992 21:05:09  Sysop   Logged on\r\n");
 }
@@ -258,9 +258,9 @@ TEST(Log, AnonymousSysopLineHasThreeSpacesBeforeTheText) {
 TEST(StatusLine, FieldsAtTheirColumnsAndColours) {
   qptest::Harness h;
   Session& s = h.NewSession();
-  s.config = qptest::SmallConfig();
-  s.caller.caller_first_name = "John";
-  s.caller.caller_last_name = "Smith";
+  s.SetConfiguration(qptest::SmallConfig());
+  s.caller.first_name = "John";
+  s.caller.last_name = "Smith";
   s.options.local_mode = true;
   s.options.logon_time = "21:05";
   ShowStatusLine(s);
@@ -283,7 +283,7 @@ TEST(StatusLine, FieldsAtTheirColumnsAndColours) {
   } cases[] = {{false, 1, "WC!"}, {false, 2, "PCB"}, {false, 0, "Node:3"}};
   for (const auto& c : cases) {
     s.options.local_mode = c.local;
-    s.config.bbs_type = c.bbs_type;
+    qptest::Reconfigure(s, [&](Configuration& config) { config.bbs_type = c.bbs_type; });
     s.options.node_text = "3";
     ShowStatusLine(s);
     EXPECT_EQ(scr.RowText(25).substr(37, c.text.size()), c.text);

@@ -33,7 +33,7 @@ TEST_F(SetupTest, FullRunCreatesTheInstallation) {
   want.question_count = 3;
   want.max_answers = 3;
   want.max_preferences = 5;
-  want.idle_limit = 5;
+  want.idle_minutes = 5;
   want.allow_levels = {10, 20};
   want.sysop_level = 100;
   want.sysop_password = c.sysop_password;

@@ -12,7 +12,7 @@ Configuration Sample() {
   c.question_count = 24;
   c.max_answers = 3;
   c.max_preferences = 5;
-  c.idle_limit = 3;
+  c.idle_minutes = 3;
   c.drop_dtr = true;
   c.session_limit = 0;
   c.drop_file_path = "";
@@ -121,7 +121,7 @@ TEST(ConfigFile, DoorReadsIdleLimitInSeconds) {
   WriteConfiguration(files, Sample());
   EXPECT_EQ(dir.Read("qpdoor.qp"), kSampleText);
   Configuration c = ReadConfiguration(files);
-  EXPECT_EQ(c.idle_limit, 180);
+  EXPECT_EQ(IdleSeconds(c), 180);
 }
 
 TEST(ConfigFile, WrittenForTheOwnerOnly) {

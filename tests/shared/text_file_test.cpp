@@ -48,7 +48,7 @@ TEST(TextFiles, ShownTextFileEndsAtZAndSkipsTheMark) {
   h.Install();
   h.WriteFile("qpinstr.doc", kBom + "First line\r\nSecond line\r\n\x1A\x1A");
   Session& s = h.NewSession();
-  s.config = qptest::SmallConfig();
+  s.SetConfiguration(qptest::SmallConfig());
   s.options.local_mode = true;
   ShowTextFile(s, "qpinstr.doc");
   const std::string shown = h.LocalTranscript();

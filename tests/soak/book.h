@@ -33,7 +33,7 @@ inline Configuration SoakConfig() {
   c.max_preferences = 4;
   c.profile_lines = 5;
   c.inactive_days = 30;
-  c.idle_limit = 3;
+  c.idle_minutes = 3;
   return c;
 }
 

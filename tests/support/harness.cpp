@@ -21,7 +21,7 @@ Configuration SmallConfig() {
   c.max_users = 10;
   c.max_answers = 3;
   c.max_preferences = 3;
-  c.idle_limit = 3;
+  c.idle_minutes = 3;
   c.drop_dtr = false;
   c.session_limit = 0;
   c.sysop_level = 100;

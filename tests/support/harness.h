@@ -23,6 +23,18 @@ namespace qptest {
 // A configuration that fits a small installation (bbs_type 1, so the three
 // text lines are present; local colour console).
 Configuration SmallConfig();
+
+// Changes one thing in a session's configuration, as if qpdoor.qp had said
+// so; the board and limits start-up settled stay.
+inline void Reconfigure(Session& s, const std::function<void(Configuration&)>& change) {
+  Configuration c = s.config;
+  change(c);
+  const BoardIdentity board = s.board;
+  const SessionLimits limits = s.limits;
+  s.SetConfiguration(std::move(c));
+  s.board = board;
+  s.limits = limits;
+}
 // A three-question questionnaire source (choices A-E, A-C, A-D).
 std::string SmallQuestionnaire();
 
