@@ -23,13 +23,11 @@ make_tree() {
 }
 
 # expect <case> <0 pass | 1 fail> <text the output must hold> [DOOR_ORDER]
+# The check runs with the given order inside door/ (default: unchecked)
+# in place of its own, so these cases hold whatever the list says.
 expect() {
-  script="$here/check.sh"
-  if [ $# -ge 4 ]; then
-    sed "s/^DOOR_ORDER=\"\"\$/DOOR_ORDER=\"$4\"/" "$here/check.sh" > "$tmp/check.sh"
-    script="$tmp/check.sh"
-  fi
-  out=$(sh "$script" "$tmp/t" 2>&1); rc=$?
+  sed "s/^DOOR_ORDER=\".*\"\$/DOOR_ORDER=\"${4-}\"/" "$here/check.sh" > "$tmp/check.sh"
+  out=$(sh "$tmp/check.sh" "$tmp/t" 2>&1); rc=$?
   [ "$rc" -ne 0 ] && rc=1
   if [ "$rc" -ne "$2" ] || ! printf '%s\n' "$out" | grep -qF -- "$3"; then
     echo "FAIL $1: exit $rc, output:"; printf '%s\n' "$out"; failures=$((failures + 1))
