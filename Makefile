@@ -5,12 +5,18 @@ JOBS ?= $(shell nproc)
 .PHONY: all test demo bench clean sanitize-test install deb
 
 all: $(BUILD)/build.ninja
+ifneq ($(EXTRA_CMAKE_FLAGS),)
+	cmake -S . -B $(BUILD) $(EXTRA_CMAKE_FLAGS) >/dev/null
+endif
 	cmake --build $(BUILD) -j $(JOBS)
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Added to the flags of every build, sanitized or not, and applied to a
+# build directory that already exists (CI: EXTRA_CMAKE_FLAGS=-DQP_WERROR=ON).
+EXTRA_CMAKE_FLAGS ?=
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(EXTRA_CMAKE_FLAGS)
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

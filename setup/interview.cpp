@@ -1,3 +1,4 @@
+#include "platform/pc_colours.h"
 #include "setup/interview.h"
 
 #include "setup/create_files.h"
@@ -69,7 +70,7 @@ int Interview::Run() {
     Finish();
     return 0;
   } catch (const InputEnded&) {
-    io_.Colour(12);
+    io_.Colour(pc::kLightRed);
     io_.PrintLine();
     failure_ = questionnaire_replaced_
                    ? "qpsetup: input ended before the setup was complete; qpdoor.qp and the "
@@ -77,17 +78,17 @@ int Interview::Run() {
                    : "qpsetup: input ended before the setup was complete; nothing was changed.";
     io_.PrintLine(failure_);
   } catch (const platform::DoorError& e) {
-    io_.Colour(12);
+    io_.Colour(pc::kLightRed);
     io_.PrintLine();
     io_.PrintLine("qpsetup: error" + NumberText(e.code()) + ": " + e.what());
     failure_ = PlainFailureLine("qpsetup", e);
   } catch (const std::runtime_error& e) {
-    io_.Colour(12);
+    io_.Colour(pc::kLightRed);
     io_.PrintLine();
     failure_ = std::string("qpsetup: ") + e.what();
     io_.PrintLine(failure_);
   }
-  io_.Colour(7);
+  io_.Colour(pc::kLightGrey);
   return 1;
 }
 
@@ -95,16 +96,16 @@ bool Interview::Proceed() {
   ShowBanner(console_, io_);
   io_.WaitForKey();
 
-  io_.Colour(6);
+  io_.Colour(pc::kBrown);
   io_.PrintLine();
   io_.PrintLine("NOTICE:  The QPSETUP program is used to initialize the Qupido files.  If");
   io_.PrintLine("you run this with active Qupido files present, these files will be wiped");
   io_.PrintLine("out!  If you want to change an already active questionnaire or parameters,");
   io_.PrintLine("use the editor function within Qupido program.");
   io_.PrintLine();
-  io_.Section(3);
+  io_.Section(pc::kCyan);
   if (io_.SetupYesNo("Do you want to proceed with the initialization (Y/N)", "")) return true;
-  io_.Colour(4);
+  io_.Colour(pc::kRed);
   io_.PrintLine();
   io_.PrintLine("Install aborted.");
   io_.Beep();
@@ -112,7 +113,7 @@ bool Interview::Proceed() {
 }
 
 void Interview::AnswerLimits() {
-  io_.Section(3);
+  io_.Section(pc::kCyan);
   io_.PrintLine();
   io_.PrintLine("What's the maximum number of answers a user can give per question?");
   io_.PrintLine("Each takes up" + NumberItem(c_.question_count) + "bytes of disk space per user.");
@@ -122,7 +123,7 @@ void Interview::AnswerLimits() {
   c_.max_answers = io_.AskNumber("Your answer (1-26)? ", 1, 26);
 
   io_.PrintLine();
-  io_.Section(7);
+  io_.Section(pc::kLightGrey);
   io_.PrintLine("What's the maximum number of preferred answers a user can give per question");
   io_.PrintLine("(when matchmaking)?  Each takes up" + NumberItem(c_.question_count) +
                 "bytes of disk space per user.");
@@ -133,7 +134,7 @@ void Interview::AnswerLimits() {
 }
 
 void Interview::Limits() {
-  io_.Section(4);
+  io_.Section(pc::kRed);
   io_.PrintLine();
   long bytes_per_member =
       AnswerLayout{c_.question_count, c_.max_answers, c_.max_preferences}.Length() + 35;
@@ -150,19 +151,19 @@ void Interview::Limits() {
                                "The date book can hold at most 32767 members.");
 
   io_.PrintLine();
-  io_.Section(6);
+  io_.Section(pc::kBrown);
   io_.PrintLine("What's the maximum number of minutes allowed per session?  0 indicates");
   io_.PrintLine("to limit time only by time available in the BBS session.");
   c_.session_limit = io_.AskNumber("Your answer ? ", 0, kMostRecords);
 
   io_.PrintLine();
-  io_.Section(2);
+  io_.Section(pc::kGreen);
   io_.PrintLine("What's the maximum number of minutes that a user can be idle");
   io_.PrintLine("before being automatically logged off of Qupido?");
   c_.idle_minutes = io_.AskNumber("Your answer ? ", 1, kMostRecords);
 
   io_.PrintLine();
-  io_.Section(5);
+  io_.Section(pc::kMagenta);
   io_.PrintLine("You can elect to have Qupido drop the DTR signal to the modem if the");
   io_.PrintLine("user drops carrier.  This will prevent the modem from answering another call");
   io_.PrintLine("until the BBS regains control, but may cause some modems to malfunction.");
@@ -173,7 +174,7 @@ void Interview::Limits() {
 void Interview::BbsType() {
   for (;;) {
     io_.PrintLine();
-    io_.Section(6);
+    io_.Section(pc::kBrown);
     io_.PrintLine("Select the BBS software being used.");
     io_.PrintLine("0) RBBS-PC  (using DORINFOx.DEF)");
     io_.PrintLine("1) Wildcat! (using CALLINFO.BBS)");
@@ -192,7 +193,7 @@ void Interview::DropFilePath() {
   const std::string f = kDropFileNames[c_.bbs_type];
   const std::string b = kBbsNames[c_.bbs_type];
   io_.PrintLine();
-  io_.Section(7);
+  io_.Section(pc::kLightGrey);
   io_.PrintLine("Enter the drive and/or path where " + f + " can be found when Qupido");
   io_.PrintLine("is started.  " + f + " is created in the current directory where " + b);
   io_.PrintLine("resides.  Specifying the path here eliminates the need to copy " + f);
@@ -200,9 +201,9 @@ void Interview::DropFilePath() {
   for (;;) {
     io_.PrintLine();
     io_.Print("Enter drive/path, e.g. C:\\BBS: ");
-    io_.Colour(14);
+    io_.Colour(pc::kYellow);
     const std::string typed = io_.ReadLine();
-    io_.Colour(7);
+    io_.Colour(pc::kLightGrey);
     // A Linux directory that is there (a BBS's node directory) is kept as
     // typed: case and all. Anything else is a DOS path, as before.
     std::string path = StripUpper(typed);
@@ -231,7 +232,7 @@ void Interview::DropFilePath() {
 void Interview::Password() {
   for (;;) {
     io_.PrintLine();
-    io_.Section(3);
+    io_.Section(pc::kCyan);
     io_.PrintLine("Enter the password that the Sysop must enter to access the editor.  It must");
     io_.PrintLine("be at least four characters.  Upper and lower case are treated the same.");
     io_.PrintLine();
@@ -254,7 +255,7 @@ void Interview::Password() {
 
 void Interview::SecurityLevels() {
   io_.PrintLine();
-  io_.Section(2);
+  io_.Section(pc::kGreen);
   io_.Print("Enter minimum security level to access Sysop functions.");
   if (c_.bbs_type == 0) {
     io_.PrintLine("Note that if the");
@@ -265,25 +266,25 @@ void Interview::SecurityLevels() {
   }
   io_.PrintLine();
   c_.sysop_level = io_.AskNumber("Enter level: ", kLowest, kMostRecords);
-  io_.Section(3);
+  io_.Section(pc::kCyan);
 
   io_.PrintLine();
-  io_.Section(5);
+  io_.Section(pc::kMagenta);
   c_.access_level =
       io_.AskNumber("Enter the minimum security level required to access Qupido: ", kLowest,
                     kMostRecords);
   io_.PrintLine();
-  io_.Section(3);
+  io_.Section(pc::kCyan);
   c_.new_user_level = io_.AskNumber("Enter the minimum security for new users to access Qupido: ",
                                     kLowest, kMostRecords);
   io_.PrintLine();
 
-  io_.Section(2);
+  io_.Section(pc::kGreen);
   LevelList(c_.allow_levels,
             "You can specify up to ten security levels which will be allowed access",
             "Allow access to level: ");
   io_.PrintLine();
-  io_.Section(6);
+  io_.Section(pc::kBrown);
   LevelList(c_.deny_levels,
             "You can specify up to ten security levels which will be denied access",
             "Deny access to level: ");
@@ -298,12 +299,12 @@ void Interview::LevelList(std::array<int, 10>& levels, const char* first_line,
 }
 
 void Interview::Policies() {
-  io_.Section(7);
+  io_.Section(pc::kLightGrey);
   io_.PrintLine();
   c_.rts_cts = io_.SetupYesNo("Does your modem use RTS/CTS for flow control (Y,[N])", "N");
 
   io_.PrintLine();
-  io_.Section(2);
+  io_.Section(pc::kGreen);
   io_.PrintLine("If users are required to fill out the questionnaire, they can't use the");
   io_.PrintLine("matching functions until they fill out their questionnaire.");
   c_.questionnaire_required =
@@ -312,12 +313,12 @@ void Interview::Policies() {
   ProfileLines();
 
   io_.PrintLine();
-  io_.Section(4);
+  io_.Section(pc::kRed);
   c_.inactive_days =
       io_.AskNumber("How many days before deleting an inactive user? ", 1, kMostRecords);
 
   io_.PrintLine();
-  io_.Section(3);
+  io_.Section(pc::kCyan);
   io_.PrintLine("The Sysop can elect to remain anonymous in the matchmaker database.");
   io_.PrintLine("If you specify so, the sysop's questionnaire will be identified as");
   io_.PrintLine("'Sysop.'  Otherwise, the sysop's real name will be used.");
@@ -327,7 +328,7 @@ void Interview::Policies() {
 
 void Interview::ProfileLines() {
   io_.PrintLine();
-  io_.Section(3);
+  io_.Section(pc::kCyan);
   io_.PrintLine("How many lines (80 characters per line) can a user enter his or her");
   io_.PrintLine("profile?  If you specify 0, user profiles will not be allowed.");
   io_.PrintLine("User profiles let users tell Qupido about themselves, such as");
@@ -345,13 +346,13 @@ void Interview::ProfileLines() {
 void Interview::BbsNames() {
   if (c_.bbs_type == 0) return;
   io_.PrintLine();
-  io_.Section(2);
+  io_.Section(pc::kGreen);
   io_.Print(std::string("Enter the name of your ") + kBbsNames[c_.bbs_type] + " BBS: ");
-  io_.Colour(14);
+  io_.Colour(pc::kYellow);
   c_.bbs_name = io_.ReadLine();
-  io_.Colour(2);
+  io_.Colour(pc::kGreen);
   io_.PrintLine();
-  io_.Section(5);
+  io_.Section(pc::kMagenta);
   io_.Print("Enter the Sysop's first name: ");
   c_.sysop_first_name = io_.SetupInputLine();
   io_.Print("Enter the Sysop's last name: ");
@@ -360,7 +361,7 @@ void Interview::BbsNames() {
 
 void Interview::Display() {
   io_.PrintLine();
-  io_.Section(7);
+  io_.Section(pc::kLightGrey);
   io_.PrintLine("Qupido can be used with a FOSSIL driver for communications.  With a");
   io_.PrintLine("FOSSIL driver, COM1-4 or more can be used.  Without a FOSSIL driver, standard");
   io_.PrintLine("BASIC communications routines are used, and can access only COM1 and 2.");
@@ -369,7 +370,7 @@ void Interview::Display() {
   c_.use_fossil = io_.SetupYesNo("Use FOSSIL calls (Y,[N])", "N");
 
   io_.PrintLine();
-  io_.Section(3);
+  io_.Section(pc::kCyan);
   io_.PrintLine("Users with ANSI color support can use Qupido in color.  You can watch");
   io_.PrintLine("the users or access Qupido locally in monochrome or color.");
   io_.PrintLine();
@@ -379,13 +380,13 @@ void Interview::Display() {
 }
 
 void Interview::Finish() {
-  io_.Colour(2);
+  io_.Colour(pc::kGreen);
   io_.PrintLine();
   CreateInstallationFiles(files_, c_, [this](std::string_view text) {
-    io_.Colour(2);
+    io_.Colour(pc::kGreen);
     io_.PrintLine(text);
   });
-  io_.Colour(4);
+  io_.Colour(pc::kRed);
   io_.PrintLine();
   io_.PrintLine("Initialization is complete!");
   io_.Beep();
@@ -404,13 +405,13 @@ int Run(platform::Console& console, platform::Files& files, platform::Clock* clo
 }  // namespace
 
 void ShowBanner(platform::Console& console, SetupIo& io) {
-  io.Colour(7);
+  io.Colour(pc::kLightGrey);
   console.Clear();
   console.GotoXY(1, 35);
-  io.Colour(14);
+  io.Colour(pc::kYellow);
   io.Print("QUPIDO");
   console.GotoXY(4, 23);
-  io.Colour(3);
+  io.Colour(pc::kCyan);
   io.Print("Initialization Program version 0.96");
 }
 

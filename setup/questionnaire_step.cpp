@@ -1,3 +1,4 @@
+#include "platform/pc_colours.h"
 #include "setup/questionnaire_step.h"
 
 #include <memory>
@@ -29,7 +30,7 @@ const char* SourceOpenMessage(int code) {
 CompiledQuestionnaire ChooseAndLoadQuestionnaire(SetupIo& io, platform::Files& files) {
   std::optional<std::string> text;
   while (!text) {
-    io.Section(5);
+    io.Section(pc::kMagenta);
     io.PrintLine();
     io.PrintLine("Enter the name of the ASCII file containing the questionnaire to be loaded.");
     io.Print("Default:  QPQUEST.ASC: ");
@@ -53,11 +54,11 @@ CompiledQuestionnaire ChooseAndLoadQuestionnaire(SetupIo& io, platform::Files& f
   for (const platform::MissingCharacter& m : missing)
     io.Error("Line" + NumberItem(m.line) + "has " + platform::CodePointText(m.code) +
              ", which code page 437 lacks: stored as ?");
-  io.Colour(2);
+  io.Colour(pc::kGreen);
   io.PrintLine("Creating QPQUEST.QP...");
   CompiledQuestionnaire q = LoadQuestionnaire(files, *text);
   for (const std::string& warning : q.warnings) io.Error(warning);
-  io.Colour(2);
+  io.Colour(pc::kGreen);
   io.PrintLine();
   io.PrintLine("Number of questions in questionnaire =" + NumberItem(q.question_count));
   return q;

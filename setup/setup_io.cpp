@@ -1,3 +1,4 @@
+#include "platform/pc_colours.h"
 #include "setup/setup_io.h"
 
 #include <poll.h>
@@ -11,8 +12,8 @@
 #include "shared/text_items.h"
 
 namespace {
-constexpr int kInputColour = 14;
-constexpr int kErrorColour = 12;
+constexpr int kInputColour = pc::kYellow;
+constexpr int kErrorColour = pc::kLightRed;
 constexpr size_t kLongestAnswer = 255;
 constexpr char kEnter = '\r';
 }  // namespace
@@ -80,7 +81,7 @@ void SetupIo::PrintLine(std::string_view text) {
   console_.Write("\r");
 }
 
-void SetupIo::Colour(int fg) { console_.SetColour(fg, 0); }
+void SetupIo::Colour(int fg) { console_.SetColour(fg, pc::kBlack); }
 
 void SetupIo::Section(int fg) {
   section_ = fg;
@@ -110,7 +111,7 @@ platform::Key SetupIo::NextKey() {
 
 void SetupIo::WaitForKey() {
   console_.GotoXY(23, 25);
-  console_.SetColour(27, 0);
+  console_.SetColour(pc::kLightCyan + pc::kBlink, pc::kBlack);
   console_.Write("Strike any key to continue");
   // Keys typed ahead on a real keyboard are thrown away; a piped or scripted
   // input is the answers themselves and keeps them.

@@ -5,8 +5,8 @@
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-// The original reader stored every number in a 16-bit integer and stopped
-// with "Overflow" on anything wider.
+// Every number in the file is a 16-bit integer: anything wider stops the
+// reader with "Overflow" rather than being cut down to a wrong setting.
 constexpr int kOverflow = 6;
 
 std::string IntegerLine(long n) { return NumberItem(n) + kLineEnd; }

@@ -1,6 +1,5 @@
-// Reading the items of the door's text files the way the original sequential
-// reads did: integers and texts that end at a comma or a line end, and whole
-// lines. Shared by the configuration reader and the questionnaire compiler.
+// Reading the items of the door's comma-and-line-end text files: integers
+// and texts that end at a comma or a line end, and whole lines. Shared by the configuration reader and the questionnaire compiler.
 #pragma once
 
 #include <optional>

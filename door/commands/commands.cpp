@@ -6,11 +6,12 @@
 #include "door/guards/exits.h"
 #include "door/session/log.h"
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 
 void ShowCommandTitle(Session& s, std::string_view title) {
-  SetColour(s, 1, 0);
+  SetColour(s, pc::kBlue, pc::kBlack);
   SendText(s, std::string(kCrLf) + std::string(title), SendMode::kLine);
-  SetColour(s, 3, 0);
+  SetColour(s, pc::kCyan, pc::kBlack);
 }
 
 char TypedAhead(const Session& s, int word) {

@@ -7,6 +7,7 @@
 
 #include "door/datebook/datebook.h"
 #include "door/datebook/profile_book.h"
+#include "platform/pc_colours.h"
 #include "shared/profile_file.h"
 #include "shared/records.h"
 #include "shared/text_items.h"
@@ -96,13 +97,13 @@ class WrapLines {
 void AddLines(ProfileEdit& e, int p) {
   Session& s = e.s;
   const int room = e.max_lines() - e.count();
-  SetColour(s, 6, 0);
+  SetColour(s, pc::kBrown, pc::kBlack);
   SendText(s, "Enter up to" + NumberText(room) + " line(s).", SendMode::kLine);
   SendText(s, "Press <Enter> on a new line when finished.", SendMode::kLine);
   {
     WrapLines wrap(s);
     for (int n = p; n <= p + room - 1; ++n) {
-      SetColour(s, 3, 0);
+      SetColour(s, pc::kCyan, pc::kBlack);
       SendText(s, LineLabel(n), SendMode::kPrompt);
       std::string line;
       InputLine(s, line);
@@ -116,7 +117,7 @@ void AddLines(ProfileEdit& e, int p) {
 void InsertLines(ProfileEdit& e) {
   Session& s = e.s;
   if (e.count() >= e.max_lines()) {
-    SetColour(s, 3, 0);
+    SetColour(s, pc::kCyan, pc::kBlack);
     SendText(s, "Maximum lines entered.  Delete one or more lines before inserting.",
              SendMode::kLine);
     return;
@@ -131,7 +132,7 @@ void DeleteLine(ProfileEdit& e) {
   Session& s = e.s;
   auto n = AskLineNumber(e, e.count(), "Delete what line (1 -" + NumberText(e.count()) + ") [Quit] ? ");
   if (!n) return;
-  SetColour(s, 14, 0);
+  SetColour(s, pc::kYellow, pc::kBlack);
   SendText(s, std::string(kCrLf) + e.lines[*n - 1], SendMode::kLine);
   if (!AskYesNo(s, "Delete this line (Y, [N])", "N")) return;
   e.lines.erase(e.lines.begin() + (*n - 1));
@@ -145,9 +146,9 @@ void EditLine(ProfileEdit& e) {
   if (!n) return;
   std::string& line = e.lines[*n - 1];
   for (;;) {
-    SetColour(s, 14, 0);
+    SetColour(s, pc::kYellow, pc::kBlack);
     SendText(s, std::string(kCrLf) + line, SendMode::kLine);
-    SetColour(s, 3, 0);
+    SetColour(s, pc::kCyan, pc::kBlack);
 
     std::string search;
     if (auto word = TakePending(e)) {
@@ -197,9 +198,9 @@ bool SaveProfile(ProfileEdit& e) {
 
 void ListLines(ProfileEdit& e) {
   for (int n = 1; n <= e.count(); ++n) {
-    SetColour(e.s, 3, 0);
+    SetColour(e.s, pc::kCyan, pc::kBlack);
     SendText(e.s, LineLabel(n), SendMode::kPrompt);
-    SetColour(e.s, 14, 0);
+    SetColour(e.s, pc::kYellow, pc::kBlack);
     SendText(e.s, e.lines[n - 1], SendMode::kLine);
   }
 }
@@ -207,14 +208,14 @@ void ListLines(ProfileEdit& e) {
 void RunMenu(ProfileEdit& e) {
   Session& s = e.s;
   if (e.lines.empty()) {
-    SetColour(s, 6, 0);
+    SetColour(s, pc::kBrown, pc::kBlack);
     SendText(s, "Tell Qupido more about yourself.  ", SendMode::kPrompt);
     AddLines(e, 1);
     if (e.lines.empty()) return;
   }
   for (;;) {
     ListLines(e);
-    SetColour(s, 3, 0);
+    SetColour(s, pc::kCyan, pc::kBlack);
     SendText(s, "(A)bort, (C)ontinue, (D)elete, (E)dit line, (I)nsert lines, (S)ave: ",
              SendMode::kPrompt);
     std::string line;

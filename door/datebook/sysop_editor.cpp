@@ -6,6 +6,7 @@
 #include "door/guards/exits.h"
 #include "door/session/log.h"
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 #include "shared/password.h"
 
 namespace {
@@ -231,9 +232,9 @@ bool ChooseMember(Session& s) {
 }  // namespace
 
 void SysopEditor(Session& s) {
-  SetColour(s, 1, 0);
+  SetColour(s, pc::kBlue, pc::kBlack);
   SendText(s, std::string(kCrLf) + "<Editor>", SendMode::kLine);
-  SetColour(s, 3, 0);
+  SetColour(s, pc::kCyan, pc::kBlack);
   if (!(s.line.console_session && !s.config.local_password)) {
     SendText(s, "Password: ", SendMode::kPrompt);
     std::string typed;
@@ -246,7 +247,7 @@ void SysopEditor(Session& s) {
   }
   EditUsers(s);
   CloseAll(s);
-  SetColour(s, 7, 0);
+  SetColour(s, pc::kLightGrey, pc::kBlack);
   throw RestartDoor{};
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/datebook/datebook.h"
+#include "platform/pc_colours.h"
 #include "shared/records.h"
 #include "door/editor/question_display.h"
 #include "door/editor/slots.h"
@@ -33,7 +34,7 @@ void Store(Session& s, const std::string& slot) {
 }
 
 void SlotFull(Session& s) {
-  SetColour(s, 12, 0);
+  SetColour(s, pc::kLightRed, pc::kBlack);
   SendText(s, "You can't put any more answers here.", SendMode::kLine);
 }
 
@@ -62,7 +63,7 @@ void EnterAnswers(Session& s, int first_word) {
 
     const int n = static_cast<unsigned char>(word[0]) - 64;
     if (n < 1 || n > 26 || d.choice_texts[n - 1].empty()) {
-      SetColour(s, 12, 0);
+      SetColour(s, pc::kLightRed, pc::kBlack);
       SendText(s, std::string(1, word[0]) + " is not a correct choice.", SendMode::kLine);
       continue;
     }

@@ -11,6 +11,7 @@
 #include "door/guards/timer.h"
 #include "door/session/log.h"
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void StartEditor(Session& s) {
     d.brief_option.clear();
   } else {
     d.brief_option = "(BR)ief,";
-    SetColour(s, 2, 0);
+    SetColour(s, pc::kGreen, pc::kBlack);
     SendText(s,
              d.preference_mode
                  ? "You're now looking at your PREFERENCES, or what you want your match to be."
@@ -57,11 +58,11 @@ void ShowCurrent(Session& s) {
 
 void ShowOptions(Session& s) {
   const auto& d = s.display;
-  SetColour(s, 2, 0);
+  SetColour(s, pc::kGreen, pc::kBlack);
   if (d.full_display) {
     const int remaining = d.slot_limit - d.selected_count;
     SendText(s, d.mode_name + " Options:  ", SendMode::kLine);
-    SetColour(s, 15, 0);
+    SetColour(s, pc::kWhite, pc::kBlack);
     std::string text = "(?)Help,[FO]rward,(BA)ck,(CL)ear answers," + d.brief_option +
                        d.profile_option + "(QU)it,(RE)disp";
     if (remaining <= 0) {
@@ -73,7 +74,7 @@ void ShowOptions(Session& s) {
     SendText(s, text, SendMode::kPrompt);
   } else {
     SendText(s, d.mode_name + " Options: ", SendMode::kLine);
-    SetColour(s, 15, 0);
+    SetColour(s, pc::kWhite, pc::kBlack);
     SendText(s,
              "(?)Help,[FO]rward,(BA)ckward,(ED)it screen,(LI)st file," + d.profile_option +
                  "(QU)it>? ",
@@ -141,12 +142,12 @@ Next HandleLine(Session& s) {
 }  // namespace
 
 void ShowVisitorRefusal(Session& s) {
-  SetColour(s, 12, 0);
+  SetColour(s, pc::kLightRed, pc::kBlack);
   SendText(s, "Visitors aren't in the date book, so there's nothing to edit.", SendMode::kLine);
 }
 
 void EditQuestionnaire(Session& s) {
-  SetColour(s, 1, 0);
+  SetColour(s, pc::kBlue, pc::kBlack);
   SendText(s, std::string(kCrLf) + "<Questionnaire>", SendMode::kLine);
   WriteLog(s, "Entered/Edited Questionnaire");
   if (s.entry.guest) {
@@ -159,7 +160,7 @@ void EditQuestionnaire(Session& s) {
 }
 
 void EditPreferences(Session& s) {
-  SetColour(s, 1, 0);
+  SetColour(s, pc::kBlue, pc::kBlack);
   SendText(s, std::string(kCrLf) + "<Preferences>", SendMode::kLine);
   WriteLog(s, "Entered/Edited Preferences");
   s.display.preference_mode = true;

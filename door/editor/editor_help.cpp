@@ -2,6 +2,7 @@
 
 #include "door/editor/editor_steps.h"
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 
 void ShowEditorHelp(Session& s) {
   const auto& d = s.display;
@@ -10,7 +11,7 @@ void ShowEditorHelp(Session& s) {
   const std::string word = pref ? "preference" : "answer";
   auto line = [&s](const std::string& text) { SendText(s, text, SendMode::kLine); };
 
-  SetColour(s, 3, 0);
+  SetColour(s, pc::kCyan, pc::kBlack);
   line("");
   line(d.mode_name + " Editing Help");
   line("");

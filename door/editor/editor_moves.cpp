@@ -4,11 +4,12 @@
 
 #include "door/editor/slots.h"
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
 MoveResult Refuse(Session& s, std::string_view message) {
-  SetColour(s, 12, 0);
+  SetColour(s, pc::kLightRed, pc::kBlack);
   SendText(s, message, SendMode::kLine);
   return MoveResult::kStayed;
 }

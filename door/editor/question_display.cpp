@@ -6,6 +6,7 @@
 #include "door/editor/slots.h"
 #include "door/session/log.h"
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ void ShowQuestionBrief(Session& s, int question_record, int question_number) {
   const std::string slot = FieldSlot(s, question_number);
   if (IsBlank(slot) && !d.show_unanswered) return;
 
-  SetColour(s, 3, 0);
+  SetColour(s, pc::kCyan, pc::kBlack);
   SendText(s, text, SendMode::kPrompt);
-  SetColour(s, 2, 0);
+  SetColour(s, pc::kGreen, pc::kBlack);
   const std::string tag = HasMustMatch(slot) ? "(MUST MATCH)" : "";
 
   int column = static_cast<int>(text.size());
@@ -65,13 +66,13 @@ void ShowQuestionBrief(Session& s, int question_record, int question_number) {
 
   if (d.selected_count > 0) {
     SendText(s, "  ", SendMode::kEcho);
-    SetColour(s, 15, 4);
+    SetColour(s, pc::kWhite, pc::kRed);
     SendText(s, tag, SendMode::kEcho);
   } else {
-    SetColour(s, 6, 0);
+    SetColour(s, pc::kBrown, pc::kBlack);
     SendText(s, d.preference_mode ? "(Don't care)" : "(Unanswered)", SendMode::kEcho);
   }
-  SetColour(s, 6, 0);
+  SetColour(s, pc::kBrown, pc::kBlack);
   SendText(s, "", SendMode::kLine);
   ++s.term.page_lines;
   d.slot_limit = std::min(d.slot_limit, d.choice_count);
@@ -91,31 +92,31 @@ void ShowQuestionFull(Session& s, int question_record, int question_number) {
 
   std::string prefix;
   if (s.caller.ansi_caller) {
-    SetColour(s, 7, 0);
+    SetColour(s, pc::kLightGrey, pc::kBlack);
     SendText(s, "\x1b[2J", SendMode::kPrompt);
     s.console.Clear();
     ShowStatusLine(s);
   } else {
     prefix = "\f";
   }
-  SetColour(s, 1, 0);
+  SetColour(s, pc::kBlue, pc::kBlack);
   SendText(s, prefix + heading + NumberText(question_number), SendMode::kLine);
-  SetColour(s, 14, 0);
+  SetColour(s, pc::kYellow, pc::kBlack);
   SendText(s,
            d.preference_mode
                ? "This is what you're looking for.  Leave unanswered if you don't care."
                : "This is who you are.  Leave unanswered if question doesn't apply.",
            SendMode::kLine);
   if (!text.empty()) {
-    SetColour(s, 3, 0);
+    SetColour(s, pc::kCyan, pc::kBlack);
     SendText(s, text + ":" + kCrLf, SendMode::kLine);
   }
 
   std::string mark = "*";
-  int chosen_colour = 11;
+  int chosen_colour = pc::kLightCyan;
   if (HasMustMatch(slot)) {
     mark = "!";
-    chosen_colour = 12;
+    chosen_colour = pc::kLightRed;
     slot[0] = static_cast<char>(slot[0] & 0x7F);
   }
 
@@ -127,7 +128,7 @@ void ShowQuestionFull(Session& s, int question_record, int question_number) {
     if (!choice.is_choice()) break;
     const char letter = static_cast<char>('A' + i - 1);
     const bool chosen = slot.find(letter) != std::string::npos;
-    SetColour(s, chosen ? chosen_colour : 2, 0);
+    SetColour(s, chosen ? chosen_colour : pc::kGreen, pc::kBlack);
     d.choice_texts[i - 1] = ItemText(choice);
     SendText(s, "[" + (chosen ? mark : std::string(1, letter)) + "] " + d.choice_texts[i - 1],
              SendMode::kLine);
@@ -142,7 +143,7 @@ void ShowQuestionFull(Session& s, int question_record, int question_number) {
 
 void ListAnswers(Session& s) {
   auto& d = s.display;
-  SetColour(s, 14, 0);
+  SetColour(s, pc::kYellow, pc::kBlack);
   SendText(s,
            std::string(kCrLf) + "You are" +
                (d.preference_mode ? " looking for matches with:" : ":") + kCrLf,
@@ -155,7 +156,7 @@ void ListAnswers(Session& s) {
   for (int number = 1; number <= s.config.question_count && !s.term.abort_output; ++number) {
     // A pointer that leaves the file or lands on a choice ends the listing.
     if (record < 1 || record > records || ReadQuestion(s, record).is_choice()) {
-      SetColour(s, 12, 0);
+      SetColour(s, pc::kLightRed, pc::kBlack);
       SendText(s, "Error in questionnaire file - next pointer", SendMode::kLine);
       break;
     }

@@ -4,9 +4,10 @@
 #include "door/datebook/datebook.h"
 #include "door/session/events.h"
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 
 void LeaveDoor(Session& s) {
-  SetColour(s, 14, 0);
+  SetColour(s, pc::kYellow, pc::kBlack);
   if (IsLocalSession(s)) {
     SendText(s, std::string(kCrLf) + "Program is finished, returning to DOS!", SendMode::kLine);
   } else {
@@ -25,7 +26,7 @@ void CloseAll(Session& s) {
 void LeaveDoorAtOnce(Session& s) {
   // Every step is tried even when one fails: the door must always end.
   try {
-    SetColour(s, 7, 0);
+    SetColour(s, pc::kLightGrey, pc::kBlack);
   } catch (const platform::DoorError&) {
   }
   try {
@@ -46,7 +47,7 @@ void FatalError(Session& s, int code, int location) {
   if (s.fatal_stage == 0) {
     s.fatal_stage = 1;
     try {
-      SetColour(s, 12, 0);
+      SetColour(s, pc::kLightRed, pc::kBlack);
       SendText(s, "Fatal error" + NumberText(code) + " has occurred on line" + NumberText(location),
                SendMode::kLine);
       SendText(s, "Error has been recorded; please leave sysop a message re: when it happened.",

@@ -11,6 +11,7 @@
 #include "door/session/events.h"
 #include "door/session/log.h"
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -118,20 +119,20 @@ void SysopChat(Session& s) {
 
     // The sysop's reminder stays on the local screen.
     if (s.config.local_display == 1) {
-      s.console.SetColour(15, 0);
+      s.console.SetColour(pc::kWhite, pc::kBlack);
     } else {
-      s.console.SetColour(2, 0);
+      s.console.SetColour(pc::kGreen, pc::kBlack);
     }
     s.console.Write("\r[ESC] to abort chat\r");
 
     std::string line;
-    SetColour(s, 11, 0);
+    SetColour(s, pc::kLightCyan, pc::kBlack);
     SendText(s,
              std::string(kCrLf) + "Hi, " + s.caller.first_name + ", this is " +
                  s.board.sysop_first_name + " " + s.board.sysop_last_name + " and we're in chat mode." +
                  kCrLf,
              SendMode::kLine);
-    SetColour(s, 2, 0);
+    SetColour(s, pc::kGreen, pc::kBlack);
     WriteLog(s, "Sysop initiated chat");
 
     s.term.local_escape = false;
@@ -144,7 +145,7 @@ void SysopChat(Session& s) {
 
     s.session_clock.idle_countdown = idle_was_running ? s.limits.idle_seconds : 0;
     PurgeOutput(s);
-    SetColour(s, 11, 0);
+    SetColour(s, pc::kLightCyan, pc::kBlack);
     SendText(s, std::string(kCrLf) + "Leaving chat and returning to wherever you were...", SendMode::kLine);
     // Whatever was being shown goes on in its own colours.
     SetColour(s, fg, bg);

@@ -9,6 +9,7 @@
 #include "door/session/events.h"
 #include "door/session/log.h"
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 #include "shared/config.h"
 
 namespace {
@@ -31,7 +32,7 @@ void ChargeMinute(SessionClock& t) {
 
 void IdleDisconnect(Session& s) {
   s.term.xoff_active = false;
-  SetColour(s, 12, 0);
+  SetColour(s, pc::kLightRed, pc::kBlack);
   SendText(s,
            std::string(kCrLf) + "No keyboard response in" + NumberText(s.limits.idle_seconds / 60) +
                " minutes!  Exiting...",
@@ -49,7 +50,7 @@ void CountIdle(Session& s, int elapsed) {
   if (t.idle_countdown == 0) IdleDisconnect(s);
   if (t.idle_countdown <= kIdleWarningSeconds && before > kIdleWarningSeconds) {
     ColourSaver keep(s);
-    SetColour(s, 12, 0);
+    SetColour(s, pc::kLightRed, pc::kBlack);
     SendText(s,
              std::string(kCrLf) +
                  "Please respond within 30 seconds or Qupido will call in the next patient!\a\a",
@@ -108,7 +109,7 @@ void OnTimerTick(Session& s) {
     ChargeMinute(t);
   }
 
-  WriteStatusField(s, kStatusColumn, 6, TimeLeftText(t));
+  WriteStatusField(s, kStatusColumn, pc::kBrown, TimeLeftText(t));
   CountIdle(s, elapsed);
   WatchCarrier(s);
 
@@ -121,12 +122,12 @@ void ShowPendingWarning(Session& s) {
   const std::string warning = std::move(s.session_clock.pending_warning);
   s.session_clock.pending_warning.clear();
   ColourSaver keep(s);
-  SetColour(s, 12, 0);
+  SetColour(s, pc::kLightRed, pc::kBlack);
   SendText(s, std::string(kCrLf) + warning + kCrLf, SendMode::kLine);
 }
 
 void OutOfTime(Session& s) {
-  SetColour(s, 12, 0);
+  SetColour(s, pc::kLightRed, pc::kBlack);
   WriteLog(s, "Time limit exceeded!");
   SendText(s,
            std::string(kCrLf) + "Sorry " + s.caller.first_name + ", but you're out of time!",

@@ -3,6 +3,7 @@
 
 #include "door/datebook/datebook.h"
 #include "door/datebook/profile_book.h"
+#include "platform/pc_colours.h"
 #include "shared/profile_file.h"
 #include "shared/records.h"
 #include "door/editor/editor.h"
@@ -59,10 +60,10 @@ void ShowProfile(Session& s, const UserRecord& user, const std::optional<RemoteM
   for (const std::string& line : ReadProfileRun(file, user.profile_start, limit)) {
     if (s.term.abort_output) break;
     if (shown == 0) {
-      SetColour(s, 12, 0);
+      SetColour(s, pc::kLightRed, pc::kBlack);
       SendText(s, "", SendMode::kLine);
       SendText(s, "Profile:", SendMode::kPrompt);
-      SetColour(s, 6, 0);
+      SetColour(s, pc::kBrown, pc::kBlack);
       SendText(s, "", SendMode::kLine);
     }
     std::string text = line;
@@ -82,13 +83,13 @@ bool StepToNext(Session& s) {
     m.browse_position = next;
     return true;
   }
-  SetColour(s, 12, 0);
+  SetColour(s, pc::kLightRed, pc::kBlack);
   SendText(s, "At end", SendMode::kLine);
   return false;
 }
 
 void ShowBrowseHelp(Session& s) {
-  SetColour(s, 3, 0);
+  SetColour(s, pc::kCyan, pc::kBlack);
   SendText(s, "Matchmaker Command Help", SendMode::kLine);
   SendText(s, "", SendMode::kLine);
   if (DetailMode(s)) {
@@ -114,9 +115,9 @@ enum class Step { kShow, kPrompt, kPromptAgain, kQuit };
 Step BrowseCommand(Session& s) {
   auto& m = s.matches;
   ShowPendingWarning(s);
-  SetColour(s, 2, 0);
+  SetColour(s, pc::kGreen, pc::kBlack);
   SendText(s, "Matchmaker Command ", SendMode::kPrompt);
-  SetColour(s, 15, 0);
+  SetColour(s, pc::kWhite, pc::kBlack);
   CheckTime(s);
   SendText(s,
            std::string("<?,") + (DetailMode(s) ? "(B)rief" : "(D)etail") +
@@ -153,7 +154,7 @@ Step BrowseCommand(Session& s) {
       const long n = ListNumber(Trimmed(reply), m.match_count);
       if (n == 0) break;
       if (n < 0 || n > m.match_count) {
-        SetColour(s, 12, 0);
+        SetColour(s, pc::kLightRed, pc::kBlack);
         SendText(s, "Matches range from 1 to" + NumberText(m.match_count), SendMode::kLine);
         return Step::kPromptAgain;
       }
@@ -163,7 +164,7 @@ Step BrowseCommand(Session& s) {
     }
   }
   // B in brief mode, D in detail mode and anything that reads as 0.
-  SetColour(s, 12, 0);
+  SetColour(s, pc::kLightRed, pc::kBlack);
   SendText(s, "? = Help!", SendMode::kLine);
   SendText(s, "", SendMode::kLine);
   return Step::kPromptAgain;
@@ -179,7 +180,7 @@ void ShowMatch(Session& s) {
   const auto remote = RemoteEntry(s, i);
   s.entry.remote_in_buffer = remote.has_value();
   const UserRecord user = remote ? remote->user() : ReadUser(s, record);
-  SetColour(s, 10, 0);
+  SetColour(s, pc::kLightGreen, pc::kBlack);
   SendText(s, BriefLine(i, remote ? remote->ListName() : user.user_name, m.match_to_you[i], m.you_to_them[i]),
            SendMode::kLine);
   ++s.term.page_lines;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "door/datebook/datebook.h"
+#include "platform/pc_colours.h"
 #include "shared/records.h"
 #include "door/editor/editor.h"
 #include "door/matching/matching.h"
@@ -24,7 +25,7 @@ bool IsBlank(const std::string& field) { return field.find_first_not_of(' ') == 
 // Asks the lowest percentage to show; false when the caller leaves with 0.
 bool AskThreshold(Session& s) {
   for (;;) {
-    SetColour(s, 3, 0);
+    SetColour(s, pc::kCyan, pc::kBlack);
     SendText(s, "Enter lowest percentage match to show (1-100, or 0 to quit) [1]: ",
              SendMode::kPrompt);
     std::string reply;
@@ -36,7 +37,7 @@ bool AskThreshold(Session& s) {
       s.matches.threshold = static_cast<float>(value);
       return true;
     }
-    SetColour(s, 12, 0);
+    SetColour(s, pc::kLightRed, pc::kBlack);
     SendText(s, "Percentage must be between 1 and 100 inclusive or 0 to quit.", SendMode::kLine);
   }
 }
@@ -71,7 +72,7 @@ void RunMatches(Session& s) {
     BrowseLoop(s);
     return;
   }
-  SetColour(s, 3, 0);
+  SetColour(s, pc::kCyan, pc::kBlack);
   SendText(s, "", SendMode::kLine);
   SendText(s, "Qupido found nobody matching your criteria.", SendMode::kLine);
   SendText(s, "", SendMode::kLine);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/datebook/datebook.h"
+#include "platform/pc_colours.h"
 #include "shared/records.h"
 #include "door/editor/editor.h"
 #include "door/session/log.h"
@@ -13,10 +14,10 @@ namespace {
 bool IsBlank(const std::string& field) { return field.find_first_not_of(' ') == std::string::npos; }
 
 void OpenCommand(Session& s, const char* title, bool detail) {
-  SetColour(s, 1, 0);
+  SetColour(s, pc::kBlue, pc::kBlack);
   SendText(s, "", SendMode::kLine);
   SendText(s, title, SendMode::kLine);
-  SetColour(s, 3, 0);
+  SetColour(s, pc::kCyan, pc::kBlack);
   ShowUnansweredQuestions(s, detail);
   BeginMatchmaking(s);
 }
@@ -38,7 +39,7 @@ char MatchmakingChoice(Session& s) {
   SendText(s, "[D] Use preferences in Qupido's date book, or", SendMode::kLine);
   SendText(s, "(N) Enter preferences for this matchmaking session only", SendMode::kLine);
   SendText(s, "(Q) Quit matchmaking and return to main menu", SendMode::kLine);
-  SetColour(s, 15, 0);
+  SetColour(s, pc::kWhite, pc::kBlack);
   SendText(s, "Enter choice <[D],N,Q>: ", SendMode::kEcho);
   std::string reply;
   InputUpper(s, reply);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 #include "shared/net/net_config.h"
 
 namespace {
@@ -111,7 +112,7 @@ std::string RemoteMember::ListName() const { return user().TrimmedName() + "@" +
 
 void ShowRemoteBoard(Session& s, const RemoteMember& member) {
   const StoreHeader& h = member.store->header;
-  SetColour(s, 11, 0);
+  SetColour(s, pc::kLightCyan, pc::kBlack);
   SendText(s, "On " + h.name + ", " + h.origin.Text() + ": write by netmail to " + member.user().TrimmedName() +
                   " at " + h.origin.Text(),
            SendMode::kLine);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/session/events.h"
+#include "platform/pc_colours.h"
 
 void WriteLog(Session& s, std::string_view text) {
   EventHold hold(s, Event::kTimer);
@@ -22,7 +23,7 @@ void RestoreConsoleColour(Session& s) {
   if (s.term.current_fg >= 0 && s.term.current_bg >= 0 && s.config.local_display == 1) {
     s.console.SetColour(s.term.current_fg, s.term.current_bg);
   } else {
-    s.console.SetColour(2, 0);
+    s.console.SetColour(pc::kGreen, pc::kBlack);
   }
 }
 
@@ -31,7 +32,7 @@ void WriteStatusField(Session& s, int col, int fg, std::string_view text) {
   const int row = scr.row(), column = scr.col();
   const unsigned char attr = scr.attr();
   s.console.GotoXY(25, col);
-  if (fg >= 0) s.console.SetColour(fg, 0);
+  if (fg >= 0) s.console.SetColour(fg, pc::kBlack);
   s.console.Write(text);
   s.console.GotoXY(row, column);
   if (fg >= 0) {
@@ -47,12 +48,12 @@ void ShowStatusLine(Session& s) {
   const int row = scr.row(), column = scr.col();
   auto field = [&](int col, int fg, const std::string& text) {
     s.console.GotoXY(25, col);
-    s.console.SetColour(fg, 0);
+    s.console.SetColour(fg, pc::kBlack);
     s.console.Write(text);
   };
-  field(6, 15, std::string(50, ' '));
-  field(6, 15, s.caller.first_name + " " + s.caller.last_name);
-  field(36, 12, s.config.use_fossil ? "F" : "B");
+  field(6, pc::kWhite, std::string(50, ' '));
+  field(6, pc::kWhite, s.caller.first_name + " " + s.caller.last_name);
+  field(36, pc::kLightRed, s.config.use_fossil ? "F" : "B");
   std::string kind;
   if (IsLocalSession(s)) {
     kind = "Local";
@@ -63,9 +64,9 @@ void ShowStatusLine(Session& s) {
   } else {
     kind = "Node:" + s.options.node_text;
   }
-  field(38, 10, kind);
-  field(46, 13, std::string("Qupido ") + kProgramVersion + "  ");
-  s.console.SetColour(14, 0);
+  field(38, pc::kLightGreen, kind);
+  field(46, pc::kLightMagenta, std::string("Qupido ") + kProgramVersion + "  ");
+  s.console.SetColour(pc::kYellow, pc::kBlack);
   s.console.Write(s.options.logon_time);
   s.console.GotoXY(row, column);
   RestoreConsoleColour(s);

@@ -5,6 +5,7 @@
 
 #include "door/commands/commands.h"
 #include "door/datebook/datebook.h"
+#include "platform/pc_colours.h"
 #include "shared/records.h"
 #include "door/datebook/sysop_editor.h"
 #include "door/editor/editor.h"
@@ -126,12 +127,12 @@ Admission CheckLevel(const Configuration& c, int level) {
 
 void Logon(Session& s) {
   ShowTextFile(s, "qpprelog.doc");
-  SetColour(s, 5, 0);
+  SetColour(s, pc::kMagenta, pc::kBlack);
   SendText(s, std::string(kCrLf) + Centred(std::string("Qupido version ") + kProgramVersion),
            SendMode::kLine);
-  SetColour(s, 3, 0);
+  SetColour(s, pc::kCyan, pc::kBlack);
   SendText(s, Centred(s.board.bbs_name), SendMode::kLine);
-  SetColour(s, 2, 0);
+  SetColour(s, pc::kGreen, pc::kBlack);
 
   // Whoever sits at the console in a /L session already has sysop rights.
   if (!IsLocalSession(s)) CheckAccess(s);
@@ -142,7 +143,7 @@ void Logon(Session& s) {
   if ((s.entry.session_status & kAllowedToEnter) == 0) LockedOutMenu(s);
   if (!s.rights.is_new_member) WriteLog(s, "Logged on");
   ShowTextFile(s, "qp-open.doc");
-  SetColour(s, 14, 0);
+  SetColour(s, pc::kYellow, pc::kBlack);
   SendText(s, std::string(kCrLf) + "Welcome, " + s.caller.first_name +
                   "!  Type '?' for a list of commands.",
            SendMode::kLine);
@@ -161,7 +162,7 @@ void ShowMainMenu(Session& s, bool with_hide) {
       "   Q - Leave Qupido's Office (Quit)",
       "   S - Make Matches and View Names Only",
   };
-  SetColour(s, 3, 0);
+  SetColour(s, pc::kCyan, pc::kBlack);
   const bool network = NetworkConfigured(s);
   for (const char* line : kMenu) {
     if (network && std::string_view(line).starts_with("   P"))
@@ -219,9 +220,9 @@ void MainCommandLoop(Session& s) {
 
     ShowPendingWarning(s);
     CheckTime(s);
-    SetColour(s, 2, 0);
+    SetColour(s, pc::kGreen, pc::kBlack);
     SendText(s, std::string(kCrLf) + "Qupido Command ", SendMode::kPrompt);
-    SetColour(s, 15, 0);
+    SetColour(s, pc::kWhite, pc::kBlack);
     SendText(s, "<?,C," + d_part + "E,I," + l_part + "M," + n_part + "P,Q,S" + h_part + ">? ", SendMode::kPrompt);
     std::string line;
     InputLine(s, line);

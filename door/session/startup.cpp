@@ -13,17 +13,18 @@
 #include "door/session/log.h"
 #include "door/session/logon.h"
 #include "door/session/terminal.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
 void ShowBanner(Session& s) {
   s.console.GotoXY(1, 35);
-  s.console.SetColour(14, 0);
+  s.console.SetColour(pc::kYellow, pc::kBlack);
   s.console.Write("QUPIDO");
   s.console.GotoXY(4, 30);
-  s.console.SetColour(3, 0);
+  s.console.SetColour(pc::kCyan, pc::kBlack);
   s.console.Write(std::string("Program version ") + kProgramVersion + "\r");
-  s.console.SetColour(2, 0);
+  s.console.SetColour(pc::kGreen, pc::kBlack);
 }
 
 void ShowHelp(Session& s) {

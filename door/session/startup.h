@@ -14,5 +14,6 @@
 bool ParseCommandLine(Session& s, std::string line, std::string as_given = "");
 // Asks the caller's names in local mode. Returns true to stop.
 bool EnterLocalName(Session& s);
-// Registers F1, F2, F10 and the timer handler (start-up step 2).
+// Registers F1, F2, F10 and the timer handler. StartDoor calls it first,
+// before anything waits for input.
 void RegisterHandlers(Session& s);

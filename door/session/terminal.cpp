@@ -8,6 +8,7 @@
 #include "door/session/events.h"
 #include "door/session/log.h"
 #include "platform/charset.h"
+#include "platform/pc_colours.h"
 #include "shared/ascii_case.h"
 #include "shared/text_file.h"
 
@@ -31,7 +32,7 @@ constexpr char kLineFeed = 10;
 [[noreturn]] void XoffTimeout(Session& s) {
   s.console.Write("***  XOFF Timeout  ***\r");
   WriteLog(s, "XOFF Timeout!");
-  SetColour(s, 7, 0);
+  SetColour(s, pc::kLightGrey, pc::kBlack);
   CloseAll(s);
   StopTimer(s);
   throw SessionEnd{};
@@ -136,7 +137,7 @@ void SetColour(Session& s, int fg, int bg) {
   if (s.config.local_display == 1) {
     s.console.SetColour(fg, bg);
   } else {
-    s.console.SetColour(2, 0);
+    s.console.SetColour(pc::kGreen, pc::kBlack);
   }
   s.term.current_fg = fg;
   s.term.current_bg = bg;
@@ -200,14 +201,14 @@ void SplitWords(std::string_view line, std::array<std::string, 20>& words) {
 
 void InputLine(Session& s, std::string& var, bool masked) {
   ColourSaver colours(s);
-  SetColour(s, 14, 0);
+  SetColour(s, pc::kYellow, pc::kBlack);
   var.clear();
   s.session_clock.idle_countdown = s.limits.idle_seconds;
   auto redisplay = [&] {
     // The handler that wrote over the prompt left its own colours behind.
     SetColour(s, s.term.prompt_fg, s.term.prompt_bg);
     SendText(s, s.term.current_prompt, SendMode::kEcho);
-    SetColour(s, 14, 0);
+    SetColour(s, pc::kYellow, pc::kBlack);
     SendText(s, masked ? std::string(var.size(), '*') : var, SendMode::kEcho);
     s.term.redisplay_needed = false;
   };
@@ -230,9 +231,9 @@ void InputLine(Session& s, std::string& var, bool masked) {
     }
     if (ch == kCtrlU) {
       var.clear();
-      SetColour(s, 4, 0);
+      SetColour(s, pc::kRed, pc::kBlack);
       SendText(s, "<DELETED>", SendMode::kLine);
-      SetColour(s, 14, 0);
+      SetColour(s, pc::kYellow, pc::kBlack);
       continue;
     }
     const auto u = static_cast<unsigned char>(ch);
@@ -265,7 +266,7 @@ void InputUpper(Session& s, std::string& var) {
 
 bool AskYesNo(Session& s, std::string_view prompt, std::string_view default_answer) {
   ColourSaver colours(s);
-  SetColour(s, 7, 0);
+  SetColour(s, pc::kLightGrey, pc::kBlack);
   std::string reply;
   while (reply != "Y" && reply != "N") {
     SendText(s, std::string(prompt) + "? ", SendMode::kPrompt);
@@ -306,10 +307,10 @@ void ShowTextFile(Session& s, std::string_view name) {
     s.term.abort_output = true;  // a missing text file shows nothing
   }
   if (!s.term.abort_output) {
-    SetColour(s, 6, 0);
+    SetColour(s, pc::kBrown, pc::kBlack);
     SendText(s, std::string(kCrLf) + "Ctrl-K (^K) / ^X aborts  ^S suspends  ^Q resumes" + kCrLf,
              SendMode::kLine);
-    SetColour(s, 3, 0);
+    SetColour(s, pc::kCyan, pc::kBlack);
   }
   s.term.page_lines = 0;
   size_t pos = 0;
@@ -333,7 +334,7 @@ void ShowTextFile(Session& s, std::string_view name) {
 
 void PausePage(Session& s) {
   ColourSaver colours(s);
-  SetColour(s, 12, 0);
+  SetColour(s, pc::kLightRed, pc::kBlack);
   SendText(s, "[Enter] to continue, (E) to end ", SendMode::kPrompt);
   PurgeInput(s);
   s.term.type_ahead.clear();
