@@ -3,7 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
+#include <bit>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -75,15 +80,6 @@ std::string PercentText(float value) {
 }
 
 namespace {
-
-// The field with missing bytes filled in with spaces, so that slots never
-// reach past its end.
-std::string_view Padded(std::string_view field, size_t length, std::string& storage) {
-  if (field.size() >= length) return field;
-  storage.assign(field);
-  storage.resize(length, ' ');
-  return storage;
-}
 
 size_t Width(int w) { return w > 0 ? static_cast<size_t>(w) : 0; }
 
@@ -157,24 +153,233 @@ CallerScores::CallerScores(std::string_view caller_preferences, std::string_view
     wanted_.push_back(w);
     wanted_letters_.push_back({static_cast<uint32_t>(q * answer_width_), w.letters, w.must_match});
   }
+  PreparePlanes();
 }
 
 std::optional<float> CallerScores::MatchToYou(std::string_view member_answers) const {
-  std::string storage;
-  const std::string_view answers = Padded(member_answers, answers_length_, storage);
-  return MatchToYouFull(reinterpret_cast<const unsigned char*>(answers.data()));
+  std::string storage(member_answers.substr(0, answers_length_));
+  storage.resize(answers_length_, ' ');
+  storage.resize(answers_length_ + kReadSlack, ' ');
+  const auto* bytes = reinterpret_cast<const unsigned char*>(storage.data());
+  return vector_ ? MatchToYouVector(bytes) : MatchToYouFull(bytes);
 }
 
 std::optional<float> CallerScores::YouToThem(std::string_view member_preferences) const {
-  std::string storage;
-  const std::string_view preferences = Padded(member_preferences, preferences_length_, storage);
-  return YouToThemFull(reinterpret_cast<const unsigned char*>(preferences.data()));
+  std::string storage(member_preferences.substr(0, preferences_length_));
+  storage.resize(preferences_length_, ' ');
+  storage.resize(preferences_length_ + kReadSlack, ' ');
+  const auto* bytes = reinterpret_cast<const unsigned char*>(storage.data());
+  return vector_ ? YouToThemVector(bytes) : YouToThemFull(bytes);
 }
 
 std::optional<std::pair<float, float>> CallerScores::Score(const unsigned char* record) const {
+  if (vector_) {
+    const auto to_you = MatchToYouVector(record);
+    if (!to_you) return std::nullopt;
+    return std::pair{*to_you, YouToThemVector(record + answers_length_).value_or(-1.0f)};
+  }
   const auto to_you = MatchToYouFull(record);
   if (!to_you) return std::nullopt;
   return std::pair{*to_you, YouToThemFull(record + answers_length_).value_or(-1.0f)};
+}
+
+// Byte planes. A field's bytes are compared 16 at a time with what makes a
+// hit at each byte (one plane per letter a slot can hit, a letter repeated
+// where a slot has fewer), and with the space; the outcomes become bit
+// masks, one bit a byte, and a slot's bits are gathered at its first bit.
+// Then a question is a popcount's bit: exact for a caller whose slots hold
+// only letters, as the letter sets are.
+namespace {
+
+constexpr size_t kMaxVectorField = 4096;
+constexpr size_t kWords = kMaxVectorField / 64 + 2;
+
+// Bit b of each word of x set where any of bits b .. b + width - 1 of the
+// whole mask is.
+void Gather(uint64_t* x, size_t words, size_t width) {
+  for (size_t i = 0; i < words; ++i) {
+    const uint64_t next = i + 1 < words ? x[i + 1] : 0;
+    uint64_t g = x[i];
+    for (size_t s = 1; s < width; ++s) g |= x[i] >> s | next << (64 - s);
+    x[i] = g;
+  }
+}
+
+}  // namespace
+
+void CallerScores::PreparePlanes() {
+#if defined(__SSE2__)
+  const size_t questions = answered_.size();
+  const size_t aw = answer_width_, pw = preference_width_;
+  if (!letters_only_ || aw == 0 || pw == 0 || aw > 16 || pw > 16 || answers_length_ > kMaxVectorField ||
+      preferences_length_ > kMaxVectorField) {
+    return;
+  }
+  auto setup = [](Planes& p, size_t length, size_t width, int planes) {
+    p.length = length;
+    p.width = width;
+    p.padded = (length + 15) / 16 * 16;
+    p.planes = std::max(1, planes);
+    p.letters.assign(p.padded * p.planes, 0);
+    p.keep.assign(p.padded, 0xFF);
+    p.first.assign(p.padded, 0);
+    const size_t words = p.padded / 64 + 2;
+    p.counts.assign(words, 0);
+    p.checks.assign(words, 0);
+  };
+  auto letters_of = [](uint32_t set) {
+    std::vector<unsigned char> out;
+    for (int b = 0; b < 26; ++b)
+      if (set & (1u << b)) out.push_back(static_cast<unsigned char>('A' + b));
+    return out;
+  };
+  auto bit = [](std::vector<uint64_t>& mask, size_t at) { mask[at / 64] |= uint64_t{1} << (at % 64); };
+
+  // Match to you: the member's answers against the letters the caller
+  // accepts. A hit counts on a cared-about question with some letter.
+  int most = 1;
+  for (const WantedLetters& w : wanted_letters_) most = std::max(most, std::popcount(w.letters));
+  setup(to_you_, answers_length_, aw, most);
+  for (const WantedLetters& w : wanted_letters_) {
+    const std::vector<unsigned char> l = letters_of(w.letters);
+    if (l.empty()) {
+      // Nothing can hit; a MUST MATCH still excludes the member who answered.
+      if (w.must_match) bit(to_you_.checks, w.offset);
+      continue;
+    }
+    for (int plane = 0; plane < to_you_.planes; ++plane) {
+      for (size_t i = 0; i < aw; ++i) to_you_.letters[plane * to_you_.padded + w.offset + i] = l[plane % l.size()];
+    }
+    bit(to_you_.counts, w.offset);
+    if (w.must_match) bit(to_you_.checks, w.offset);
+  }
+
+  // You to them: the member's preferences against the caller's answer
+  // letters, the MUST MATCH bit taken off a slot's first byte (a byte from
+  // "[" to 127 keeps a value that is no letter, and so hits nothing).
+  most = 1;
+  for (uint32_t set : answered_letters_) most = std::max(most, std::popcount(set));
+  setup(to_them_, preferences_length_, pw, most);
+  for (size_t q = 0; q < questions; ++q) {
+    const size_t at = q * pw;
+    to_them_.keep[at] = 0x7F;
+    to_them_.first[at] = 0xFF;
+    // checks: every slot start (a slot cared about counts, whether or not
+    // the caller answered); counts: where the caller answered.
+    bit(to_them_.checks, at);
+    const std::vector<unsigned char> l = letters_of(answered_letters_[q]);
+    if (l.empty()) continue;
+    bit(to_them_.counts, at);
+    for (int plane = 0; plane < to_them_.planes; ++plane) {
+      for (size_t i = 0; i < pw; ++i) to_them_.letters[plane * to_them_.padded + at + i] = l[plane % l.size()];
+    }
+  }
+  vector_ = true;
+#endif
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// hit: a byte equal to its letter in some plane (after keep); set: a byte
+// that is not a space; with kMust, must: a first byte above "Z". P planes,
+// or any number when P is 0.
+template <bool kMust, int P>
+void MasksOf(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
+             const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must) {
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i above_z = _mm_set1_epi8(static_cast<char>('Z' ^ 0x80));
+  const size_t words = padded / 64 + 2;
+  for (size_t i = 0; i < words; ++i) hit[i] = set[i] = must[i] = 0;
+  const int n = P > 0 ? P : planes;
+  for (size_t o = 0; o < padded; o += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o));
+    const __m128i k = kMust ? _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + o))) : v;
+    __m128i e = _mm_cmpeq_epi8(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + o)));
+    for (int p = 1; p < n; ++p) {
+      e = _mm_or_si128(e, _mm_cmpeq_epi8(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + p * padded + o))));
+    }
+    const unsigned shift = static_cast<unsigned>(o % 64);
+    hit[o / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(e))} << shift;
+    set[o / 64] |= uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))} << shift;
+    if (kMust) {
+      const __m128i m = _mm_and_si128(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), above_z),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + o)));
+      must[o / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << shift;
+    }
+  }
+}
+
+template <bool kMust>
+void Masks(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
+           const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must) {
+  switch (planes) {
+    case 1: return MasksOf<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must);
+    case 2: return MasksOf<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must);
+    case 3: return MasksOf<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must);
+    case 4: return MasksOf<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must);
+    case 5: return MasksOf<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must);
+    default: return MasksOf<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must);
+  }
+}
+
+// Bits set in x, without the library call std::popcount becomes where the
+// machine's baseline has no popcount instruction.
+int Bits(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+#endif
+
+std::optional<float> CallerScores::MatchToYouVector(const unsigned char* answers) const {
+#if defined(__SSE2__)
+  const Planes& p = to_you_;
+  uint64_t hit[kWords], set[kWords], must[kWords];
+  Masks<false>(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must);
+  const size_t words = p.padded / 64 + 2;
+  Gather(hit, words, p.width);
+  Gather(set, words, p.width);
+  int hits = 0;
+  uint64_t excluded = 0;
+  for (size_t i = 0; i < words; ++i) {
+    const uint64_t h = hit[i] & p.counts[i];
+    hits += Bits(h);
+    excluded |= p.checks[i] & set[i] & ~h;
+  }
+  if (excluded || wanted_.empty() || hits == 0) return std::nullopt;
+  return MatchPercentage(hits, static_cast<int>(wanted_.size()));
+#else
+  return MatchToYouFull(answers);
+#endif
+}
+
+std::optional<float> CallerScores::YouToThemVector(const unsigned char* preferences) const {
+#if defined(__SSE2__)
+  const Planes& p = to_them_;
+  uint64_t hit[kWords], set[kWords], must[kWords];
+  Masks<true>(preferences, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must);
+  const size_t words = p.padded / 64 + 2;
+  Gather(hit, words, p.width);
+  Gather(set, words, p.width);
+  int hits = 0, counted = 0;
+  uint64_t excluded = 0;
+  for (size_t i = 0; i < words; ++i) {
+    const uint64_t h = hit[i] & p.counts[i];
+    hits += Bits(h);
+    counted += Bits(set[i] & p.checks[i]);
+    // An unanswered question is a miss; its MUST MATCH mark is not checked.
+    excluded |= must[i] & p.counts[i] & ~h;
+  }
+  if (excluded || counted == 0 || hits == 0) return std::nullopt;
+  return MatchPercentage(hits, counted);
+#else
+  return YouToThemFull(preferences);
+#endif
 }
 
 namespace {

@@ -45,9 +45,11 @@ class CallerScores {
   std::optional<float> YouToThem(std::string_view member_preferences) const;
 
   // Both directions on a whole answers-file record (answers field, then
-  // preferences field, record_length() bytes): nothing when the member is
-  // not listed, else "Match to you" and "You to them" (-1 when excluded).
+  // preferences field, record_length() bytes, and kReadSlack bytes of any
+  // value after them that may be read): nothing when the member is not
+  // listed, else "Match to you" and "You to them" (-1 when excluded).
   std::optional<std::pair<float, float>> Score(const unsigned char* record) const;
+  static constexpr size_t kReadSlack = 16;
   size_t record_length() const { return answers_length_ + preferences_length_; }
   size_t answers_length() const { return answers_length_; }
 
@@ -77,4 +79,21 @@ class CallerScores {
   std::vector<bool> has_answer_;
   std::vector<uint32_t> answered_letters_;  // the same as letter bits
   bool letters_only_ = true;        // the caller's slots hold only letters
+
+  // Byte planes compared 16 bytes at a time (see scoring.cpp), when the
+  // caller's slots hold only letters and the fields are of usual sizes.
+  struct Planes {
+    size_t length = 0, padded = 0, width = 0;
+    std::vector<unsigned char> letters;  // per plane, the letter each byte hits
+    std::vector<unsigned char> keep;     // bits of each byte compared
+    std::vector<unsigned char> first;    // 0xFF on a slot's first byte
+    std::vector<uint64_t> counts;        // bit per slot start: a hit counts
+    std::vector<uint64_t> checks;        // bit per slot start: a MUST MATCH applies
+    int planes = 0;
+  };
+  bool vector_ = false;
+  Planes to_you_, to_them_;
+  void PreparePlanes();
+  std::optional<float> MatchToYouVector(const unsigned char* answers) const;
+  std::optional<float> YouToThemVector(const unsigned char* preferences) const;
 };

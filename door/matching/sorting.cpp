@@ -42,55 +42,79 @@ bool Hundredths(float f, uint32_t& out) {
 
 // The passes on one 32-bit key an entry (the two scores in hundredths,
 // top bit flipped so that signed order is their order) beside the entry's
-// index. At a gap of four or more, four neighbouring comparisons touch
-// eight different entries and none reads what another of them writes,
-// so they are made at once, in vector registers; the exchanges are the
-// procedure's, one by one.
+// index. At a gap of L or more, L neighbouring comparisons touch 2L
+// different entries and none reads what another of them writes, so they
+// are made at once, in vector registers; the exchanges are the
+// procedure's, one by one. Returns whether the pass exchanged anything.
 using Keys4 = int32_t __attribute__((vector_size(16)));
+using Keys8 = int32_t __attribute__((vector_size(32)));
+
+template <typename Keys>
+__attribute__((always_inline)) inline bool PassOf(int32_t* key, int32_t* at, int gap, int n) {
+  constexpr int L = sizeof(Keys) / sizeof(int32_t);
+  int k = 0;
+  Keys any{};
+  if (gap >= L) {
+    for (; k + L <= n; k += L) {
+      Keys ka, kb, ia, ib;
+      std::memcpy(&ka, key + k, sizeof ka);
+      std::memcpy(&kb, key + k + gap, sizeof kb);
+      std::memcpy(&ia, at + k, sizeof ia);
+      std::memcpy(&ib, at + k + gap, sizeof ib);
+      const Keys lower = ka < kb;
+      const Keys ka2 = lower ? kb : ka, kb2 = lower ? ka : kb;
+      const Keys ia2 = lower ? ib : ia, ib2 = lower ? ia : ib;
+      std::memcpy(key + k, &ka2, sizeof ka2);
+      std::memcpy(key + k + gap, &kb2, sizeof kb2);
+      std::memcpy(at + k, &ia2, sizeof ia2);
+      std::memcpy(at + k + gap, &ib2, sizeof ib2);
+      any |= lower;
+    }
+  }
+  // At the small gaps, mostly in order by now: a branch is cheaper.
+  bool exchanged = false;
+  for (; k < n; ++k) {
+    const int32_t x = key[k], y = key[k + gap];
+    if (x < y) {
+      key[k] = y;
+      key[k + gap] = x;
+      std::swap(at[k], at[k + gap]);
+      exchanged = true;
+    }
+  }
+  for (int lane = 0; lane < L; ++lane) exchanged |= any[lane] != 0;
+  return exchanged;
+}
+
+using Pass = bool (*)(int32_t*, int32_t*, int, int);
+
+bool PassBaseline(int32_t* key, int32_t* at, int gap, int n) { return PassOf<Keys4>(key, at, gap, n); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) bool PassAvx2(int32_t* key, int32_t* at, int gap, int n) {
+  return PassOf<Keys8>(key, at, gap, n);
+}
+#endif
+
+// Eight lanes where the processor has them.
+Pass BestPass() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return PassAvx2;
+#endif
+  return PassBaseline;
+}
 
 int SortKeys(std::vector<int32_t>& keys, std::vector<int32_t>& index, int count,
              const std::function<void()>& after_pass) {
+  static const Pass pass = BestPass();
   int passes = 0;
   int gap = count;
-  int32_t* const key = keys.data();
-  int32_t* const at = index.data();
   do {
     gap = (gap + 1) / 2;
-    const int n = count - gap;
     bool exchanged;
     do {
-      int k = 0;
-      Keys4 any{};
-      if (gap >= 4) {
-        for (; k + 4 <= n; k += 4) {
-          Keys4 ka, kb, ia, ib;
-          std::memcpy(&ka, key + k, sizeof ka);
-          std::memcpy(&kb, key + k + gap, sizeof kb);
-          std::memcpy(&ia, at + k, sizeof ia);
-          std::memcpy(&ib, at + k + gap, sizeof ib);
-          const Keys4 lower = ka < kb;
-          const Keys4 ka2 = lower ? kb : ka, kb2 = lower ? ka : kb;
-          const Keys4 ia2 = lower ? ib : ia, ib2 = lower ? ia : ib;
-          std::memcpy(key + k, &ka2, sizeof ka2);
-          std::memcpy(key + k + gap, &kb2, sizeof kb2);
-          std::memcpy(at + k, &ia2, sizeof ia2);
-          std::memcpy(at + k + gap, &ib2, sizeof ib2);
-          any |= lower;
-        }
-      }
-      // Below a gap of four, mostly in order by now: a branch is cheaper.
-      bool one = false;
-      for (; k < n; ++k) {
-        const int32_t x = key[k], y = key[k + gap];
-        if (x < y) {
-          key[k] = y;
-          key[k + gap] = x;
-          std::swap(at[k], at[k + gap]);
-          one = true;
-        }
-      }
-      exchanged = one;
-      for (int lane = 0; lane < 4; ++lane) exchanged |= any[lane] != 0;
+      exchanged = pass(keys.data(), index.data(), gap, count - gap);
       ++passes;
       if (after_pass) after_pass();
     } while (exchanged);
