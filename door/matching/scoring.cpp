@@ -195,13 +195,26 @@ constexpr size_t kMaxVectorField = 4096;
 constexpr size_t kWords = kMaxVectorField / 64 + 2;
 
 // Bit b of each word of x set where any of bits b .. b + width - 1 of the
-// whole mask is.
-void Gather(uint64_t* x, size_t words, size_t width) {
+// whole mask is; W is the width, or 0 for any width.
+template <size_t W>
+void GatherOf(uint64_t* x, size_t words, size_t width) {
+  const size_t w = W > 0 ? W : width;
   for (size_t i = 0; i < words; ++i) {
     const uint64_t next = i + 1 < words ? x[i + 1] : 0;
     uint64_t g = x[i];
-    for (size_t s = 1; s < width; ++s) g |= x[i] >> s | next << (64 - s);
+    for (size_t s = 1; s < w; ++s) g |= x[i] >> s | next << (64 - s);
     x[i] = g;
+  }
+}
+
+void Gather(uint64_t* x, size_t words, size_t width) {
+  switch (width) {
+    case 1: return;
+    case 2: return GatherOf<2>(x, words, width);
+    case 3: return GatherOf<3>(x, words, width);
+    case 4: return GatherOf<4>(x, words, width);
+    case 5: return GatherOf<5>(x, words, width);
+    default: return GatherOf<0>(x, words, width);
   }
 }
 
@@ -253,6 +266,7 @@ void CallerScores::PreparePlanes() {
     bit(to_you_.counts, w.offset);
     if (w.must_match) bit(to_you_.checks, w.offset);
   }
+  for (uint64_t c : to_you_.checks) to_you_must_ |= c != 0;
 
   // You to them: the member's preferences against the caller's answer
   // letters, the MUST MATCH bit taken off a slot's first byte (a byte from
@@ -343,7 +357,8 @@ std::optional<float> CallerScores::MatchToYouVector(const unsigned char* answers
   Masks<false>(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must);
   const size_t words = p.padded / 64 + 2;
   Gather(hit, words, p.width);
-  Gather(set, words, p.width);
+  // Whether a question was answered matters only to a MUST MATCH.
+  if (to_you_must_) Gather(set, words, p.width);
   int hits = 0;
   uint64_t excluded = 0;
   for (size_t i = 0; i < words; ++i) {

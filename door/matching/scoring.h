@@ -92,6 +92,7 @@ class CallerScores {
     int planes = 0;
   };
   bool vector_ = false;
+  bool to_you_must_ = false;  // the caller marked some MUST MATCH
   Planes to_you_, to_them_;
   void PreparePlanes();
   std::optional<float> MatchToYouVector(const unsigned char* answers) const;
