@@ -8,6 +8,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace {
@@ -183,7 +186,7 @@ std::optional<std::pair<float, float>> CallerScores::Score(const unsigned char* 
   return std::pair{*to_you, YouToThemFull(record + answers_length_).value_or(-1.0f)};
 }
 
-// Byte planes. A field's bytes are compared 16 at a time with what makes a
+// Byte planes. A field's bytes are compared 16 or 32 at a time with what makes a
 // hit at each byte (one plane per letter a slot can hit, a letter repeated
 // where a slot has fewer), and with the space; the outcomes become bit
 // masks, one bit a byte, and a slot's bits are gathered at its first bit.
@@ -231,7 +234,8 @@ void CallerScores::PreparePlanes() {
   auto setup = [](Planes& p, size_t length, size_t width, int planes) {
     p.length = length;
     p.width = width;
-    p.padded = (length + 15) / 16 * 16;
+    // Whole steps of 32 bytes, which both widths of compare go through.
+    p.padded = (length + 31) / 32 * 32;
     p.planes = std::max(1, planes);
     p.letters.assign(p.padded * p.planes, 0);
     p.keep.assign(p.padded, 0xFF);
@@ -325,9 +329,60 @@ void MasksOf(const unsigned char* bytes, const unsigned char* letters, size_t pa
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i Load32(const unsigned char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// The same 32 bytes at a time, where the processor has AVX2.
+template <bool kMust, int P>
+__attribute__((target("avx2"))) void MasksOf32(const unsigned char* bytes, const unsigned char* letters,
+                                               size_t padded, int planes, const unsigned char* keep,
+                                               const unsigned char* first, uint64_t* hit, uint64_t* set,
+                                               uint64_t* must) {
+  const __m256i space = _mm256_set1_epi8(' ');
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i above_z = _mm256_set1_epi8(static_cast<char>('Z' ^ 0x80));
+  const size_t words = padded / 64 + 2;
+  for (size_t i = 0; i < words; ++i) hit[i] = set[i] = must[i] = 0;
+  const int n = P > 0 ? P : planes;
+  for (size_t o = 0; o < padded; o += 32) {
+    const __m256i v = Load32(bytes + o);
+    const __m256i k = kMust ? _mm256_and_si256(v, Load32(keep + o)) : v;
+    __m256i e = _mm256_cmpeq_epi8(k, Load32(letters + o));
+    for (int p = 1; p < n; ++p) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(k, Load32(letters + p * padded + o)));
+    const unsigned shift = static_cast<unsigned>(o % 64);
+    hit[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e))} << shift;
+    set[o / 64] |= uint64_t{static_cast<uint32_t>(~_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, space)))} << shift;
+    if (kMust) {
+      const __m256i m = _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_xor_si256(v, flip), above_z), Load32(first + o));
+      must[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
+    }
+  }
+}
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
 template <bool kMust>
 void Masks(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
            const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = HasAvx2();
+  if (avx2) {
+    switch (planes) {
+      case 1: return MasksOf32<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must);
+      case 2: return MasksOf32<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must);
+      case 3: return MasksOf32<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must);
+      case 4: return MasksOf32<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must);
+      case 5: return MasksOf32<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must);
+      default: return MasksOf32<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must);
+    }
+  }
+#endif
   switch (planes) {
     case 1: return MasksOf<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must);
     case 2: return MasksOf<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must);

@@ -49,7 +49,7 @@ class CallerScores {
   // value after them that may be read): nothing when the member is not
   // listed, else "Match to you" and "You to them" (-1 when excluded).
   std::optional<std::pair<float, float>> Score(const unsigned char* record) const;
-  static constexpr size_t kReadSlack = 16;
+  static constexpr size_t kReadSlack = 32;
   size_t record_length() const { return answers_length_ + preferences_length_; }
   size_t answers_length() const { return answers_length_; }
 
@@ -80,7 +80,7 @@ class CallerScores {
   std::vector<uint32_t> answered_letters_;  // the same as letter bits
   bool letters_only_ = true;        // the caller's slots hold only letters
 
-  // Byte planes compared 16 bytes at a time (see scoring.cpp), when the
+  // Byte planes compared 16 or 32 bytes at a time (see scoring.cpp), when the
   // caller's slots hold only letters and the fields are of usual sizes.
   struct Planes {
     size_t length = 0, padded = 0, width = 0;
