@@ -197,27 +197,27 @@ namespace {
 constexpr size_t kMaxVectorField = 4096;
 constexpr size_t kWords = kMaxVectorField / 64 + 2;
 
-// Bit b of each word of x set where any of bits b .. b + width - 1 of the
-// whole mask is; W is the width, or 0 for any width.
+// Word i of the mask with bit b set where any of bits b .. b + width - 1
+// of the whole mask is (the word after i is read); W is the width, or 0
+// for any width.
 template <size_t W>
-void GatherOf(uint64_t* x, size_t words, size_t width) {
+inline uint64_t GatherAt(const uint64_t* x, size_t i, size_t width) {
   const size_t w = W > 0 ? W : width;
-  for (size_t i = 0; i < words; ++i) {
-    const uint64_t next = i + 1 < words ? x[i + 1] : 0;
-    uint64_t g = x[i];
-    for (size_t s = 1; s < w; ++s) g |= x[i] >> s | next << (64 - s);
-    x[i] = g;
-  }
+  uint64_t g = x[i];
+  for (size_t s = 1; s < w; ++s) g |= x[i] >> s | x[i + 1] << (64 - s);
+  return g;
 }
 
-void Gather(uint64_t* x, size_t words, size_t width) {
+// Calls f with the slot width as a constant for the usual widths.
+template <typename F>
+auto WithSlotWidth(size_t width, F&& f) {
   switch (width) {
-    case 1: return;
-    case 2: return GatherOf<2>(x, words, width);
-    case 3: return GatherOf<3>(x, words, width);
-    case 4: return GatherOf<4>(x, words, width);
-    case 5: return GatherOf<5>(x, words, width);
-    default: return GatherOf<0>(x, words, width);
+    case 1: return f(std::integral_constant<size_t, 1>{});
+    case 2: return f(std::integral_constant<size_t, 2>{});
+    case 3: return f(std::integral_constant<size_t, 3>{});
+    case 4: return f(std::integral_constant<size_t, 4>{});
+    case 5: return f(std::integral_constant<size_t, 5>{});
+    default: return f(std::integral_constant<size_t, 0>{});
   }
 }
 
@@ -410,17 +410,18 @@ std::optional<float> CallerScores::MatchToYouVector(const unsigned char* answers
   const Planes& p = to_you_;
   uint64_t hit[kWords], set[kWords], must[kWords];
   Masks<false>(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must);
-  const size_t words = p.padded / 64 + 2;
-  Gather(hit, words, p.width);
-  // Whether a question was answered matters only to a MUST MATCH.
-  if (to_you_must_) Gather(set, words, p.width);
+  // The words that hold the field's bits (the one after them is 0).
+  const size_t words = (p.padded + 63) / 64;
   int hits = 0;
   uint64_t excluded = 0;
-  for (size_t i = 0; i < words; ++i) {
-    const uint64_t h = hit[i] & p.counts[i];
-    hits += Bits(h);
-    excluded |= p.checks[i] & set[i] & ~h;
-  }
+  WithSlotWidth(p.width, [&](auto w) {
+    for (size_t i = 0; i < words; ++i) {
+      const uint64_t h = GatherAt<w()>(hit, i, p.width) & p.counts[i];
+      hits += Bits(h);
+      // Whether a question was answered matters only to a MUST MATCH.
+      if (to_you_must_) excluded |= p.checks[i] & GatherAt<w()>(set, i, p.width) & ~h;
+    }
+  });
   if (excluded || wanted_.empty() || hits == 0) return std::nullopt;
   return MatchPercentage(hits, static_cast<int>(wanted_.size()));
 #else
@@ -433,18 +434,18 @@ std::optional<float> CallerScores::YouToThemVector(const unsigned char* preferen
   const Planes& p = to_them_;
   uint64_t hit[kWords], set[kWords], must[kWords];
   Masks<true>(preferences, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must);
-  const size_t words = p.padded / 64 + 2;
-  Gather(hit, words, p.width);
-  Gather(set, words, p.width);
+  const size_t words = (p.padded + 63) / 64;
   int hits = 0, counted = 0;
   uint64_t excluded = 0;
-  for (size_t i = 0; i < words; ++i) {
-    const uint64_t h = hit[i] & p.counts[i];
-    hits += Bits(h);
-    counted += Bits(set[i] & p.checks[i]);
-    // An unanswered question is a miss; its MUST MATCH mark is not checked.
-    excluded |= must[i] & p.counts[i] & ~h;
-  }
+  WithSlotWidth(p.width, [&](auto w) {
+    for (size_t i = 0; i < words; ++i) {
+      const uint64_t h = GatherAt<w()>(hit, i, p.width) & p.counts[i];
+      hits += Bits(h);
+      counted += Bits(GatherAt<w()>(set, i, p.width) & p.checks[i]);
+      // An unanswered question is a miss; its MUST MATCH mark is not checked.
+      excluded |= must[i] & p.counts[i] & ~h;
+    }
+  });
   if (excluded || counted == 0 || hits == 0) return std::nullopt;
   return MatchPercentage(hits, counted);
 #else

@@ -92,7 +92,7 @@ bool PassBaseline(int32_t* key, int32_t* at, int gap, int n) { return PassOf<Key
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) bool PassAvx2(int32_t* key, int32_t* at, int gap, int n) {
-  return PassOf<Keys8>(key, at, gap, n);
+  return gap >= 8 ? PassOf<Keys8>(key, at, gap, n) : PassOf<Keys4>(key, at, gap, n);
 }
 #endif
 
