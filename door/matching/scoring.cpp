@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <bit>
 #include <type_traits>
@@ -197,28 +198,19 @@ namespace {
 constexpr size_t kMaxVectorField = 4096;
 constexpr size_t kWords = kMaxVectorField / 64 + 2;
 
-// Word i of the mask with bit b set where any of bits b .. b + width - 1
-// of the whole mask is (the word after i is read); W is the width, or 0
-// for any width.
-template <size_t W>
-inline uint64_t GatherAt(const uint64_t* x, size_t i, size_t width) {
-  const size_t w = W > 0 ? W : width;
-  uint64_t g = x[i];
-  for (size_t s = 1; s < w; ++s) g |= x[i] >> s | x[i + 1] << (64 - s);
-  return g;
+// Window k of a bit mask: the bits of slots k * per_window on, at bit 0.
+inline uint64_t WindowOf(const uint64_t* bits, size_t k, size_t per_window, size_t width) {
+  const size_t at = k * per_window * width;
+  uint64_t v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(bits) + at / 8, sizeof v);
+  return v >> (at % 8);
 }
 
-// Calls f with the slot width as a constant for the usual widths.
-template <typename F>
-auto WithSlotWidth(size_t width, F&& f) {
-  switch (width) {
-    case 1: return f(std::integral_constant<size_t, 1>{});
-    case 2: return f(std::integral_constant<size_t, 2>{});
-    case 3: return f(std::integral_constant<size_t, 3>{});
-    case 4: return f(std::integral_constant<size_t, 4>{});
-    case 5: return f(std::integral_constant<size_t, 5>{});
-    default: return f(std::integral_constant<size_t, 0>{});
-  }
+// A bit at each slot's first bit where any of the slot's bits is set: the
+// low bits of a slot added to all ones carry into its top bit when any of
+// them is set, and never past it.
+inline uint64_t AnyInSlot(uint64_t v, uint64_t low, uint64_t top, size_t width) {
+  return ((((v & low) + low) | v) & top) >> (width - 1);
 }
 
 }  // namespace
@@ -292,6 +284,26 @@ void CallerScores::PreparePlanes() {
       for (size_t i = 0; i < pw; ++i) to_them_.letters[plane * to_them_.padded + at + i] = l[plane % l.size()];
     }
   }
+  auto windows = [&](Planes& p) {
+    const size_t w = p.width;
+    p.per_window = 57 / w;
+    p.windows = (questions + p.per_window - 1) / p.per_window;
+    p.low = p.top = 0;
+    for (size_t f = 0; f < p.per_window; ++f) {
+      for (size_t i = 0; i + 1 < w; ++i) p.low |= uint64_t{1} << (f * w + i);
+      p.top |= uint64_t{1} << (f * w + w - 1);
+    }
+    p.window_counts.assign(p.windows, 0);
+    p.window_checks.assign(p.windows, 0);
+    auto has = [](const std::vector<uint64_t>& mask, size_t at) { return (mask[at / 64] >> (at % 64)) & 1; };
+    for (size_t q = 0; q < questions; ++q) {
+      const uint64_t b = uint64_t{1} << ((q % p.per_window) * w);
+      if (has(p.counts, q * w)) p.window_counts[q / p.per_window] |= b;
+      if (has(p.checks, q * w)) p.window_checks[q / p.per_window] |= b;
+    }
+  };
+  windows(to_you_);
+  windows(to_them_);
   vector_ = true;
 #endif
 }
@@ -410,18 +422,17 @@ std::optional<float> CallerScores::MatchToYouVector(const unsigned char* answers
   const Planes& p = to_you_;
   uint64_t hit[kWords], set[kWords], must[kWords];
   Masks<false>(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must);
-  // The words that hold the field's bits (the one after them is 0).
-  const size_t words = (p.padded + 63) / 64;
   int hits = 0;
   uint64_t excluded = 0;
-  WithSlotWidth(p.width, [&](auto w) {
-    for (size_t i = 0; i < words; ++i) {
-      const uint64_t h = GatherAt<w()>(hit, i, p.width) & p.counts[i];
-      hits += Bits(h);
-      // Whether a question was answered matters only to a MUST MATCH.
-      if (to_you_must_) excluded |= p.checks[i] & GatherAt<w()>(set, i, p.width) & ~h;
+  for (size_t k = 0; k < p.windows; ++k) {
+    const uint64_t h =
+        AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) & p.window_counts[k];
+    hits += Bits(h);
+    // Whether a question was answered matters only to a MUST MATCH.
+    if (to_you_must_) {
+      excluded |= p.window_checks[k] & AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) & ~h;
     }
-  });
+  }
   if (excluded || wanted_.empty() || hits == 0) return std::nullopt;
   return MatchPercentage(hits, static_cast<int>(wanted_.size()));
 #else
@@ -434,18 +445,16 @@ std::optional<float> CallerScores::YouToThemVector(const unsigned char* preferen
   const Planes& p = to_them_;
   uint64_t hit[kWords], set[kWords], must[kWords];
   Masks<true>(preferences, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must);
-  const size_t words = (p.padded + 63) / 64;
   int hits = 0, counted = 0;
   uint64_t excluded = 0;
-  WithSlotWidth(p.width, [&](auto w) {
-    for (size_t i = 0; i < words; ++i) {
-      const uint64_t h = GatherAt<w()>(hit, i, p.width) & p.counts[i];
-      hits += Bits(h);
-      counted += Bits(GatherAt<w()>(set, i, p.width) & p.checks[i]);
-      // An unanswered question is a miss; its MUST MATCH mark is not checked.
-      excluded |= must[i] & p.counts[i] & ~h;
-    }
-  });
+  for (size_t k = 0; k < p.windows; ++k) {
+    const uint64_t h =
+        AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) & p.window_counts[k];
+    hits += Bits(h);
+    counted += Bits(AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) & p.window_checks[k]);
+    // An unanswered question is a miss; its MUST MATCH mark is not checked.
+    excluded |= WindowOf(must, k, p.per_window, p.width) & p.window_counts[k] & ~h;
+  }
   if (excluded || counted == 0 || hits == 0) return std::nullopt;
   return MatchPercentage(hits, counted);
 #else

@@ -90,6 +90,13 @@ class CallerScores {
     std::vector<uint64_t> counts;        // bit per slot start: a hit counts
     std::vector<uint64_t> checks;        // bit per slot start: a MUST MATCH applies
     int planes = 0;
+    // The bit masks read in windows of per_window whole slots (at most 57
+    // bits, so that a window starts within a byte of any bit): the same
+    // counts and checks, one word a window, and a slot's bits below and at
+    // its top.
+    size_t per_window = 0, windows = 0;
+    uint64_t low = 0, top = 0;
+    std::vector<uint64_t> window_counts, window_checks;
   };
   bool vector_ = false;
   bool to_you_must_ = false;  // the caller marked some MUST MATCH
