@@ -311,12 +311,13 @@ void CallerScores::PreparePlanes() {
 #if defined(__SSE2__)
 namespace {
 
-// hit: a byte equal to its letter in some plane (after keep); set: a byte
-// that is not a space; with kMust, must: a first byte above "Z". P planes,
-// or any number when P is 0.
+// hit: a byte equal to its letter in some plane (after keep); set (with
+// kMust or with_set): a byte that is not a space; with kMust, must: a
+// first byte above "Z". P planes, or any number when P is 0.
 template <bool kMust, int P>
 void MasksOf(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
-             const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must) {
+             const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must,
+             bool with_set) {
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
   const __m128i above_z = _mm_set1_epi8(static_cast<char>('Z' ^ 0x80));
@@ -328,11 +329,14 @@ void MasksOf(const unsigned char* bytes, const unsigned char* letters, size_t pa
     const __m128i k = kMust ? _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + o))) : v;
     __m128i e = _mm_cmpeq_epi8(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + o)));
     for (int p = 1; p < n; ++p) {
-      e = _mm_or_si128(e, _mm_cmpeq_epi8(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + p * padded + o))));
+      const __m128i letter = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + p * padded + o));
+      e = _mm_or_si128(e, _mm_cmpeq_epi8(k, letter));
     }
     const unsigned shift = static_cast<unsigned>(o % 64);
     hit[o / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(e))} << shift;
-    set[o / 64] |= uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))} << shift;
+    if (kMust || with_set) {
+      set[o / 64] |= uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))} << shift;
+    }
     if (kMust) {
       const __m128i m = _mm_and_si128(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), above_z),
                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + o)));
@@ -351,7 +355,7 @@ template <bool kMust, int P>
 __attribute__((target("avx2"))) void MasksOf32(const unsigned char* bytes, const unsigned char* letters,
                                                size_t padded, int planes, const unsigned char* keep,
                                                const unsigned char* first, uint64_t* hit, uint64_t* set,
-                                               uint64_t* must) {
+                                               uint64_t* must, bool with_set) {
   const __m256i space = _mm256_set1_epi8(' ');
   const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
   const __m256i above_z = _mm256_set1_epi8(static_cast<char>('Z' ^ 0x80));
@@ -365,7 +369,9 @@ __attribute__((target("avx2"))) void MasksOf32(const unsigned char* bytes, const
     for (int p = 1; p < n; ++p) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(k, Load32(letters + p * padded + o)));
     const unsigned shift = static_cast<unsigned>(o % 64);
     hit[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e))} << shift;
-    set[o / 64] |= uint64_t{static_cast<uint32_t>(~_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, space)))} << shift;
+    if (kMust || with_set) {
+      set[o / 64] |= uint64_t{static_cast<uint32_t>(~_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, space)))} << shift;
+    }
     if (kMust) {
       const __m256i m = _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_xor_si256(v, flip), above_z), Load32(first + o));
       must[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
@@ -381,27 +387,28 @@ bool HasAvx2() {
 
 template <bool kMust>
 void Masks(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
-           const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must) {
+           const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must,
+           bool with_set) {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool avx2 = HasAvx2();
   if (avx2) {
     switch (planes) {
-      case 1: return MasksOf32<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must);
-      case 2: return MasksOf32<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must);
-      case 3: return MasksOf32<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must);
-      case 4: return MasksOf32<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must);
-      case 5: return MasksOf32<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must);
-      default: return MasksOf32<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must);
+      case 1: return MasksOf32<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      case 2: return MasksOf32<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      case 3: return MasksOf32<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      case 4: return MasksOf32<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      case 5: return MasksOf32<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      default: return MasksOf32<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
     }
   }
 #endif
   switch (planes) {
-    case 1: return MasksOf<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must);
-    case 2: return MasksOf<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must);
-    case 3: return MasksOf<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must);
-    case 4: return MasksOf<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must);
-    case 5: return MasksOf<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must);
-    default: return MasksOf<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must);
+    case 1: return MasksOf<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    case 2: return MasksOf<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    case 3: return MasksOf<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    case 4: return MasksOf<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    case 5: return MasksOf<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    default: return MasksOf<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
   }
 }
 
@@ -421,7 +428,8 @@ std::optional<float> CallerScores::MatchToYouVector(const unsigned char* answers
 #if defined(__SSE2__)
   const Planes& p = to_you_;
   uint64_t hit[kWords], set[kWords], must[kWords];
-  Masks<false>(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must);
+  Masks<false>(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must,
+               to_you_must_);
   int hits = 0;
   uint64_t excluded = 0;
   for (size_t k = 0; k < p.windows; ++k) {
@@ -444,7 +452,8 @@ std::optional<float> CallerScores::YouToThemVector(const unsigned char* preferen
 #if defined(__SSE2__)
   const Planes& p = to_them_;
   uint64_t hit[kWords], set[kWords], must[kWords];
-  Masks<true>(preferences, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must);
+  Masks<true>(preferences, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must,
+              true);
   int hits = 0, counted = 0;
   uint64_t excluded = 0;
   for (size_t k = 0; k < p.windows; ++k) {
