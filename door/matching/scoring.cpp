@@ -195,6 +195,15 @@ std::optional<std::pair<float, float>> CallerScores::Score(const unsigned char* 
 // only letters, as the letter sets are.
 namespace {
 
+bool baseline_only = false;
+
+}  // namespace
+
+void UseBaselineVectorsOnly(bool on) { baseline_only = on; }
+bool BaselineVectorsOnly() { return baseline_only; }
+
+namespace {
+
 constexpr size_t kMaxVectorField = 4096;
 constexpr size_t kWords = kMaxVectorField / 64 + 2;
 
@@ -391,7 +400,7 @@ void Masks(const unsigned char* bytes, const unsigned char* letters, size_t padd
            bool with_set) {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool avx2 = HasAvx2();
-  if (avx2) {
+  if (avx2 && !BaselineVectorsOnly()) {
     switch (planes) {
       case 1: return MasksOf32<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
       case 2: return MasksOf32<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);

@@ -30,6 +30,11 @@ float MatchPercentage(int hits, int counted);
 // A percentage as the browser shows it: " 100", " 66.67", " .5", "-1".
 std::string PercentText(float value);
 
+// The match run compares with the processor's widest vectors it knows
+// (AVX2); tests turn this on to run the baseline code (SSE2) as well.
+void UseBaselineVectorsOnly(bool on);
+bool BaselineVectorsOnly();
+
 // The caller's side of both directions, prepared once for a whole match
 // run: the same results as ScoreDirection. A caller whose slots hold only
 // letters (every well-formed record) is scored with letter sets, one bit a

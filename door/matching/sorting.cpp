@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "door/matching/scoring.h"
+
 namespace {
 
 // Entry i goes behind entry j when it ranks lower: smaller "Match to you",
@@ -107,7 +109,8 @@ Pass BestPass() {
 
 int SortKeys(std::vector<int32_t>& keys, std::vector<int32_t>& index, int count,
              const std::function<void()>& after_pass) {
-  static const Pass pass = BestPass();
+  static const Pass best = BestPass();
+  const Pass pass = BaselineVectorsOnly() ? PassBaseline : best;
   int passes = 0;
   int gap = count;
   do {

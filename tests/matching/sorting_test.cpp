@@ -110,4 +110,21 @@ TEST(SortMatches, PackedSortOnAnyScoresAndRemoteNumbers) {
   }
 }
 
+// The baseline vector code (where the processor has wider vectors, it is
+// otherwise never run here) makes the same passes and exchanges.
+TEST(SortMatches, BaselineVectorsMakeTheSameExchanges) {
+  UseBaselineVectorsOnly(true);
+  std::mt19937 rng(5);
+  const std::vector<float> values = {MatchPercentage(1, 3), MatchPercentage(2, 3), 100.0f, 50.0f, -1.0f};
+  for (int round = 0; round < 60; ++round) {
+    const int n = static_cast<int>(rng() % (round < 50 ? 300 : 5000));
+    Lists a;
+    for (int i = 0; i < n; ++i) a.Add(values[rng() % values.size()], values[rng() % values.size()]);
+    Lists b = a;
+    ASSERT_EQ(SortMatchesPlain(a.View()), SortMatchesPacked(b.View())) << "n=" << n;
+    ASSERT_EQ(a.record, b.record) << "n=" << n;
+  }
+  UseBaselineVectorsOnly(false);
+}
+
 }  // namespace
