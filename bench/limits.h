@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -68,7 +69,7 @@ struct Mapped {
     if (fd < 0 || ::fstat(fd, &st) != 0) std::abort();
     size = static_cast<size_t>(st.st_size);
     if (size > 0) {
-      void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+      void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
       if (p == MAP_FAILED) std::abort();
       data = static_cast<const unsigned char*>(p);
     }
@@ -84,48 +85,22 @@ struct Entry {
   float match_to_you, you_to_them;
 };
 
-// One direction, question by question, as the procedure reads: -1 when
-// the judged member is excluded.
-inline float Score(const unsigned char* prefs, const unsigned char* answers, int questions, int aw, int pw) {
-  int hits = 0, counted = 0;
-  for (int q = 0; q < questions; ++q) {
-    const unsigned char* p = prefs + q * pw;
-    const unsigned char* a = answers + q * aw;
-    bool cares = false;
-    for (int i = 0; i < pw; ++i) cares |= p[i] != ' ';
-    if (!cares) continue;
-    ++counted;
-    bool answered = false;
-    for (int i = 0; i < aw; ++i) answered |= a[i] != ' ';
-    if (!answered) continue;
-    int first = p[0];
-    const bool must = first > 'Z';
-    if (must) first -= 128;
-    bool hit = false;
-    for (int i = 0; i < aw && !hit; ++i) {
-      if (a[i] == ' ') continue;
-      hit = a[i] == first;
-      for (int j = 1; j < pw && !hit; ++j) hit = a[i] == p[j];
-    }
-    if (hit) {
-      ++hits;
-    } else if (must) {
-      return -1;
-    }
-  }
-  if (counted == 0 || hits == 0) return -1;
-  return static_cast<float>(std::floor(static_cast<double>(hits) / counted * 10000 + 0.5) / 100);
+// A percentage in hundredths, as the procedure rounds it.
+inline int Hundredths(int hits, int counted) {
+  return static_cast<int>(std::floor(static_cast<double>(hits) / counted * 10000 + 0.5));
 }
 
-// The whole match list straight from the mapped users and answers files:
-// the eligibility rules, both directions, and the diminishing-gap exchange
-// sort.
+// The whole match list straight from the mapped users and answers files, as
+// a C programmer writes it: the caller's side of both directions turned
+// into byte tables once, then one pass over the members (the eligibility
+// rules, both directions by table lookups), then the diminishing-gap
+// exchange sort on one packed word an entry (scores in hundredths, then
+// the record number), which makes the procedure's exchanges exactly.
 inline std::vector<Entry> PlainMatchList(const std::string& dir, int questions, int aw, int pw,
                                          const std::string& own_name, int slots) {
   const Mapped users(dir + "/qpusers.qp"), answers(dir + "/qpanswer.qp");
   const size_t length = static_cast<size_t>(questions) * (aw + pw);
   const unsigned char* caller = nullptr;
-  std::vector<Entry> list;
   // The caller's record: the first whose trimmed name is the own name.
   for (int r = 1; r <= slots && !caller; ++r) {
     const unsigned char* u = users.data + static_cast<size_t>(r - 1) * 48;
@@ -133,6 +108,41 @@ inline std::vector<Entry> PlainMatchList(const std::string& dir, int questions, 
     name.remove_suffix(30 - (name.find_last_not_of(' ') + 1));
     if (name == own_name) caller = answers.data + (r - 1) * length;
   }
+  // Match to you: per question the caller cares about, the answer bytes he
+  // accepts, and his MUST MATCH mark.
+  struct Cared {
+    int offset;
+    bool must;
+    unsigned char accepts[256];
+  };
+  std::vector<Cared> cared;
+  const unsigned char* cp = caller + questions * aw;
+  for (int q = 0; q < questions; ++q) {
+    const unsigned char* p = cp + q * pw;
+    bool cares = false;
+    for (int i = 0; i < pw; ++i) cares |= p[i] != ' ';
+    if (!cares) continue;
+    Cared c{q * aw, p[0] > 'Z', {}};
+    for (int i = 0; i < pw; ++i) {
+      const int b = i == 0 && c.must ? p[0] - 128 : p[i];
+      if (b >= 0 && b != ' ') c.accepts[b] = 1;
+    }
+    cared.push_back(c);
+  }
+  // You to them: per question the caller's answer bytes, for a
+  // preference's first byte (MUST MATCH mark taken off) and the others.
+  std::vector<std::array<unsigned char, 256>> has_first(questions), has(questions);
+  std::vector<char> answered(questions);
+  for (int q = 0; q < questions; ++q) {
+    for (int i = 0; i < aw; ++i) {
+      const unsigned char a = caller[q * aw + i];
+      if (a != ' ') has[q][a] = answered[q] = 1;
+    }
+    for (int b = 0; b < 256; ++b) has_first[q][b] = b > 'Z' ? (b >= 128 && has[q][b - 128]) : has[q][b];
+  }
+  const int counted_to_you = static_cast<int>(cared.size());
+  std::vector<uint64_t> list;
+  list.reserve(slots);
   for (int r = 1; r <= slots; ++r) {
     const size_t at = static_cast<size_t>(r - 1) * 48;
     if (at + 48 > users.size) break;
@@ -144,28 +154,61 @@ inline std::vector<Entry> PlainMatchList(const std::string& dir, int questions, 
     const int status = static_cast<int16_t>(u[30] | u[31] << 8);
     if (name == std::string_view("\0", 1) || name == own_name || !(status & 512) || !(status & 1024)) continue;
     const unsigned char* a = answers.data + static_cast<size_t>(r - 1) * length;
-    const float to_you = Score(caller + questions * aw, a, questions, aw, pw);
-    if (to_you < 0) continue;
-    list.push_back({static_cast<int16_t>(r), to_you, Score(a + questions * aw, caller, questions, aw, pw)});
+    int hits = 0;
+    bool out = false;
+    for (const Cared& c : cared) {
+      const unsigned char* s = a + c.offset;
+      bool hit = false, any = false;
+      for (int i = 0; i < aw; ++i) {
+        hit |= c.accepts[s[i]];
+        any |= s[i] != ' ';
+      }
+      hits += hit;
+      out |= c.must & any & !hit;
+    }
+    if (out || counted_to_you == 0 || hits == 0) continue;
+    const int to_you = Hundredths(hits, counted_to_you);
+    const unsigned char* p = a + questions * aw;
+    int them_hits = 0, counted = 0;
+    out = false;
+    for (int q = 0; q < questions; ++q, p += pw) {
+      bool hit = has_first[q][p[0]], cares = p[0] != ' ';
+      for (int i = 1; i < pw; ++i) {
+        hit |= has[q][p[i]];
+        cares |= p[i] != ' ';
+      }
+      counted += cares;
+      them_hits += hit;
+      out |= (p[0] > 'Z') & answered[q] & !hit;
+    }
+    // -1 (excluded) below every percentage.
+    const int to_them = out || counted == 0 || them_hits == 0 ? 0 : 1 + Hundredths(them_hits, counted);
+    list.push_back(uint64_t(to_you) << 48 | uint64_t(to_them) << 32 | uint64_t(r));
   }
-  const int n = static_cast<int>(list.size());
-  int gap = n;
+  const size_t n = list.size();
+  uint64_t* e = list.data();
+  size_t gap = n;
   if (n >= 2) do {
       gap = (gap + 1) / 2;
       bool exchanged;
       do {
         exchanged = false;
-        for (int i = 0; i + gap < n; ++i) {
-          Entry& x = list[i];
-          Entry& y = list[i + gap];
-          if (x.match_to_you < y.match_to_you || (x.match_to_you == y.match_to_you && x.you_to_them < y.you_to_them)) {
-            std::swap(x, y);
-            exchanged = true;
-          }
+        for (size_t i = 0; i + gap < n; ++i) {
+          const uint64_t x = e[i], y = e[i + gap];
+          const bool lower = (x >> 32) < (y >> 32);
+          e[i] = lower ? y : x;
+          e[i + gap] = lower ? x : y;
+          exchanged |= lower;
         }
       } while (exchanged);
     } while (gap > 1);
-  return list;
+  std::vector<Entry> entries(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int to_them = static_cast<int>(e[i] >> 32 & 0xFFFF);
+    entries[i] = {static_cast<int16_t>(e[i] & 0xFFFF), static_cast<float>((e[i] >> 48) / 100.0),
+                  to_them == 0 ? -1.0f : static_cast<float>((to_them - 1) / 100.0)};
+  }
+  return entries;
 }
 
 // One read of a whole file into memory of its size.

@@ -8,6 +8,7 @@
 // answers file.
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,6 +142,7 @@ int main() {
   });
 
   long extra_kib = -1;
+  std::vector<double> door_cpu, door_wall;
   auto door = [&] {
     const long before = PeakKiB();
     const int r = ++round_now;
@@ -150,7 +152,13 @@ int main() {
     // The Enter at the threshold prompt, then Q at the browser's prompt.
     s.term.type_ahead = "\rQ\r";
     const double t0 = limits::NowMs();
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
     RunMatches(s);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    const double ran = limits::NowMs() - t0;
+    door_cpu.push_back((c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6);
+    door_wall.push_back(ran);
     while (round_seen != r) std::this_thread::yield();
     if (extra_kib < 0) extra_kib = PeakKiB() - before;
     return first_match_at - t0;
@@ -209,6 +217,8 @@ int main() {
   std::printf("date book: %d members, %d questions, answers file %.1f MB; %d listed (plain loop %zu), same list: %s\n",
               s.book.slot_count, kQuestions, answers.size() / 1e6, s.matches.match_count, plain_count,
               same ? "yes" : "NO");
+  std::printf("RunMatches itself: %.2f ms of wall time, %.2f ms of processor time\n", limits::Median(door_wall),
+              limits::Median(door_cpu));
   std::printf("BuildMatchList alone %.2f ms, of which the sort of a shuffled list about %.2f ms\n", build, sort);
   limits::Ratio("match run, Enter to first listed match", t[0], "plain loop over mapped files", t[1], 1.3);
   limits::Ratio("match run, Enter to first listed match", t[0], "one read of qpanswer.qp", t[2], 4.0);

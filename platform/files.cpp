@@ -136,8 +136,13 @@ class RealFile : public File {
   }
 
   void Sync(Where where) override {
-    // Devices and pipes cannot be synced; there is nothing to make durable.
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileErrno(errno, where, path_, "write");
+    // fdatasync: the bytes and what it takes to read them back (the
+    // length, the blocks) are on the disk when it returns, all a restart
+    // after a machine stop relies on. The times fsync adds are worth
+    // nothing then, and cost a journal commit where the length stays
+    // (the users file, day.qp). Devices and pipes cannot be synced; there
+    // is nothing to make durable.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileErrno(errno, where, path_, "write");
   }
 
   void Lock(Where where) override {

@@ -42,7 +42,7 @@ class File {
   virtual void Append(std::string_view data, Where where = Where::current()) = 0;
   virtual uint64_t Size(Where where = Where::current()) = 0;
   virtual void Truncate(uint64_t size, Where where = Where::current()) = 0;
-  // Makes the data durable (fsync).
+  // Makes the data and the length durable (fdatasync).
   virtual void Sync(Where where = Where::current()) = 0;
   // Advisory exclusive lock on the whole file, shared between processes and
   // between File objects (open-file-description locks). Blocks until held.

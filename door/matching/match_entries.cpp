@@ -22,7 +22,8 @@ class RecordWindow {
   RecordWindow(platform::File& f, size_t length, char fill, bool whole_only, int last)
       : f_(f), length_(length), fill_(fill), whole_only_(whole_only), last_(last),
         per_block_(static_cast<int>(std::max<size_t>(1, kBlockBytes / std::max<size_t>(1, length)))),
-        bytes_(static_cast<size_t>(per_block_) * length) {}
+        // The scoring may read a few bytes past a record's end.
+        bytes_(static_cast<size_t>(per_block_) * length + CallerScores::kReadSlack) {}
 
   // Record r (first <= r <= last), its block read when r lies outside the
   // one held.

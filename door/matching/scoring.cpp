@@ -2,8 +2,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
+#include <bit>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+#endif
 
 namespace {
 
@@ -75,15 +84,6 @@ std::string PercentText(float value) {
 }
 
 namespace {
-
-// The field with missing bytes filled in with spaces, so that slots never
-// reach past its end.
-std::string_view Padded(std::string_view field, size_t length, std::string& storage) {
-  if (field.size() >= length) return field;
-  storage.assign(field);
-  storage.resize(length, ' ');
-  return storage;
-}
 
 size_t Width(int w) { return w > 0 ? static_cast<size_t>(w) : 0; }
 
@@ -157,24 +157,327 @@ CallerScores::CallerScores(std::string_view caller_preferences, std::string_view
     wanted_.push_back(w);
     wanted_letters_.push_back({static_cast<uint32_t>(q * answer_width_), w.letters, w.must_match});
   }
+  PreparePlanes();
 }
 
 std::optional<float> CallerScores::MatchToYou(std::string_view member_answers) const {
-  std::string storage;
-  const std::string_view answers = Padded(member_answers, answers_length_, storage);
-  return MatchToYouFull(reinterpret_cast<const unsigned char*>(answers.data()));
+  std::string storage(member_answers.substr(0, answers_length_));
+  storage.resize(answers_length_, ' ');
+  storage.resize(answers_length_ + kReadSlack, ' ');
+  const auto* bytes = reinterpret_cast<const unsigned char*>(storage.data());
+  return vector_ ? MatchToYouVector(bytes) : MatchToYouFull(bytes);
 }
 
 std::optional<float> CallerScores::YouToThem(std::string_view member_preferences) const {
-  std::string storage;
-  const std::string_view preferences = Padded(member_preferences, preferences_length_, storage);
-  return YouToThemFull(reinterpret_cast<const unsigned char*>(preferences.data()));
+  std::string storage(member_preferences.substr(0, preferences_length_));
+  storage.resize(preferences_length_, ' ');
+  storage.resize(preferences_length_ + kReadSlack, ' ');
+  const auto* bytes = reinterpret_cast<const unsigned char*>(storage.data());
+  return vector_ ? YouToThemVector(bytes) : YouToThemFull(bytes);
 }
 
 std::optional<std::pair<float, float>> CallerScores::Score(const unsigned char* record) const {
+  if (vector_) {
+    const auto to_you = MatchToYouVector(record);
+    if (!to_you) return std::nullopt;
+    return std::pair{*to_you, YouToThemVector(record + answers_length_).value_or(-1.0f)};
+  }
   const auto to_you = MatchToYouFull(record);
   if (!to_you) return std::nullopt;
   return std::pair{*to_you, YouToThemFull(record + answers_length_).value_or(-1.0f)};
+}
+
+// Byte planes. A field's bytes are compared 16 or 32 at a time with what makes a
+// hit at each byte (one plane per letter a slot can hit, a letter repeated
+// where a slot has fewer), and with the space; the outcomes become bit
+// masks, one bit a byte, and a slot's bits are gathered at its first bit.
+// Then a question is a popcount's bit: exact for a caller whose slots hold
+// only letters, as the letter sets are.
+namespace {
+
+bool baseline_only = false;
+
+}  // namespace
+
+void UseBaselineVectorsOnly(bool on) { baseline_only = on; }
+bool BaselineVectorsOnly() { return baseline_only; }
+
+namespace {
+
+constexpr size_t kMaxVectorField = 4096;
+constexpr size_t kWords = kMaxVectorField / 64 + 2;
+
+// Window k of a bit mask: the bits of slots k * per_window on, at bit 0.
+inline uint64_t WindowOf(const uint64_t* bits, size_t k, size_t per_window, size_t width) {
+  const size_t at = k * per_window * width;
+  uint64_t v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(bits) + at / 8, sizeof v);
+  return v >> (at % 8);
+}
+
+// A bit at each slot's first bit where any of the slot's bits is set: the
+// low bits of a slot added to all ones carry into its top bit when any of
+// them is set, and never past it.
+inline uint64_t AnyInSlot(uint64_t v, uint64_t low, uint64_t top, size_t width) {
+  return ((((v & low) + low) | v) & top) >> (width - 1);
+}
+
+}  // namespace
+
+void CallerScores::PreparePlanes() {
+#if defined(__SSE2__)
+  const size_t questions = answered_.size();
+  const size_t aw = answer_width_, pw = preference_width_;
+  if (!letters_only_ || aw == 0 || pw == 0 || aw > 16 || pw > 16 || answers_length_ > kMaxVectorField ||
+      preferences_length_ > kMaxVectorField) {
+    return;
+  }
+  auto setup = [](Planes& p, size_t length, size_t width, int planes) {
+    p.length = length;
+    p.width = width;
+    // Whole steps of 32 bytes, which both widths of compare go through.
+    p.padded = (length + 31) / 32 * 32;
+    p.planes = std::max(1, planes);
+    p.letters.assign(p.padded * p.planes, 0);
+    p.keep.assign(p.padded, 0xFF);
+    p.first.assign(p.padded, 0);
+    const size_t words = p.padded / 64 + 2;
+    p.counts.assign(words, 0);
+    p.checks.assign(words, 0);
+  };
+  auto letters_of = [](uint32_t set) {
+    std::vector<unsigned char> out;
+    for (int b = 0; b < 26; ++b)
+      if (set & (1u << b)) out.push_back(static_cast<unsigned char>('A' + b));
+    return out;
+  };
+  auto bit = [](std::vector<uint64_t>& mask, size_t at) { mask[at / 64] |= uint64_t{1} << (at % 64); };
+
+  // Match to you: the member's answers against the letters the caller
+  // accepts. A hit counts on a cared-about question with some letter.
+  int most = 1;
+  for (const WantedLetters& w : wanted_letters_) most = std::max(most, std::popcount(w.letters));
+  setup(to_you_, answers_length_, aw, most);
+  for (const WantedLetters& w : wanted_letters_) {
+    const std::vector<unsigned char> l = letters_of(w.letters);
+    if (l.empty()) {
+      // Nothing can hit; a MUST MATCH still excludes the member who answered.
+      if (w.must_match) bit(to_you_.checks, w.offset);
+      continue;
+    }
+    for (int plane = 0; plane < to_you_.planes; ++plane) {
+      for (size_t i = 0; i < aw; ++i) to_you_.letters[plane * to_you_.padded + w.offset + i] = l[plane % l.size()];
+    }
+    bit(to_you_.counts, w.offset);
+    if (w.must_match) bit(to_you_.checks, w.offset);
+  }
+  for (uint64_t c : to_you_.checks) to_you_must_ |= c != 0;
+
+  // You to them: the member's preferences against the caller's answer
+  // letters, the MUST MATCH bit taken off a slot's first byte (a byte from
+  // "[" to 127 keeps a value that is no letter, and so hits nothing).
+  most = 1;
+  for (uint32_t set : answered_letters_) most = std::max(most, std::popcount(set));
+  setup(to_them_, preferences_length_, pw, most);
+  for (size_t q = 0; q < questions; ++q) {
+    const size_t at = q * pw;
+    to_them_.keep[at] = 0x7F;
+    to_them_.first[at] = 0xFF;
+    // checks: every slot start (a slot cared about counts, whether or not
+    // the caller answered); counts: where the caller answered.
+    bit(to_them_.checks, at);
+    const std::vector<unsigned char> l = letters_of(answered_letters_[q]);
+    if (l.empty()) continue;
+    bit(to_them_.counts, at);
+    for (int plane = 0; plane < to_them_.planes; ++plane) {
+      for (size_t i = 0; i < pw; ++i) to_them_.letters[plane * to_them_.padded + at + i] = l[plane % l.size()];
+    }
+  }
+  auto windows = [&](Planes& p) {
+    const size_t w = p.width;
+    p.per_window = 57 / w;
+    p.windows = (questions + p.per_window - 1) / p.per_window;
+    p.low = p.top = 0;
+    for (size_t f = 0; f < p.per_window; ++f) {
+      for (size_t i = 0; i + 1 < w; ++i) p.low |= uint64_t{1} << (f * w + i);
+      p.top |= uint64_t{1} << (f * w + w - 1);
+    }
+    p.window_counts.assign(p.windows, 0);
+    p.window_checks.assign(p.windows, 0);
+    auto has = [](const std::vector<uint64_t>& mask, size_t at) { return (mask[at / 64] >> (at % 64)) & 1; };
+    for (size_t q = 0; q < questions; ++q) {
+      const uint64_t b = uint64_t{1} << ((q % p.per_window) * w);
+      if (has(p.counts, q * w)) p.window_counts[q / p.per_window] |= b;
+      if (has(p.checks, q * w)) p.window_checks[q / p.per_window] |= b;
+    }
+  };
+  windows(to_you_);
+  windows(to_them_);
+  vector_ = true;
+#endif
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// hit: a byte equal to its letter in some plane (after keep); set (with
+// kMust or with_set): a byte that is not a space; with kMust, must: a
+// first byte above "Z". P planes, or any number when P is 0.
+template <bool kMust, int P>
+void MasksOf(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
+             const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must,
+             bool with_set) {
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i above_z = _mm_set1_epi8(static_cast<char>('Z' ^ 0x80));
+  const size_t words = padded / 64 + 2;
+  for (size_t i = 0; i < words; ++i) hit[i] = set[i] = must[i] = 0;
+  const int n = P > 0 ? P : planes;
+  for (size_t o = 0; o < padded; o += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o));
+    const __m128i k = kMust ? _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + o))) : v;
+    __m128i e = _mm_cmpeq_epi8(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + o)));
+    for (int p = 1; p < n; ++p) {
+      const __m128i letter = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + p * padded + o));
+      e = _mm_or_si128(e, _mm_cmpeq_epi8(k, letter));
+    }
+    const unsigned shift = static_cast<unsigned>(o % 64);
+    hit[o / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(e))} << shift;
+    if (kMust || with_set) {
+      set[o / 64] |= uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))} << shift;
+    }
+    if (kMust) {
+      const __m128i m = _mm_and_si128(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), above_z),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + o)));
+      must[o / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << shift;
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i Load32(const unsigned char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// The same 32 bytes at a time, where the processor has AVX2.
+template <bool kMust, int P>
+__attribute__((target("avx2"))) void MasksOf32(const unsigned char* bytes, const unsigned char* letters,
+                                               size_t padded, int planes, const unsigned char* keep,
+                                               const unsigned char* first, uint64_t* hit, uint64_t* set,
+                                               uint64_t* must, bool with_set) {
+  const __m256i space = _mm256_set1_epi8(' ');
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i above_z = _mm256_set1_epi8(static_cast<char>('Z' ^ 0x80));
+  const size_t words = padded / 64 + 2;
+  for (size_t i = 0; i < words; ++i) hit[i] = set[i] = must[i] = 0;
+  const int n = P > 0 ? P : planes;
+  for (size_t o = 0; o < padded; o += 32) {
+    const __m256i v = Load32(bytes + o);
+    const __m256i k = kMust ? _mm256_and_si256(v, Load32(keep + o)) : v;
+    __m256i e = _mm256_cmpeq_epi8(k, Load32(letters + o));
+    for (int p = 1; p < n; ++p) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(k, Load32(letters + p * padded + o)));
+    const unsigned shift = static_cast<unsigned>(o % 64);
+    hit[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e))} << shift;
+    if (kMust || with_set) {
+      set[o / 64] |= uint64_t{static_cast<uint32_t>(~_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, space)))} << shift;
+    }
+    if (kMust) {
+      const __m256i m = _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_xor_si256(v, flip), above_z), Load32(first + o));
+      must[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
+    }
+  }
+}
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+template <bool kMust>
+void Masks(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
+           const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must,
+           bool with_set) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = HasAvx2();
+  if (avx2 && !BaselineVectorsOnly()) {
+    switch (planes) {
+      case 1: return MasksOf32<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      case 2: return MasksOf32<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      case 3: return MasksOf32<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      case 4: return MasksOf32<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      case 5: return MasksOf32<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      default: return MasksOf32<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    }
+  }
+#endif
+  switch (planes) {
+    case 1: return MasksOf<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    case 2: return MasksOf<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    case 3: return MasksOf<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    case 4: return MasksOf<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    case 5: return MasksOf<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    default: return MasksOf<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+  }
+}
+
+// Bits set in x, without the library call std::popcount becomes where the
+// machine's baseline has no popcount instruction.
+int Bits(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+#endif
+
+std::optional<float> CallerScores::MatchToYouVector(const unsigned char* answers) const {
+#if defined(__SSE2__)
+  const Planes& p = to_you_;
+  uint64_t hit[kWords], set[kWords], must[kWords];
+  Masks<false>(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must,
+               to_you_must_);
+  int hits = 0;
+  uint64_t excluded = 0;
+  for (size_t k = 0; k < p.windows; ++k) {
+    const uint64_t h =
+        AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) & p.window_counts[k];
+    hits += Bits(h);
+    // Whether a question was answered matters only to a MUST MATCH.
+    if (to_you_must_) {
+      excluded |= p.window_checks[k] & AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) & ~h;
+    }
+  }
+  if (excluded || wanted_.empty() || hits == 0) return std::nullopt;
+  return MatchPercentage(hits, static_cast<int>(wanted_.size()));
+#else
+  return MatchToYouFull(answers);
+#endif
+}
+
+std::optional<float> CallerScores::YouToThemVector(const unsigned char* preferences) const {
+#if defined(__SSE2__)
+  const Planes& p = to_them_;
+  uint64_t hit[kWords], set[kWords], must[kWords];
+  Masks<true>(preferences, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must,
+              true);
+  int hits = 0, counted = 0;
+  uint64_t excluded = 0;
+  for (size_t k = 0; k < p.windows; ++k) {
+    const uint64_t h =
+        AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) & p.window_counts[k];
+    hits += Bits(h);
+    counted += Bits(AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) & p.window_checks[k]);
+    // An unanswered question is a miss; its MUST MATCH mark is not checked.
+    excluded |= WindowOf(must, k, p.per_window, p.width) & p.window_counts[k] & ~h;
+  }
+  if (excluded || counted == 0 || hits == 0) return std::nullopt;
+  return MatchPercentage(hits, counted);
+#else
+  return YouToThemFull(preferences);
+#endif
 }
 
 namespace {

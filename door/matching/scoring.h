@@ -30,6 +30,11 @@ float MatchPercentage(int hits, int counted);
 // A percentage as the browser shows it: " 100", " 66.67", " .5", "-1".
 std::string PercentText(float value);
 
+// The match run compares with the processor's widest vectors it knows
+// (AVX2); tests turn this on to run the baseline code (SSE2) as well.
+void UseBaselineVectorsOnly(bool on);
+bool BaselineVectorsOnly();
+
 // The caller's side of both directions, prepared once for a whole match
 // run: the same results as ScoreDirection. A caller whose slots hold only
 // letters (every well-formed record) is scored with letter sets, one bit a
@@ -45,9 +50,11 @@ class CallerScores {
   std::optional<float> YouToThem(std::string_view member_preferences) const;
 
   // Both directions on a whole answers-file record (answers field, then
-  // preferences field, record_length() bytes): nothing when the member is
-  // not listed, else "Match to you" and "You to them" (-1 when excluded).
+  // preferences field, record_length() bytes, and kReadSlack bytes of any
+  // value after them that may be read): nothing when the member is not
+  // listed, else "Match to you" and "You to them" (-1 when excluded).
   std::optional<std::pair<float, float>> Score(const unsigned char* record) const;
+  static constexpr size_t kReadSlack = 32;
   size_t record_length() const { return answers_length_ + preferences_length_; }
   size_t answers_length() const { return answers_length_; }
 
@@ -77,4 +84,29 @@ class CallerScores {
   std::vector<bool> has_answer_;
   std::vector<uint32_t> answered_letters_;  // the same as letter bits
   bool letters_only_ = true;        // the caller's slots hold only letters
+
+  // Byte planes compared 16 or 32 bytes at a time (see scoring.cpp), when the
+  // caller's slots hold only letters and the fields are of usual sizes.
+  struct Planes {
+    size_t length = 0, padded = 0, width = 0;
+    std::vector<unsigned char> letters;  // per plane, the letter each byte hits
+    std::vector<unsigned char> keep;     // bits of each byte compared
+    std::vector<unsigned char> first;    // 0xFF on a slot's first byte
+    std::vector<uint64_t> counts;        // bit per slot start: a hit counts
+    std::vector<uint64_t> checks;        // bit per slot start: a MUST MATCH applies
+    int planes = 0;
+    // The bit masks read in windows of per_window whole slots (at most 57
+    // bits, so that a window starts within a byte of any bit): the same
+    // counts and checks, one word a window, and a slot's bits below and at
+    // its top.
+    size_t per_window = 0, windows = 0;
+    uint64_t low = 0, top = 0;
+    std::vector<uint64_t> window_counts, window_checks;
+  };
+  bool vector_ = false;
+  bool to_you_must_ = false;  // the caller marked some MUST MATCH
+  Planes to_you_, to_them_;
+  void PreparePlanes();
+  std::optional<float> MatchToYouVector(const unsigned char* answers) const;
+  std::optional<float> YouToThemVector(const unsigned char* preferences) const;
 };

@@ -125,4 +125,50 @@ TEST(CallerScores, SameResultsAsScoreDirection) {
   }
 }
 
+// A well-formed caller (letters only, MUST MATCH marks) against members
+// whose records hold anything, scored on whole records as the match run
+// does, at field lengths around the 16-byte steps the scoring reads in.
+TEST(CallerScores, WholeRecordsAgainstDamagedMembers) {
+  for (const bool baseline : {false, true}) {
+    UseBaselineVectorsOnly(baseline);
+    std::mt19937 rng(77);
+    const std::string member_bytes = std::string("ABCDEFG    ") + "Z@a\xC1\xC2\xDA\xA0[\x7F\x80" + std::string(1, '\0') + "\xFF";
+    for (int round = 0; round < 20000; ++round) {
+      const SlotLayout layout{1 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 4),
+                              1 + static_cast<int>(rng() % 6)};
+      const size_t aw = static_cast<size_t>(layout.max_answers), pw = static_cast<size_t>(layout.max_preferences);
+      const size_t questions = static_cast<size_t>(layout.question_count);
+      std::string my_answers, my_preferences;
+      for (size_t q = 0; q < questions; ++q) {
+        // Letters, blanks between them now and then, a slot left empty.
+        for (size_t i = 0; i < aw; ++i) my_answers += rng() % 4 == 0 ? ' ' : static_cast<char>('A' + rng() % 7);
+        for (size_t i = 0; i < pw; ++i) {
+          char c = rng() % 3 == 0 ? ' ' : static_cast<char>('A' + rng() % 7);
+          if (i == 0 && rng() % 5 == 0) c = static_cast<char>((c == ' ' ? 'A' : c) + 128);
+          if (i == 0 && rng() % 40 == 0) c = static_cast<char>(0xA0);  // a marked space
+          my_preferences += c;
+        }
+      }
+      const CallerScores caller(my_preferences, my_answers, layout);
+      std::string record;
+      for (size_t i = 0; i < questions * (aw + pw); ++i) {
+        record += round % 2 ? member_bytes[rng() % member_bytes.size()] : "ABCDEFG  "[rng() % 9];
+      }
+      const std::string their_answers = record.substr(0, questions * aw), their_preferences = record.substr(questions * aw);
+      record += std::string(CallerScores::kReadSlack, static_cast<char>(rng()));
+      const auto to_you = ScoreDirection(my_preferences, their_answers, layout);
+      const auto to_them = ScoreDirection(their_preferences, my_answers, layout);
+      const auto both = caller.Score(reinterpret_cast<const unsigned char*>(record.data()));
+      ASSERT_EQ(both.has_value(), to_you.has_value()) << round;
+      if (both) {
+        ASSERT_EQ(both->first, *to_you) << round;
+        ASSERT_EQ(both->second, to_them.value_or(-1.0f)) << round;
+      }
+      ASSERT_EQ(caller.MatchToYou(their_answers), to_you) << round;
+      ASSERT_EQ(caller.YouToThem(their_preferences), to_them) << round;
+    }
+  }
+  UseBaselineVectorsOnly(false);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "door/matching/scoring.h"
@@ -73,6 +74,57 @@ TEST(SortMatches, PackedSortIsTheSameProcedure) {
     ASSERT_EQ(a.mty, b.mty);
     ASSERT_EQ(a.ytt, b.ytt);
   }
+}
+
+// Scores that are no whole number of hundredths (a damaged or foreign
+// listing's), and -0 beside 0, go the packed entries' way; the remote
+// numbers travel with their entries either way.
+TEST(SortMatches, PackedSortOnAnyScoresAndRemoteNumbers) {
+  std::mt19937 rng(7);
+  const std::vector<std::vector<float>> sets = {
+      {MatchPercentage(1, 3), 0.0f, -0.0f, 100.0f, -1.0f},
+      {1.0f / 3, 0.125f, -0.0f, 0.0f, 1e-7f, 12.5f},
+  };
+  for (const auto& values : sets) {
+    for (int round = 0; round < 100; ++round) {
+      const int n = static_cast<int>(rng() % 400);
+      Lists a;
+      std::vector<int32_t> ra{0};
+      for (int i = 0; i < n; ++i) {
+        a.Add(values[rng() % values.size()], values[rng() % values.size()]);
+        ra.push_back(static_cast<int32_t>(rng()));
+      }
+      Lists b = a;
+      std::vector<int32_t> rb = ra;
+      MatchLists va = a.View(), vb = b.View();
+      va.remote = &ra;
+      vb.remote = &rb;
+      ASSERT_EQ(SortMatchesPlain(va), SortMatchesPacked(vb));
+      ASSERT_EQ(a.record, b.record);
+      ASSERT_EQ(ra, rb);
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(std::signbit(a.mty[i]), std::signbit(b.mty[i]));
+        ASSERT_EQ(std::signbit(a.ytt[i]), std::signbit(b.ytt[i]));
+      }
+    }
+  }
+}
+
+// The baseline vector code (where the processor has wider vectors, it is
+// otherwise never run here) makes the same passes and exchanges.
+TEST(SortMatches, BaselineVectorsMakeTheSameExchanges) {
+  UseBaselineVectorsOnly(true);
+  std::mt19937 rng(5);
+  const std::vector<float> values = {MatchPercentage(1, 3), MatchPercentage(2, 3), 100.0f, 50.0f, -1.0f};
+  for (int round = 0; round < 60; ++round) {
+    const int n = static_cast<int>(rng() % (round < 50 ? 300 : 5000));
+    Lists a;
+    for (int i = 0; i < n; ++i) a.Add(values[rng() % values.size()], values[rng() % values.size()]);
+    Lists b = a;
+    ASSERT_EQ(SortMatchesPlain(a.View()), SortMatchesPacked(b.View())) << "n=" << n;
+    ASSERT_EQ(a.record, b.record) << "n=" << n;
+  }
+  UseBaselineVectorsOnly(false);
 }
 
 }  // namespace
