@@ -21,6 +21,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "shared/config.h"
+#include "shared/directory_arguments.h"
 #include "shared/failure_words.h"
 #include "shared/questionnaire.h"
 #include "shared/version.h"
@@ -218,34 +219,14 @@ constexpr const char* kUsage =
     "line. See qpdemo(1).\n";
 
 int main(int argc, char** argv) {
-  std::string dir;
-  int dirs = 0;
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (!options_done && (a == "--help" || a == "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (!options_done && a == "--version") {
-      std::printf("qpdemo (Qupido for Linux) %s\n", kQupidoVersion);
-      return 0;
-    }
-    if (!options_done && a == "--") {
-      options_done = true;
-    } else if (!options_done && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "qpdemo: unknown option %s\n", argv[i]);
-      std::fputs(kUsage, stderr);
-      return 2;
-    } else {
-      dir = argv[i];
-      ++dirs;
-    }
-  }
-  if (dirs != 1) {
+  std::vector<std::string> dirs;
+  if (int status = ReadDirectoryArguments("qpdemo", kUsage, argc, argv, 1, dirs); status >= 0)
+    return status;
+  if (dirs.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  const std::string& dir = dirs[0];
   try {
     return AddMembers(dir);
   } catch (const platform::DoorError& e) {

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
+#include "shared/directory_arguments.h"
 #include "shared/version.h"
 #include "tools/qpcheck/check.h"
 
@@ -36,34 +38,10 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
-  bool have_dir = false, options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (!options_done && (a == "--help" || a == "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (!options_done && a == "--version") {
-      std::printf("qpcheck (Qupido for Linux) %s\n", kQupidoVersion);
-      return 0;
-    }
-    if (!options_done && a == "--") {
-      options_done = true;
-      continue;
-    }
-    if ((!options_done && a.size() > 1 && a[0] == '-') || have_dir) {
-      if (have_dir && !(a.size() > 1 && a[0] == '-'))
-        std::fprintf(stderr, "qpcheck: one directory only\n");
-      else
-        std::fprintf(stderr, "qpcheck: unknown option %s\n", argv[i]);
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-    dir = argv[i];
-    have_dir = true;
-  }
-  if (!have_dir) dir = ".";
+  std::vector<std::string> dirs;
+  if (int status = ReadDirectoryArguments("qpcheck", kUsage, argc, argv, 1, dirs); status >= 0)
+    return status;
+  const std::string dir = dirs.empty() ? "." : dirs[0];
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
     std::fprintf(stderr, "qpcheck: cannot check %s: %s\n", dir.c_str(), std::strerror(errno));
