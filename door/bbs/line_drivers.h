@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "door/bbs/line_driver.h"
-#include "door/session/session.h"
+#include "door/core/line_driver.h"
+#include "door/core/session.h"
 #include "platform/clock.h"
 
 // Through the FOSSIL driver s.line.fossil, on port port_number - 1.

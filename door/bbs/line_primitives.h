@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "door/bbs/line_driver.h"
-#include "door/session/session.h"
+#include "door/core/line_driver.h"
+#include "door/core/session.h"
 
 // Returns true to stop (the door then leaves at once).
 bool OpenLine(Session& s);

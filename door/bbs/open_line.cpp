@@ -9,9 +9,9 @@
 #include "door/bbs/fossil_calls.h"
 #include "door/bbs/line_drivers.h"
 #include "door/bbs/line_primitives.h"
-#include "door/bbs/stdio_probe.h"
-#include "door/session/charset.h"
-#include "door/session/terminal.h"
+#include "door/program/stdio_probe.h"
+#include "door/core/charset.h"
+#include "door/core/terminal.h"
 #include "platform/serial.h"
 #include "shared/config.h"
 

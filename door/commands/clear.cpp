@@ -5,8 +5,8 @@
 #include "door/commands/profile_editor.h"
 #include "door/commands/title.h"
 #include "door/datebook/datebook.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 
 namespace {
 

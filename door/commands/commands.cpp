@@ -4,8 +4,8 @@
 
 #include "door/commands/title.h"
 #include "door/guards/exits.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 
 void ShowCommandTitle(Session& s, std::string_view title) {
   SetColour(s, 1, 0);

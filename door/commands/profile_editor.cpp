@@ -10,7 +10,7 @@
 #include "shared/profile_file.h"
 #include "shared/records.h"
 #include "shared/text_items.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 
 namespace {
 

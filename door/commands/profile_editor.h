@@ -1,7 +1,7 @@
 // The profile editor and the profile clearing.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 enum class ProfileEditMode {
   kEdit,   // interactive editing of the caller's profile

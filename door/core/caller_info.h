@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "door/bbs/line_driver.h"
+#include "door/core/line_driver.h"
 #include "platform/fossil.h"
 #include "platform/line.h"
 #include "platform/uart.h"
@@ -31,7 +31,7 @@ struct CallerInfo {
   HandedLine handed_line;
   // The caller's terminal character set: "utf8", "cp437", or "" when nobody
   // said (CP437 on the line and ASCII-only input, as always). A drop file
-  // that tells it sets it; otherwise QPDOOR_CHARSET (door/session/charset.h).
+  // that tells it sets it; otherwise QPDOOR_CHARSET (door/core/charset.h).
   std::string charset;
 };
 

@@ -1,4 +1,4 @@
-#include "door/session/charset.h"
+#include "door/core/charset.h"
 
 #include <cctype>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 // "utf8" for utf8/utf-8 and "cp437" for cp437/ibm437/pc (any letter case),
 // "" for anything else.

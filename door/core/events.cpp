@@ -1,12 +1,12 @@
-#include "door/session/events.h"
+#include "door/core/events.h"
 
 #include <cmath>
 #include <exception>
 #include <vector>
 
 #include "door/bbs/line_primitives.h"
-#include "door/session/session.h"
-#include "door/session/terminal.h"
+#include "door/core/session.h"
+#include "door/core/terminal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Events of the door: the once-a-second timer (its schedule is the session
-// clock's, door/guards/clock_state.h) and the sysop's function keys.
+// clock's, door/core/clock_state.h) and the sysop's function keys.
 // They run between steps of the main flow, at explicit event points: every
 // wait for input, every SendText and the long loops call EventPoint. A held
 // event is remembered and runs when its last hold is released; F1 is never

@@ -1,8 +1,8 @@
-#include "door/session/log.h"
+#include "door/core/log.h"
 
 #include <string>
 
-#include "door/session/events.h"
+#include "door/core/events.h"
 
 void WriteLog(Session& s, std::string_view text) {
   EventHold hold(s, Event::kTimer);

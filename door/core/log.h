@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 inline constexpr const char* kLogFileName = "qpdoor.log";
 

@@ -1,8 +1,8 @@
-#include "door/session/progress_dots.h"
+#include "door/core/progress_dots.h"
 
 #include <string>
 
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 
 namespace {
 

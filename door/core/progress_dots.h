@@ -5,7 +5,7 @@
 // call and an event check for every dot.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 class ProgressDots {
  public:

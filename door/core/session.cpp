@@ -1,4 +1,4 @@
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 #include <cstdlib>
 #include <utility>

@@ -1,12 +1,12 @@
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 
 #include <algorithm>
 
 #include "door/bbs/line_primitives.h"
 #include "door/guards/exits.h"
-#include "door/session/charset.h"
-#include "door/session/events.h"
-#include "door/session/log.h"
+#include "door/core/charset.h"
+#include "door/core/events.h"
+#include "door/core/log.h"
 #include "platform/charset.h"
 #include "shared/ascii_case.h"
 #include "shared/text_file.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 enum class SendMode { kPrompt = 0, kLine = 1, kErase = 2, kEcho = 3 };
 

@@ -9,8 +9,8 @@
 #include "door/editor/question_display.h"
 #include "door/editor/slots.h"
 #include "door/guards/timer.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "door/bbs/line_primitives.h"
 #include "door/datebook/datebook.h"
-#include "door/session/events.h"
-#include "door/session/terminal.h"
+#include "door/core/events.h"
+#include "door/core/terminal.h"
 
 void LeaveDoor(Session& s) {
   SetColour(s, 14, 0);

@@ -3,7 +3,7 @@
 
 #include <source_location>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 #include "platform/error.h"
 
 // Thrown once the exit steps have run; main ends the program with code 0.

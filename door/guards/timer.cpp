@@ -6,9 +6,9 @@
 
 #include "door/bbs/line_primitives.h"
 #include "door/guards/exits.h"
-#include "door/session/events.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/events.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "shared/config.h"
 
 namespace {

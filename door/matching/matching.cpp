@@ -5,8 +5,8 @@
 #include "door/datebook/datebook.h"
 #include "shared/records.h"
 #include "door/editor/editor.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "door/session/info_options.h"
+#include "door/program/info_options.h"
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 const char* const kDoorUsage =
     "Usage: qpdoor [node] [/C] [/D] [/L] [/N] [/P:path] [/M] [/S]\n"

@@ -1,4 +1,4 @@
-#include "door/session/logon.h"
+#include "door/program/logon.h"
 
 #include <algorithm>
 #include <string>
@@ -13,8 +13,8 @@
 #include "door/guards/timer.h"
 #include "door/matching/matching.h"
 #include "door/net/remote_members.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 
 namespace {
 

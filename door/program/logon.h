@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 [[noreturn]] void Logon(Session& s);
 [[noreturn]] void MainCommandLoop(Session& s);

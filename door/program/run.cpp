@@ -1,10 +1,10 @@
-#include "door/session/run.h"
+#include "door/program/run.h"
 
 #include <exception>
 
 #include "door/guards/exits.h"
 #include "door/guards/plain_error.h"
-#include "door/session/startup.h"
+#include "door/program/startup.h"
 #include "platform/clock.h"
 
 namespace {

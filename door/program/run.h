@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 enum class DoorEnd { kEnded, kError };
 

@@ -1,4 +1,4 @@
-#include "door/session/startup.h"
+#include "door/program/startup.h"
 
 #include <algorithm>
 
@@ -9,10 +9,10 @@
 #include "door/guards/exits.h"
 #include "door/guards/sysop_keys.h"
 #include "door/guards/timer.h"
-#include "door/session/events.h"
-#include "door/session/log.h"
-#include "door/session/logon.h"
-#include "door/session/terminal.h"
+#include "door/core/events.h"
+#include "door/core/log.h"
+#include "door/program/logon.h"
+#include "door/core/terminal.h"
 
 namespace {
 

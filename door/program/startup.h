@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 // Runs start-up and the logon; never returns (ends with SessionEnd or
 // RestartDoor).

@@ -1,10 +1,10 @@
-#include "door/bbs/stdio_probe.h"
+#include "door/program/stdio_probe.h"
 
 #include <exception>
 
 #include "door/bbs/dropfile_parse.h"
-#include "door/session/startup.h"
-#include "door/session/terminal.h"
+#include "door/program/startup.h"
+#include "door/core/terminal.h"
 
 bool HandsOverStandardIo(const HandedLine& line) {
   // A descriptor 0 or 1 is standard I/O by another name (an inetd-style start).

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 bool HandsOverStandardIo(const HandedLine& line);
 // Reads the configuration, the command line and the drop file on a scratch

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/guards/exits.h"
-#include "door/session/log.h"
+#include "door/core/log.h"
 #include "platform/telnet.h"
 #include "tests/support/harness.h"
 

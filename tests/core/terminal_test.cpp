@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "door/guards/exits.h"
-#include "door/session/log.h"
-#include "door/session/startup.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/program/startup.h"
+#include "door/core/terminal.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "door/guards/sysop_keys.h"
-#include "door/session/terminal.h"
-#include "tests/keys/keys_fixture.h"
+#include "door/core/terminal.h"
+#include "tests/guards/keys_fixture.h"
 
 namespace qptest {
 namespace {

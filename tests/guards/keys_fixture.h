@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "door/session/events.h"
-#include "door/session/startup.h"
+#include "door/core/events.h"
+#include "door/program/startup.h"
 #include "tests/support/harness.h"
 
 namespace qptest {

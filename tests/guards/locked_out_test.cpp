@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "door/guards/sysop_keys.h"
-#include "door/session/log.h"
-#include "tests/keys/keys_fixture.h"
-#include "tests/logon/member_fixture.h"
+#include "door/core/log.h"
+#include "tests/guards/keys_fixture.h"
+#include "tests/program/member_fixture.h"
 
 namespace qptest {
 namespace {

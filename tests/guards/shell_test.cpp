@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "door/guards/sysop_keys.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "platform/line.h"
-#include "tests/keys/keys_fixture.h"
+#include "tests/guards/keys_fixture.h"
 
 namespace qptest {
 namespace {

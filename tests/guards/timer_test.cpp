@@ -9,7 +9,7 @@
 
 #include "door/bbs/line_drivers.h"
 #include "door/bbs/line_primitives.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "platform/fossil.h"
 #include "platform/uart.h"
 #include "tests/support/harness.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "door/bbs/com_device.h"
-#include "door/bbs/stdio_probe.h"
-#include "door/session/run.h"
-#include "door/session/startup.h"
+#include "door/program/stdio_probe.h"
+#include "door/program/run.h"
+#include "door/program/startup.h"
 #include "tests/support/harness.h"
 
 namespace {

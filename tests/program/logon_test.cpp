@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string>
 
-#include "door/session/logon.h"
-#include "tests/logon/member_fixture.h"
+#include "door/program/logon.h"
+#include "tests/program/member_fixture.h"
 
 namespace qptest {
 namespace {

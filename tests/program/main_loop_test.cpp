@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "door/session/logon.h"
-#include "tests/logon/member_fixture.h"
+#include "door/program/logon.h"
+#include "tests/program/member_fixture.h"
 
 namespace qptest {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "door/datebook/datebook.h"
 #include "shared/records.h"
-#include "door/session/logon.h"
+#include "door/program/logon.h"
 #include "tests/support/harness.h"
 
 namespace qptest {

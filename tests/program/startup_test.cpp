@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "door/guards/exits.h"
-#include "door/session/startup.h"
-#include "door/session/terminal.h"
+#include "door/program/startup.h"
+#include "door/core/terminal.h"
 #include "tests/support/harness.h"
 
 namespace {

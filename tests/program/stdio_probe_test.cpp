@@ -2,7 +2,7 @@
 // takes the terminal.
 #include <gtest/gtest.h>
 
-#include "door/bbs/stdio_probe.h"
+#include "door/program/stdio_probe.h"
 #include "tests/support/harness.h"
 
 namespace {
