@@ -9,7 +9,6 @@
 #include "door/bbs/fossil_calls.h"
 #include "door/bbs/line_drivers.h"
 #include "door/bbs/line_primitives.h"
-#include "door/program/stdio_probe.h"
 #include "door/core/charset.h"
 #include "door/core/terminal.h"
 #include "platform/serial.h"

@@ -18,6 +18,12 @@ struct HandedLine {
   bool operator==(const HandedLine&) const = default;
 };
 
+// A descriptor 0 or 1 is standard I/O by another name (an inetd-style start).
+inline bool HandsOverStandardIo(const HandedLine& line) {
+  return line.kind == HandedLine::Kind::kStdio ||
+         (line.kind != HandedLine::Kind::kNone && (line.fd == 0 || line.fd == 1));
+}
+
 struct CallerInfo {
   std::string first_name;
   std::string last_name;

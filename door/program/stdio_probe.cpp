@@ -6,12 +6,6 @@
 #include "door/program/startup.h"
 #include "door/core/terminal.h"
 
-bool HandsOverStandardIo(const HandedLine& line) {
-  // A descriptor 0 or 1 is standard I/O by another name (an inetd-style start).
-  return line.kind == HandedLine::Kind::kStdio ||
-         (line.kind != HandedLine::Kind::kNone && (line.fd == 0 || line.fd == 1));
-}
-
 bool CallerOnStandardIo(Session& s, const std::string& command_line) {
   // A port mapped to standard I/O, by name or by its descriptor number: the
   // caller's bytes must never be read as the sysop's keys.

@@ -9,7 +9,6 @@
 
 #include "door/core/session.h"
 
-bool HandsOverStandardIo(const HandedLine& line);
 // Reads the configuration, the command line and the drop file on a scratch
 // session (whose console is not the real one). Any failure answers false:
 // start-up then reports it as usual.
