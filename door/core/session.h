@@ -42,21 +42,21 @@ struct Session {
   // qpdoor.qp as read at start-up; SetConfiguration is the one way to
   // set it. What start-up derives from it lives in board and limits.
   const Configuration& config = config_;
-  BoardIdentity board;        // session/startup, bbs/dropfile
-  SessionLimits limits;       // session/startup
-  Options options;            // session/startup, command line
-  CallerInfo caller;          // bbs/dropfile, session/logon
+  BoardIdentity board;        // program/startup, bbs/dropfile
+  SessionLimits limits;       // program/startup
+  Options options;            // program/startup, command line
+  CallerInfo caller;          // bbs/dropfile, program/logon
   LineState line;             // bbs (the serial line)
-  Rights rights;              // session/logon
+  Rights rights;              // program/logon
   DateBookState book;         // datebook: the open files and their shape
   CallerEntry entry;          // datebook: the caller's entry in it
   SessionClock session_clock; // guards/timer: time left, ticked once a second
   SysopState sysop;           // guards/sysop_keys: chat and shell
-  TermState term;             // session/terminal: input and output
+  TermState term;             // core/terminal: input and output
   DisplayState display;       // editor: question display and editor
   MatchState matches;         // matching: the match lists
   NetState net;               // net: the other boards' members in the lists
-  EventState events;          // session/events: timer and function keys
+  EventState events;          // core/events: timer and function keys
   int fatal_stage = 0;        // error handler
 
   // Takes the configuration, and board and limits from it (a drop file
