@@ -1,5 +1,7 @@
-// The drivers behind LineDriver (line_driver.h). Each works on the
-// session's line state, which outlives it.
+// The FOSSIL and UART drivers behind LineDriver (door/core/line_driver.h;
+// the descriptor driver and the escape filter on top of every driver are
+// the core's, in line_primitives.cpp). Each works on the session's line
+// state, which outlives it.
 #pragma once
 
 #include <memory>
@@ -12,8 +14,3 @@
 std::unique_ptr<LineDriver> FossilLineDriver(Session& s);
 // Through the built-in routines' UART s.line.uart at uart_base.
 std::unique_ptr<LineDriver> UartLineDriver(Session& s);
-// The device s.line.device itself, whichever it is at the time of a call.
-std::unique_ptr<LineDriver> DescriptorLineDriver(LineState& line);
-// The caller's cursor and function keys taken out of what inner reads.
-std::unique_ptr<LineDriver> WithoutCallerEscapes(std::unique_ptr<LineDriver> inner,
-                                                 platform::Clock& clock);

@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "door/bbs/line_primitives.h"
+#include "door/core/line_primitives.h"
 #include "door/core/session.h"
 #include "door/core/terminal.h"
 

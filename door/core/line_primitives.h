@@ -1,5 +1,5 @@
-// Opening the caller's line and the line primitives the rest of the door
-// uses, all through the one driver OpenLine chose (line_driver.h).
+// The line primitives the door uses, all through the one driver OpenLine
+// (door/bbs/open_line.h) chose (line_driver.h).
 #pragma once
 
 #include <memory>
@@ -9,8 +9,6 @@
 #include "door/core/line_driver.h"
 #include "door/core/session.h"
 
-// Returns true to stop (the door then leaves at once).
-bool OpenLine(Session& s);
 // Makes driver the session's, with the caller's escape sequences filtered
 // out of what it reads. A device put on the session without OpenLine is
 // driven as the descriptor it is.

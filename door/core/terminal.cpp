@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "door/bbs/line_primitives.h"
-#include "door/guards/exits.h"
+#include "door/core/line_primitives.h"
+#include "door/core/session_end.h"
 #include "door/core/charset.h"
 #include "door/core/events.h"
 #include "door/core/log.h"

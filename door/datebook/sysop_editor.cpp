@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/datebook/datebook.h"
-#include "door/guards/exits.h"
+#include "door/core/session_end.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
 #include "shared/password.h"

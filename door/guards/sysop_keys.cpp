@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/bbs/line_primitives.h"
+#include "door/core/line_primitives.h"
 #include "door/datebook/sysop_editor.h"
 #include "door/guards/exits.h"
 #include "door/guards/timer.h"

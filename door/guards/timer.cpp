@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "door/bbs/line_primitives.h"
+#include "door/core/line_primitives.h"
 #include "door/guards/exits.h"
 #include "door/core/events.h"
 #include "door/core/log.h"

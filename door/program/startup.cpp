@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "door/bbs/dropfile.h"
-#include "door/bbs/line_primitives.h"
+#include "door/bbs/open_line.h"
+#include "door/core/line_primitives.h"
 #include "door/datebook/datebook.h"
 #include "door/datebook/maintenance.h"
 #include "door/guards/exits.h"

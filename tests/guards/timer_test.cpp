@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "door/bbs/line_drivers.h"
-#include "door/bbs/line_primitives.h"
+#include "door/core/line_primitives.h"
 #include "door/core/terminal.h"
 #include "platform/fossil.h"
 #include "platform/uart.h"

@@ -11,10 +11,6 @@
 #
 # setup/ and tools/ include nothing of door/; demo/ (qpdemo stores members
 # the way the door does) may include door/core/ and door/datebook/.
-#
-# Known upward includes, each to be removed rather than added to:
-#   door/core/terminal.cpp -> door/bbs/line_primitives.h, door/guards/exits.h
-#   door/core/events.cpp   -> door/bbs/line_primitives.h
 set -u
 root=${1:-$(dirname "$0")/../..}
 cd "$root" || exit 2
@@ -30,15 +26,6 @@ layer() {
     door/*) echo unplaced ;;
     *) echo 0 ;;
   esac
-}
-
-allowed() {
-  case "$1 $2" in
-    "door/core/terminal.cpp door/bbs/line_primitives.h" | \
-    "door/core/terminal.cpp door/guards/exits.h" | \
-    "door/core/events.cpp door/bbs/line_primitives.h") return 0 ;;
-  esac
-  return 1
 }
 
 bad=0
@@ -64,7 +51,7 @@ for f in $(find platform shared door setup tools demo -name '*.h' -o -name '*.cp
         continue ;;
     esac
     [ "$to" = unplaced ] && continue
-    if [ "$to" -gt "$from" ] && ! allowed "$f" "$inc"; then
+    if [ "$to" -gt "$from" ]; then
       echo "$f (layer $from) includes $inc (layer $to)" >&2
       bad=1
     fi

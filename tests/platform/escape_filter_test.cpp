@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/bbs/line_primitives.h"
+#include "door/core/line_primitives.h"
 #include "tests/support/harness.h"
 
 namespace {
