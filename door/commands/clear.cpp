@@ -2,7 +2,7 @@
 #include <string>
 
 #include "door/commands/commands.h"
-#include "door/commands/profile_editor.h"
+#include "door/editor/profile_editor.h"
 #include "door/commands/title.h"
 #include "door/datebook/datebook.h"
 #include "door/core/log.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/commands/profile_editor.h"
+#include "door/editor/profile_editor.h"
 #include "door/datebook/datebook.h"
 #include "door/editor/answer_entry.h"
 #include "door/editor/editor_steps.h"

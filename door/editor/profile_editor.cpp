@@ -1,4 +1,4 @@
-#include "door/commands/profile_editor.h"
+#include "door/editor/profile_editor.h"
 
 #include <algorithm>
 #include <optional>
