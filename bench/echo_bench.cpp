@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "platform/line.h"
 #include "tests/support/harness.h"
 

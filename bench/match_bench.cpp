@@ -23,7 +23,7 @@
 #include "door/datebook/datebook.h"
 #include "door/matching/matching.h"
 #include "door/matching/sorting.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "platform/line.h"
 #include "shared/records.h"
 #include "tests/support/harness.h"

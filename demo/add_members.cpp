@@ -15,7 +15,7 @@
 #include "door/datebook/profile_book.h"
 #include "shared/profile_file.h"
 #include "shared/records.h"
-#include "door/session/session.h"
+#include "door/core/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/error.h"

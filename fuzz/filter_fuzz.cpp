@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/session/session.h"
-#include "door/session/terminal.h"
+#include "door/core/session.h"
+#include "door/core/terminal.h"
 #include "fuzz/support/mem_files.h"
 #include "platform/clock.h"
 #include "platform/console.h"

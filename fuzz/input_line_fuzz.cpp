@@ -9,10 +9,10 @@
 #include <string>
 
 #include "door/guards/exits.h"
-#include "door/session/events.h"
-#include "door/session/session.h"
-#include "door/session/startup.h"
-#include "door/session/terminal.h"
+#include "door/core/events.h"
+#include "door/core/session.h"
+#include "door/program/startup.h"
+#include "door/core/terminal.h"
 #include "fuzz/support/byte_line.h"
 #include "fuzz/support/mem_files.h"
 #include "platform/clock.h"

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "door/session/run.h"
-#include "door/session/session.h"
+#include "door/program/run.h"
+#include "door/core/session.h"
 #include "fuzz/support/byte_line.h"
 #include "fuzz/support/mem_files.h"
 #include "platform/clock.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 #include "platform/line.h"
 
 struct ComDevice {

@@ -1,7 +1,7 @@
 #include "door/bbs/dropfile.h"
 
 #include "door/bbs/dropfile_parse.h"
-#include "door/guards/exits.h"
+#include "door/core/session_end.h"
 #include "shared/config.h"
 
 namespace {

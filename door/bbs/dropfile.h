@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 // Reads the drop file of the configured bbs_type into the session. Ends the
 // door at once on an invalid CALLINFO.BBS baud-rate code; a missing or

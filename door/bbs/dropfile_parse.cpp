@@ -5,7 +5,7 @@
 
 #include "door/bbs/basic_val.h"
 #include "door/bbs/drop_lines.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "shared/text_file.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/bbs/caller_info.h"
+#include "door/core/caller_info.h"
 #include "platform/files.h"
 
 // Lines of a text drop file: CR LF, LF or CR end a line, ^Z ends the file.

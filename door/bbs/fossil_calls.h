@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 #include "platform/fossil.h"
 
 // Function 00h's parameter byte: rate code in bits 7-5, parity code in

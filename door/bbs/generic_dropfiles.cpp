@@ -3,7 +3,7 @@
 
 #include "door/bbs/drop_lines.h"
 #include "door/bbs/dropfile_parse.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 
 namespace {
 

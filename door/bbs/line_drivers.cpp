@@ -4,7 +4,6 @@
 #include <array>
 
 #include "door/bbs/fossil_calls.h"
-#include "platform/escape_filter.h"
 
 namespace {
 
@@ -63,66 +62,7 @@ class UartLine final : public LineDriver {
   const uint16_t base_;
 };
 
-class DescriptorLine final : public LineDriver {
- public:
-  explicit DescriptorLine(LineState& line) : device_(line.device) {}
-
-  bool Carrier() override { return device_ && device_->Carrier(); }
-  void LowerDtr() override {
-    if (device_) device_->SetDtr(false);
-  }
-  size_t Write(std::string_view data) override { return device_ ? device_->Write(data) : 0; }
-  std::string Read(size_t max) override { return device_ ? device_->Read(max) : ""; }
-  void Close() override {}
-
- private:
-  std::unique_ptr<platform::Line>& device_;
-};
-
-// Reads that held only escape sequences yield nothing; this many are tried
-// before Read reports that nothing is waiting.
-constexpr int kReadTries = 16;
-
-class EscapeFiltered final : public LineDriver {
- public:
-  EscapeFiltered(std::unique_ptr<LineDriver> inner, platform::Clock& clock)
-      : inner_(std::move(inner)), clock_(clock) {}
-
-  bool Carrier() override { return inner_->Carrier(); }
-  void LowerDtr() override { inner_->LowerDtr(); }
-  void PurgeInput() override { inner_->PurgeInput(); }
-  void PurgeOutput() override { inner_->PurgeOutput(); }
-  size_t Write(std::string_view data) override { return inner_->Write(data); }
-  std::string Read(size_t max) override {
-    const double now = clock_.SecondsSinceMidnight();
-    std::string data;
-    for (int i = 0; i < kReadTries && data.empty(); ++i) {
-      const std::string raw = inner_->Read(max);
-      if (raw.empty()) {
-        escapes_.Flush(now, data);
-        break;
-      }
-      escapes_.Feed(raw, now, data);
-    }
-    return data;
-  }
-  void Close() override { inner_->Close(); }
-  bool PolledByTimer() const override { return inner_->PolledByTimer(); }
-
- private:
-  std::unique_ptr<LineDriver> inner_;
-  platform::Clock& clock_;
-  platform::EscapeFilter escapes_;
-};
-
 }  // namespace
 
 std::unique_ptr<LineDriver> FossilLineDriver(Session& s) { return std::make_unique<FossilLine>(s); }
 std::unique_ptr<LineDriver> UartLineDriver(Session& s) { return std::make_unique<UartLine>(s); }
-std::unique_ptr<LineDriver> DescriptorLineDriver(LineState& line) {
-  return std::make_unique<DescriptorLine>(line);
-}
-std::unique_ptr<LineDriver> WithoutCallerEscapes(std::unique_ptr<LineDriver> inner,
-                                                 platform::Clock& clock) {
-  return std::make_unique<EscapeFiltered>(std::move(inner), clock);
-}

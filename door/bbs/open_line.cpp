@@ -1,5 +1,7 @@
 // OpenLine: decides whether the session is local after all and opens the
 // caller's line through the FOSSIL driver or the built-in routines.
+#include "door/bbs/open_line.h"
+
 #include <optional>
 #include <string>
 
@@ -8,10 +10,9 @@
 #include "door/bbs/dropfile.h"
 #include "door/bbs/fossil_calls.h"
 #include "door/bbs/line_drivers.h"
-#include "door/bbs/line_primitives.h"
-#include "door/bbs/stdio_probe.h"
-#include "door/session/charset.h"
-#include "door/session/terminal.h"
+#include "door/core/line_primitives.h"
+#include "door/core/charset.h"
+#include "door/core/terminal.h"
 #include "platform/serial.h"
 #include "shared/config.h"
 

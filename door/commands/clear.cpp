@@ -2,11 +2,11 @@
 #include <string>
 
 #include "door/commands/commands.h"
-#include "door/commands/profile_editor.h"
+#include "door/editor/profile_editor.h"
 #include "door/commands/title.h"
 #include "door/datebook/datebook.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 
 namespace {
 

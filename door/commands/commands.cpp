@@ -4,8 +4,8 @@
 
 #include "door/commands/title.h"
 #include "door/guards/exits.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 
 void ShowCommandTitle(Session& s, std::string_view title) {

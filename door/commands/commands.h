@@ -1,7 +1,7 @@
 // The member commands C, H, Q and I.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 void ClearCommand(Session& s);
 void HideCommand(Session& s);

@@ -5,7 +5,7 @@
 #include "door/commands/title.h"
 #include "door/datebook/datebook.h"
 #include "door/editor/editor.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 
 void HideCommand(Session& s) {
   ShowCommandTitle(s, "<Hide your File>");

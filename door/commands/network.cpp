@@ -9,8 +9,8 @@
 #include "door/datebook/datebook.h"
 #include "door/datebook/record_file.h"
 #include "door/net/remote_members.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "shared/net/listed.h"
 #include "shared/net/net_config.h"
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 // An empty line and the title in blue, then cyan for the rest.
 void ShowCommandTitle(Session& s, std::string_view title);

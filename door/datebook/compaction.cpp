@@ -7,8 +7,8 @@
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/record_file.h"
-#include "door/session/progress_dots.h"
-#include "door/session/terminal.h"
+#include "door/core/progress_dots.h"
+#include "door/core/terminal.h"
 #include "shared/int16.h"
 #include "shared/profile_file.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 
 struct StartChange {

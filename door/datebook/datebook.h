@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shared/records.h"
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 void NormaliseName(std::string& name);
 void OpenDateBook(Session& s);

@@ -9,10 +9,10 @@
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/maintenance_progress.h"
 #include "door/datebook/record_file.h"
-#include "door/guards/exits.h"
-#include "door/session/log.h"
-#include "door/session/progress_dots.h"
-#include "door/session/terminal.h"
+#include "door/core/session_end.h"
+#include "door/core/log.h"
+#include "door/core/progress_dots.h"
+#include "door/core/terminal.h"
 #include "shared/text_items.h"
 
 namespace {

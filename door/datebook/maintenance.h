@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 inline constexpr const char* kDayStampName = "day.qp";
 

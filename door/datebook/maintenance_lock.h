@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 #include "platform/files.h"
 
 class MaintenanceLock {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 
 struct MaintenanceProgress {

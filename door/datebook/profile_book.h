@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "door/datebook/record_file.h"
-#include "door/session/session.h"
+#include "door/core/session.h"
 #include "shared/profile_file.h"
 
 class SessionProfileBook : public ProfileBook {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "door/datebook/datebook.h"
-#include "door/guards/exits.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/session_end.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 #include "shared/password.h"
 

@@ -1,7 +1,7 @@
 // The sysop user editor and the caller-log listing.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 // Ends in a restart of the door (RestartDoor) unless the password was wrong.
 void SysopEditor(Session& s);

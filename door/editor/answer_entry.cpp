@@ -7,7 +7,7 @@
 #include "shared/records.h"
 #include "door/editor/question_display.h"
 #include "door/editor/slots.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 
 namespace {
 

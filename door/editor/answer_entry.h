@@ -2,7 +2,7 @@
 // question's slot one word at a time.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 // Takes input_words from first_word (1-based) as answer letters for the
 // current question; the record is read before and written after every

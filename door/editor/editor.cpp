@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "door/commands/profile_editor.h"
+#include "door/editor/profile_editor.h"
 #include "door/datebook/datebook.h"
 #include "door/editor/answer_entry.h"
 #include "door/editor/editor_steps.h"
 #include "door/editor/question_display.h"
 #include "door/editor/slots.h"
 #include "door/guards/timer.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 
 namespace {

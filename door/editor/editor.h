@@ -1,7 +1,7 @@
 // The questionnaire and preference editor.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 void EditQuestionnaire(Session& s);
 void EditPreferences(Session& s);

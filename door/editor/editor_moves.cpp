@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "door/editor/slots.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // screen.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 enum class MoveResult {
   kMoved,    // the current question changed: show it

@@ -4,8 +4,8 @@
 
 #include "door/datebook/datebook.h"
 #include "door/editor/slots.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Showing questions and a member's answers.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 void ShowQuestionBrief(Session& s, int question_record, int question_number);
 void ShowQuestionFull(Session& s, int question_record, int question_number);

@@ -4,7 +4,7 @@
 
 #include "door/datebook/datebook.h"
 #include "shared/records.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 
 int QuestionFileRecords(Session& s) {
   return s.book.quest ? QuestionRecordCount(*s.book.quest) : 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 #include "shared/questionnaire.h"
 
 // Whole 64-byte records in qpquest.qp (0 when it is not open).

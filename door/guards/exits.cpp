@@ -1,9 +1,8 @@
 #include "door/guards/exits.h"
 
-#include "door/bbs/line_primitives.h"
-#include "door/datebook/datebook.h"
-#include "door/session/events.h"
-#include "door/session/terminal.h"
+#include "door/core/line_primitives.h"
+#include "door/core/events.h"
+#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 
 void LeaveDoor(Session& s) {
@@ -15,32 +14,6 @@ void LeaveDoor(Session& s) {
              SendMode::kLine);
   }
   LeaveDoorAtOnce(s);
-}
-
-void CloseAll(Session& s) {
-  s.line.port_open = false;
-  CloseDateBook(s);
-  CloseLine(s);
-}
-
-void LeaveDoorAtOnce(Session& s) {
-  // Every step is tried even when one fails: the door must always end.
-  try {
-    SetColour(s, pc::kLightGrey, pc::kBlack);
-  } catch (const platform::DoorError&) {
-  }
-  try {
-    CloseAll(s);
-  } catch (const platform::DoorError&) {
-  }
-  StopTimer(s);
-  // Again, for when a file failed to close before the line was.
-  try {
-    CloseLine(s);
-  } catch (const platform::DoorError&) {
-  }
-  s.console.Flush();
-  throw SessionEnd{};
 }
 
 void FatalError(Session& s, int code, int location) {

@@ -3,19 +3,11 @@
 
 #include <source_location>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
+#include "door/core/session_end.h"
 #include "platform/error.h"
 
-// Thrown once the exit steps have run; main ends the program with code 0.
-struct SessionEnd {};
-// Thrown after the sysop editor; main runs start-up again with a fresh
-// session and the same command line.
-struct RestartDoor {};
-
 [[noreturn]] void LeaveDoor(Session& s);
-[[noreturn]] void LeaveDoorAtOnce(Session& s);
-// Closes every file and the line (the exit steps without ending).
-void CloseAll(Session& s);
 
 inline constexpr const char* kErrorLogName = "errors.qp";
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "door/bbs/line_primitives.h"
+#include "door/core/line_primitives.h"
 #include "door/datebook/sysop_editor.h"
 #include "door/guards/exits.h"
 #include "door/guards/timer.h"
-#include "door/session/events.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/events.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 
 namespace {

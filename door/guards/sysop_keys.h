@@ -1,7 +1,7 @@
 // The sysop's function keys, chat and shell, and the locked-out sysop menu.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 [[noreturn]] void OnF1(Session& s);
 void OnF2(Session& s);

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "door/bbs/line_primitives.h"
+#include "door/core/line_primitives.h"
 #include "door/guards/exits.h"
-#include "door/session/events.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/events.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 #include "shared/config.h"
 

@@ -1,7 +1,7 @@
 // The once-a-second timer: session clock, idle countdown and carrier watch.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 void OnTimerTick(Session& s);
 void ShowPendingWarning(Session& s);

@@ -13,7 +13,7 @@
 #include "door/matching/matching.h"
 #include "door/matching/reply_numbers.h"
 #include "door/net/remote_members.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "shared/questionnaire.h"
 
 namespace {

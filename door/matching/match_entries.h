@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-#include "door/matching/match_state.h"
+#include "door/core/match_state.h"
 #include "door/matching/scoring.h"
-#include "door/session/progress_dots.h"
+#include "door/core/progress_dots.h"
 #include "platform/files.h"
 
 struct DateBookFiles {

@@ -13,9 +13,9 @@
 #include "door/matching/scoring.h"
 #include "door/matching/sorting.h"
 #include "door/net/remote_members.h"
-#include "door/session/log.h"
-#include "door/session/progress_dots.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/progress_dots.h"
+#include "door/core/terminal.h"
 #include "platform/error.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "platform/pc_colours.h"
 #include "shared/records.h"
 #include "door/editor/editor.h"
-#include "door/session/log.h"
-#include "door/session/terminal.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 
 namespace {
 

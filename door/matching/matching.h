@@ -1,7 +1,7 @@
 // Matchmaking: the M and S commands, the match run and the browser.
 #pragma once
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 // Main commands M (detailed browsing) and S (names only).
 void StartMatches(Session& s);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 #include "shared/net/net_config.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/session.h"
+#include "door/core/session.h"
 
 // qpnet.cfg is present: the network commands and members are on.
 bool NetworkConfigured(Session& s);

@@ -5,7 +5,8 @@
 
 #include <functional>
 
-#include "door/bbs/line_primitives.h"
+#include "door/bbs/open_line.h"
+#include "door/core/line_primitives.h"
 #include "door/guards/exits.h"
 #include "tests/support/harness.h"
 

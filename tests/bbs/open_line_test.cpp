@@ -2,7 +2,8 @@
 // through the FOSSIL driver or the built-in routines on a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "door/bbs/line_primitives.h"
+#include "door/bbs/open_line.h"
+#include "door/core/line_primitives.h"
 #include "platform/serial.h"
 #include "tests/bbs/pty_pair.h"
 #include "tests/support/harness.h"

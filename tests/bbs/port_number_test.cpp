@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "door/bbs/dropfile_parse.h"
-#include "door/bbs/line_primitives.h"
+#include "door/bbs/open_line.h"
+#include "door/core/line_primitives.h"
 #include "tests/bbs/pty_pair.h"
 #include "tests/support/harness.h"
 

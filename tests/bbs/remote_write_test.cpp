@@ -5,7 +5,8 @@
 
 #include <thread>
 
-#include "door/bbs/line_primitives.h"
+#include "door/bbs/open_line.h"
+#include "door/core/line_primitives.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/logon/member_fixture.h"
+#include "tests/program/member_fixture.h"
 
 namespace qptest {
 namespace {

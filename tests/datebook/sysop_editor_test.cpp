@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/datebook/sysop_editor.h"
-#include "door/session/log.h"
+#include "door/core/log.h"
 #include "tests/datebook/fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "door/editor/answer_entry.h"
 #include "door/editor/question_display.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {

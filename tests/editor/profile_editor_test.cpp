@@ -2,7 +2,7 @@
 // writes into qpprof.qp.
 #include <gtest/gtest.h>
 
-#include "door/commands/profile_editor.h"
+#include "door/editor/profile_editor.h"
 #include "shared/records.h"
 #include "tests/editor/editor_fixture.h"
 

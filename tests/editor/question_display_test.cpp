@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/editor/question_display.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <chrono>
 
 #include "door/guards/exits.h"
-#include "door/session/events.h"
-#include "door/session/startup.h"
-#include "door/session/terminal.h"
+#include "door/core/events.h"
+#include "door/program/startup.h"
+#include "door/core/terminal.h"
 #include "platform/line.h"
 #include "tests/bbs/pty_pair.h"
 #include "tests/platform/stall_rescue.h"

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "door/bbs/line_drivers.h"
-#include "door/bbs/line_primitives.h"
-#include "door/session/terminal.h"
+#include "door/core/line_primitives.h"
+#include "door/core/terminal.h"
 #include "platform/fossil.h"
 #include "platform/uart.h"
 #include "tests/support/harness.h"

@@ -15,7 +15,7 @@ root=${1:?usage: check.sh <source root>}
 # folder may include its own headers and those of the levels below it, not
 # those of a peer on its level or above. Files directly in door/ (main.cpp)
 # are above every level. Empty: the order inside door/ is not checked.
-DOOR_ORDER=""
+DOOR_ORDER="core < bbs datebook net < guards < editor < commands matching < program"
 
 # What each top folder may include by quoted path.
 ALLOWED="platform:platform

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/session/log.h"
+#include "door/core/log.h"
 #include "tests/matching/match_fixture.h"
 
 namespace qptest {

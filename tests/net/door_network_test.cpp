@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "door/commands/commands.h"
-#include "door/session/logon.h"
+#include "door/program/logon.h"
 #include "shared/net/listed.h"
-#include "tests/logon/member_fixture.h"
+#include "tests/program/member_fixture.h"
 #include "tests/matching/match_fixture.h"
 #include "tests/net/board_fixture.h"
 

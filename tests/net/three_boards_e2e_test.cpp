@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "door/datebook/maintenance.h"
-#include "door/session/logon.h"
+#include "door/program/logon.h"
 #include "shared/net/store.h"
-#include "tests/logon/member_fixture.h"
+#include "tests/program/member_fixture.h"
 #include "tests/matching/match_fixture.h"
 
 namespace qptest {

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "door/session/run.h"
+#include "door/program/run.h"
 #include "platform/error.h"
 #include "tests/programs/run_program.h"
 #include "tests/support/harness.h"

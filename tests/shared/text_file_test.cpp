@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/bbs/dropfile_parse.h"
-#include "door/session/terminal.h"
+#include "door/core/terminal.h"
 #include "platform/files.h"
 #include "shared/questionnaire.h"
 #include "tests/shared/temp_dir.h"

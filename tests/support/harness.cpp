@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "door/guards/exits.h"
-#include "door/session/run.h"
+#include "door/program/run.h"
 #include "platform/line.h"
 #include "setup/create_files.h"
 #include "shared/questionnaire.h"

@@ -1,0 +1,33 @@
+#include "door/core/session_end.h"
+
+#include "door/core/events.h"
+#include "door/core/line_primitives.h"
+#include "door/core/terminal.h"
+#include "platform/error.h"
+#include "platform/pc_colours.h"
+
+void CloseAll(Session& s) {
+  s.line.port_open = false;
+  s.book.Close();
+  CloseLine(s);
+}
+
+void LeaveDoorAtOnce(Session& s) {
+  // Every step is tried even when one fails: the door must always end.
+  try {
+    SetColour(s, pc::kLightGrey, pc::kBlack);
+  } catch (const platform::DoorError&) {
+  }
+  try {
+    CloseAll(s);
+  } catch (const platform::DoorError&) {
+  }
+  StopTimer(s);
+  // Again, for when a file failed to close before the line was.
+  try {
+    CloseLine(s);
+  } catch (const platform::DoorError&) {
+  }
+  s.console.Flush();
+  throw SessionEnd{};
+}

@@ -1,0 +1,17 @@
+// The end of a session as the core knows it: what unwinds to main, and
+// the closing that every way out runs (the exits are door/guards/exits.h).
+#pragma once
+
+#include "door/core/session.h"
+
+// Thrown once the exit steps have run; main ends the program with code 0.
+struct SessionEnd {};
+// Thrown after the sysop editor; main runs start-up again with a fresh
+// session and the same command line.
+struct RestartDoor {};
+
+// Closes every file and the line (the exit steps without ending).
+void CloseAll(Session& s);
+// The exit steps, then SessionEnd: every step is tried, so that the door
+// always ends.
+[[noreturn]] void LeaveDoorAtOnce(Session& s);
