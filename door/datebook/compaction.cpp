@@ -205,6 +205,16 @@ void CompactProfiles(Session& s) {
   dots.Finish();
   out.Finish();
 
+  // With no member's start to change the rename alone is the step: no
+  // users record needs the journal, and a start that finds qpprof.new
+  // without one removes it, so the old file stays. That saves the
+  // journal's write, its fdatasync and the users file's.
+  if (changes.empty()) {
+    s.files.Rename(kNewProfileName, kProfileFileName);
+    ReopenProfiles(s);
+    SendText(s, "", SendMode::kLine);
+    return;
+  }
   {
     auto journal = s.files.Open(kCompactionJournalName, platform::OpenMode::kCreate);
     journal->WriteAt(0, EncodeJournal(changes));

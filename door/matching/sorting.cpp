@@ -64,6 +64,13 @@ __attribute__((always_inline)) inline bool PassOf(int32_t* key, int32_t* at, int
       std::memcpy(&ia, at + k, sizeof ia);
       std::memcpy(&ib, at + k + gap, sizeof ib);
       const Keys lower = ka < kb;
+      // Most comparisons find the pair in order once the list is nearly
+      // sorted: nothing to store then.
+      uint64_t lanes[sizeof(Keys) / sizeof(uint64_t)];
+      std::memcpy(lanes, &lower, sizeof lanes);
+      uint64_t set = 0;
+      for (uint64_t v : lanes) set |= v;
+      if (set == 0) continue;
       const Keys ka2 = lower ? kb : ka, kb2 = lower ? ka : kb;
       const Keys ia2 = lower ? ib : ia, ib2 = lower ? ia : ib;
       std::memcpy(key + k, &ka2, sizeof ka2);

@@ -4,6 +4,7 @@
 
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_progress.h"
+#include "door/guards/exits.h"
 #include "tests/datebook/fixture.h"
 #include "tests/support/faults.h"
 
@@ -206,6 +207,49 @@ TEST(Kill, ASlotGivenToANewMemberBeforeTheRestartIsLeftAlone) {
     return;
   }
   FAIL() << "no kill point after Bob's slot was freed";
+}
+
+}  // namespace
+
+namespace {
+
+// A compaction that moves nobody's profile (already packed, a freed run at
+// the end) commits by the rename alone: killed at any write, the next
+// start leaves the same files as a run that got through.
+TEST(Kill, EveryWriteOfACompactionThatMovesNoProfile) {
+  Book b(dbtest::Config(10, 3));
+  b.SetUsers({Member("Ann Lee", kNewMemberStatus + 1, 1), Member("Bob Ray", kNewMemberStatus + 2, 3)});
+  b.SetProfiles({Line('B', 2, "ann1"), Line('L', 1, "ann2"), Line('B', 1, "bob1"), Line('D', 2), Line('D', 1)});
+  b.h.WriteFile(kDayStampName, "01-31-1992\r\n");  // today: compaction only
+  const auto before = b.Snapshot(kFiles);
+  b.h.clock().SetDate(1, 31, 1992);
+  auto run = [&](platform::Files* files) {
+    Session& s = b.Open(files);
+    s.options.maintenance_option = 1;
+    try {
+      CheckDay(s);
+    } catch (const SessionEnd&) {
+    }
+    CloseDateBook(s);
+  };
+  run(nullptr);
+  const auto expected = b.Snapshot(kFiles);
+  ASSERT_NE(expected, before);
+  ASSERT_FALSE(b.h.FileExists("qpprof.jnl"));
+  long n = 1;
+  for (;; ++n) {
+    b.Restore(before, kFiles);
+    qptest::FaultFiles faulty(b.h.files());
+    faulty.KillAtChange(n);
+    try {
+      run(&faulty);
+    } catch (const platform::DoorError&) {
+    }
+    if (!faulty.killed()) break;
+    run(nullptr);
+    ASSERT_EQ(b.Snapshot(kFiles), expected) << "killed at change " << n;
+  }
+  EXPECT_GT(n, 2);
 }
 
 }  // namespace
