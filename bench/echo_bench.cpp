@@ -38,7 +38,8 @@ int main() {
         if (n <= 0) return;
         if (std::find(buf, buf + n, key) != buf + n) break;
       }
-      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+      micros.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     send(sv[0], "\r", 1, 0);
   });
@@ -46,7 +47,9 @@ int main() {
   InputLine(s, line);
   caller.join();
   std::sort(micros.begin(), micros.end());
-  std::printf("key echo over a socket pair, %zu keys: median %.1f us, 99th percentile %.1f us (goal: median under 1000 us)\n",
-              micros.size(), micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
+  std::printf(
+      "key echo over a socket pair, %zu keys: median %.1f us, 99th percentile %.1f us (goal: "
+      "median under 1000 us)\n",
+      micros.size(), micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
   return 0;
 }

@@ -33,15 +33,19 @@ int main() {
       if (n > 0) seen.append(buf, static_cast<size_t>(n));
     }
   };
-  while (seen.find("First Name") == std::string::npos && std::chrono::steady_clock::now() < deadline) read_some(100);
+  while (seen.find("First Name") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    read_some(100);
   auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) read_some(200);
   if (write(master, "\x1bOP", 3) != 3) std::perror("write");  // F1
   int status = 0;
   rusage ru{};
   wait4(pid, &status, 0, &ru);
-  double cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
-  std::printf("idle at a prompt for 10 s: %.4f s of CPU in all (goal: under 0.02 s), exit status %d\n", cpu,
-              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  double cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
+               ru.ru_stime.tv_usec / 1e6;
+  std::printf(
+      "idle at a prompt for 10 s: %.4f s of CPU in all (goal: under 0.02 s), exit status %d\n", cpu,
+      WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return 0;
 }

@@ -25,7 +25,9 @@
 namespace limits {
 
 inline double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 inline double Median(std::vector<double> v) {
@@ -54,10 +56,11 @@ std::vector<double> SideBySide(int rounds, Tasks&&... tasks) {
   return medians;
 }
 
-inline void Ratio(const char* what, double door, const char* limit_name, double limit, double goal) {
+inline void Ratio(const char* what, double door, const char* limit_name, double limit,
+                  double goal) {
   const double ratio = door / limit;
-  std::printf("%-44s %8.2f ms  %-34s %8.2f ms  ratio %5.2f  (goal %.1f: %s)\n", what, door, limit_name, limit,
-              ratio, goal, ratio <= goal ? "met" : "MISSED");
+  std::printf("%-44s %8.2f ms  %-34s %8.2f ms  ratio %5.2f  (goal %.1f: %s)\n", what, door,
+              limit_name, limit, ratio, goal, ratio <= goal ? "met" : "MISSED");
 }
 
 struct Mapped {
@@ -138,7 +141,8 @@ inline std::vector<Entry> PlainMatchList(const std::string& dir, int questions, 
       const unsigned char a = caller[q * aw + i];
       if (a != ' ') has[q][a] = answered[q] = 1;
     }
-    for (int b = 0; b < 256; ++b) has_first[q][b] = b > 'Z' ? (b >= 128 && has[q][b - 128]) : has[q][b];
+    for (int b = 0; b < 256; ++b)
+      has_first[q][b] = b > 'Z' ? (b >= 128 && has[q][b - 128]) : has[q][b];
   }
   const int counted_to_you = static_cast<int>(cared.size());
   std::vector<uint64_t> list;
@@ -152,7 +156,9 @@ inline std::vector<Entry> PlainMatchList(const std::string& dir, int questions, 
     if (first == std::string_view::npos) break;
     name = name.substr(first, name.find_last_not_of(' ') - first + 1);
     const int status = static_cast<int16_t>(u[30] | u[31] << 8);
-    if (name == std::string_view("\0", 1) || name == own_name || !(status & 512) || !(status & 1024)) continue;
+    if (name == std::string_view("\0", 1) || name == own_name || !(status & 512) ||
+        !(status & 1024))
+      continue;
     const unsigned char* a = answers.data + static_cast<size_t>(r - 1) * length;
     int hits = 0;
     bool out = false;
@@ -182,7 +188,8 @@ inline std::vector<Entry> PlainMatchList(const std::string& dir, int questions, 
       out |= (p[0] > 'Z') & answered[q] & !hit;
     }
     // -1 (excluded) below every percentage.
-    const int to_them = out || counted == 0 || them_hits == 0 ? 0 : 1 + Hundredths(them_hits, counted);
+    const int to_them =
+        out || counted == 0 || them_hits == 0 ? 0 : 1 + Hundredths(them_hits, counted);
     list.push_back(uint64_t(to_you) << 48 | uint64_t(to_them) << 32 | uint64_t(r));
   }
   const size_t n = list.size();

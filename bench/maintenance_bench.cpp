@@ -35,7 +35,8 @@ DateBook MakeDateBook(int answer_length) {
     UserRecord u = UserRecord::Make("Member " + std::to_string(r), kNewMemberStatus + r % 30);
     if (r <= kWithProfile) {
       if (r <= kFreedRuns) {
-        for (int k = 3; k >= 1; --k) b.profiles += ProfileRecord{'D', static_cast<uint8_t>(k), ""}.Encode();
+        for (int k = 3; k >= 1; --k)
+          b.profiles += ProfileRecord{'D', static_cast<uint8_t>(k), ""}.Encode();
         next += 3;
       }
       u.profile_start = static_cast<int16_t>(next);
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
   };
   auto rewrite_all = [&] {
     const double t0 = limits::NowMs();
-    limits::BlockRewrite({dir + "/" + kUsersFileName, dir + "/" + kAnswersFileName, dir + "/" + kProfileFileName});
+    limits::BlockRewrite(
+        {dir + "/" + kUsersFileName, dir + "/" + kAnswersFileName, dir + "/" + kProfileFileName});
     return limits::NowMs() - t0;
   };
   auto rewrite_profiles = [&] {
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
     limits::BlockRewrite({dir + "/" + kProfileFileName});
     return limits::NowMs() - t0;
   };
-  const std::vector<double> t = limits::SideBySide(kRounds, maintenance, rewrite_all, compaction, rewrite_profiles);
+  const std::vector<double> t =
+      limits::SideBySide(kRounds, maintenance, rewrite_all, compaction, rewrite_profiles);
 
   // What the last run (compaction alone) and a maintenance run leave.
   reset(stamp);
@@ -120,10 +123,13 @@ int main(int argc, char** argv) {
   for (size_t at = 0; at + kUserRecordLength <= users.size(); at += kUserRecordLength) {
     deleted += users[at] == '\0' ? 1 : 0;
   }
-  std::printf("date book: %d members, %d deleted by the run, %zu profile records before, %zu after\n", kMembers,
-              deleted, book.profiles.size() / kProfileRecordLength,
-              h.ReadFile(kProfileFileName).size() / kProfileRecordLength);
-  limits::Ratio("qpdoor /M, maintenance and compaction", t[0], "block read+rewrite, fsync, 3 files", t[1], 3.0);
-  limits::Ratio("qpdoor /M, compaction alone", t[2], "block read+rewrite, fsync, qpprof.qp", t[3], 3.0);
+  std::printf(
+      "date book: %d members, %d deleted by the run, %zu profile records before, %zu after\n",
+      kMembers, deleted, book.profiles.size() / kProfileRecordLength,
+      h.ReadFile(kProfileFileName).size() / kProfileRecordLength);
+  limits::Ratio("qpdoor /M, maintenance and compaction", t[0], "block read+rewrite, fsync, 3 files",
+                t[1], 3.0);
+  limits::Ratio("qpdoor /M, compaction alone", t[2], "block read+rewrite, fsync, qpprof.qp", t[3],
+                3.0);
   return 0;
 }

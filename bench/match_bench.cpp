@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "bench/limits.h"
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "door/matching/matching.h"
 #include "door/matching/sorting.h"
-#include "door/core/terminal.h"
 #include "platform/line.h"
 #include "shared/records.h"
 #include "tests/support/harness.h"
@@ -167,7 +167,8 @@ int main() {
   size_t plain_count = 0;
   auto plain = [&] {
     const double t0 = limits::NowMs();
-    plain_count = limits::PlainMatchList(h.dir(), kQuestions, kAnswers, kPreferences, own, kMembers).size();
+    plain_count =
+        limits::PlainMatchList(h.dir(), kQuestions, kAnswers, kPreferences, own, kMembers).size();
     return limits::NowMs() - t0;
   };
   auto read_once = [&] {
@@ -181,7 +182,8 @@ int main() {
   caller.join();
 
   // The door's list must be the plain loop's, entry for entry.
-  const auto expected = limits::PlainMatchList(h.dir(), kQuestions, kAnswers, kPreferences, own, kMembers);
+  const auto expected =
+      limits::PlainMatchList(h.dir(), kQuestions, kAnswers, kPreferences, own, kMembers);
   bool same = static_cast<int>(expected.size()) == s.matches.match_count;
   for (size_t i = 0; same && i < expected.size(); ++i) {
     same = expected[i].record == s.matches.match_record[i + 1] &&
@@ -214,15 +216,20 @@ int main() {
     sort = limits::Median(so);
   }
 
-  std::printf("date book: %d members, %d questions, answers file %.1f MB; %d listed (plain loop %zu), same list: %s\n",
-              s.book.slot_count, kQuestions, answers.size() / 1e6, s.matches.match_count, plain_count,
-              same ? "yes" : "NO");
-  std::printf("RunMatches itself: %.2f ms of wall time, %.2f ms of processor time\n", limits::Median(door_wall),
-              limits::Median(door_cpu));
-  std::printf("BuildMatchList alone %.2f ms, of which the sort of a shuffled list about %.2f ms\n", build, sort);
-  limits::Ratio("match run, Enter to first listed match", t[0], "plain loop over mapped files", t[1], 1.3);
-  limits::Ratio("match run, Enter to first listed match", t[0], "one read of qpanswer.qp", t[2], 4.0);
-  std::printf("memory added by the first match run: %ld KiB (files read: %zu KiB; goal: no more)\n", extra_kib,
-              (users.size() + answers.size()) / 1024);
+  std::printf(
+      "date book: %d members, %d questions, answers file %.1f MB; %d listed (plain loop %zu), same "
+      "list: %s\n",
+      s.book.slot_count, kQuestions, answers.size() / 1e6, s.matches.match_count, plain_count,
+      same ? "yes" : "NO");
+  std::printf("RunMatches itself: %.2f ms of wall time, %.2f ms of processor time\n",
+              limits::Median(door_wall), limits::Median(door_cpu));
+  std::printf("BuildMatchList alone %.2f ms, of which the sort of a shuffled list about %.2f ms\n",
+              build, sort);
+  limits::Ratio("match run, Enter to first listed match", t[0], "plain loop over mapped files",
+                t[1], 1.3);
+  limits::Ratio("match run, Enter to first listed match", t[0], "one read of qpanswer.qp", t[2],
+                4.0);
+  std::printf("memory added by the first match run: %ld KiB (files read: %zu KiB; goal: no more)\n",
+              extra_kib, (users.size() + answers.size()) / 1024);
   return same ? 0 : 1;
 }

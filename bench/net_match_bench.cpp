@@ -63,7 +63,9 @@ double Millis(const std::function<void()>& f) {
   for (int i = 0; i < kRounds; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    best = std::min(
+        best,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   return best;
 }
@@ -144,17 +146,21 @@ int main() {
   const auto t0 = std::chrono::steady_clock::now();
   s.matches.Invalidate();
   BuildMatchList(s);
-  const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const double first =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   const double network = Millis([&] {
     s.matches.Invalidate();
     BuildMatchList(s);
   });
   const int listed = s.matches.match_count;
 
-  std::printf("local date book: %d members, %d questions; %d remote members on %d boards\n", kMembers, kQuestions,
-              kRemote, kBoards);
-  std::printf("BuildMatchList, no network:            %8.2f ms  (%d listed)\n", local, local_listed);
-  std::printf("BuildMatchList, with the remote stores: %8.2f ms  (%d listed; goal: under 300 ms), first run %.2f ms\n",
-              network, listed, first);
+  std::printf("local date book: %d members, %d questions; %d remote members on %d boards\n",
+              kMembers, kQuestions, kRemote, kBoards);
+  std::printf("BuildMatchList, no network:            %8.2f ms  (%d listed)\n", local,
+              local_listed);
+  std::printf(
+      "BuildMatchList, with the remote stores: %8.2f ms  (%d listed; goal: under 300 ms), first "
+      "run %.2f ms\n",
+      network, listed, first);
   return 0;
 }

@@ -1,9 +1,9 @@
 // Start-up: qpdoor /M on an installation with nothing to do (the day stamp
 // is today, no profile lines to compact) against an exec of /bin/true, in
 // the same rounds.
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "bench/limits.h"
@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   const time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
-  const std::string today = platform::FormatDate(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  const std::string today =
+      platform::FormatDate(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
   h.WriteFile(kDayStampName, today + "\r\n");
 
   if (argc > 1 && std::string(argv[1]) == "--keep") {
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> door = {QP_BUILD_DIR "/qpdoor", "/M"}, exec_true = {"/bin/true"};
   const std::vector<double> t = limits::SideBySide(
-      30, [&] { return limits::RunProgram(h.dir(), door); }, [&] { return limits::RunProgram(h.dir(), exec_true); });
+      30, [&] { return limits::RunProgram(h.dir(), door); },
+      [&] { return limits::RunProgram(h.dir(), exec_true); });
   limits::Ratio("qpdoor /M, nothing to do", t[0], "exec of /bin/true", t[1], 1.5);
   return 0;
 }

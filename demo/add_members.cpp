@@ -11,11 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "door/core/session.h"
 #include "door/datebook/datebook.h"
 #include "door/datebook/profile_book.h"
-#include "shared/profile_file.h"
-#include "shared/records.h"
-#include "door/core/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/error.h"
@@ -23,7 +21,9 @@
 #include "shared/config.h"
 #include "shared/directory_arguments.h"
 #include "shared/failure_words.h"
+#include "shared/profile_file.h"
 #include "shared/questionnaire.h"
+#include "shared/records.h"
 #include "shared/version.h"
 
 namespace {
@@ -35,21 +35,35 @@ struct Sample {
 };
 
 const Sample kSamples[] = {
-    {"ALICE", "BAKER", {"Amateur astronomer and weekend baker.", "Clear nights and warm bread, in that order."}},
+    {"ALICE",
+     "BAKER",
+     {"Amateur astronomer and weekend baker.", "Clear nights and warm bread, in that order."}},
     {"BEN", "CARTER", {"Fixes old radios, rides an older motorbike."}},
-    {"CLAIRE", "DUBOIS", {"French teacher, dog person, terrible at chess.", "Teach me a better opening?"}},
-    {"DAVID", "EVANS", {"Sysop of a two-line board since 1989.", "Yes, I still have my first modem."}},
+    {"CLAIRE",
+     "DUBOIS",
+     {"French teacher, dog person, terrible at chess.", "Teach me a better opening?"}},
+    {"DAVID",
+     "EVANS",
+     {"Sysop of a two-line board since 1989.", "Yes, I still have my first modem."}},
     {"EMMA", "FISCHER", {"Nurse on nights. Coffee is a food group."}},
-    {"FRANK", "GARCIA", {"Salsa on Fridays, hiking on Sundays.", "Looking for a partner for both."}},
-    {"GRACE", "HUGHES", {"Reads two books a week and reviews them all.", "Tell me the last one you loved."}},
+    {"FRANK",
+     "GARCIA",
+     {"Salsa on Fridays, hiking on Sundays.", "Looking for a partner for both."}},
+    {"GRACE",
+     "HUGHES",
+     {"Reads two books a week and reviews them all.", "Tell me the last one you loved."}},
     {"HENRY", "IBSEN", {"Carpenter. I build furniture and, slowly, a boat."}},
     {"IRENE", "JOHANSSON", {"Choir alto, cat owner, plays a mean game of Tetris."}},
     {"JACK", "KOWALSKI", {"Night owl programmer. Writes BBS doors for fun."}},
-    {"KATE", "LINDQVIST", {"Runs marathons, slowly. Cooks, quickly.", "Wants someone to share the pasta afterwards."}},
+    {"KATE",
+     "LINDQVIST",
+     {"Runs marathons, slowly. Cooks, quickly.", "Wants someone to share the pasta afterwards."}},
     {"LEO", "MARTIN", {"Jazz piano in a small bar on Thursdays."}},
     {"MARY", "MCDONALD", {"Gardener, beekeeper, honey dealer.", "Friendly bees, friendly people."}},
     {"NICK", "NAKAMURA", {"Photographer. Mostly trains, sometimes people."}},
-    {"OLIVIA", "O'BRIEN", {"Just moved here and would like to meet new people.", "Board games, long walks, bad puns."}},
+    {"OLIVIA",
+     "O'BRIEN",
+     {"Just moved here and would like to meet new people.", "Board games, long walks, bad puns."}},
     {"PAUL", "PETERSEN", {"Retired sailor with stories for every port."}},
     {"QUINN", "RIVERA", {"Art student. I paint what I can't say."}},
     {"ROSE", "SCHMIDT", {"Veterinarian with three rescued dogs and no regrets."}},
@@ -93,9 +107,11 @@ std::vector<Question> ReadQuestions(Session& s) {
     const QuestionnaireRecord q = ReadQuestionRecord(quest, r);
     if (q.is_choice()) break;  // a broken chain: stop with what was found
     Question entry;
-    for (int c = r + 1; c <= records && ReadQuestionRecord(quest, c).is_choice(); ++c) ++entry.choices;
+    for (int c = r + 1; c <= records && ReadQuestionRecord(quest, c).is_choice(); ++c)
+      ++entry.choices;
     entry.choices = std::min(entry.choices, 26);
-    entry.answer_limit = std::min({static_cast<int>(q.answer_limit), s.config.max_answers, entry.choices});
+    entry.answer_limit =
+        std::min({static_cast<int>(q.answer_limit), s.config.max_answers, entry.choices});
     questions.push_back(entry);
     if (q.next_question <= r) break;
     r = q.next_question;
@@ -122,7 +138,8 @@ void FillAnswers(Session& s, const std::vector<Question>& questions, Dice& dice,
     if (question.choices == 0) continue;
     // Nearly everyone answers nearly everything.
     if (question.answer_limit > 0 && dice.Roll(10) != 0) {
-      SetAnswerSlot(s, q, DrawLetters(dice, question.choices, 1 + dice.Roll(question.answer_limit)));
+      SetAnswerSlot(s, q,
+                    DrawLetters(dice, question.choices, 1 + dice.Roll(question.answer_limit)));
     }
     // About half the questions matter to a member; those that do accept a
     // fair share of the choices, so that most members find someone.
@@ -158,9 +175,11 @@ bool StoreProfile(Session& s, const Sample& sample) {
 
 int AddMembers(const std::string& dir) {
   platform::RealFiles files(dir);
-  for (const char* name : {kConfigFileName, kQuestionnaireFileName, kUsersFileName, kAnswersFileName}) {
+  for (const char* name :
+       {kConfigFileName, kQuestionnaireFileName, kUsersFileName, kAnswersFileName}) {
     if (!files.Exists(name)) {
-      std::fprintf(stderr, "qpdemo: %s not found in %s: run qpsetup there first\n", name, dir.c_str());
+      std::fprintf(stderr, "qpdemo: %s not found in %s: run qpsetup there first\n", name,
+                   dir.c_str());
       return 1;
     }
   }
@@ -197,7 +216,8 @@ int AddMembers(const std::string& dir) {
 
   std::printf("qpdemo: %s: added %d sample members to the date book\n", dir.c_str(), added);
   if (present > 0) std::printf("qpdemo: %d sample members were there already.\n", present);
-  if (without_profile > 0) std::printf("qpdemo: no room in qpprof.qp for %d profiles.\n", without_profile);
+  if (without_profile > 0)
+    std::printf("qpdemo: no room in qpprof.qp for %d profiles.\n", without_profile);
   if (full) std::printf("qpdemo: the date book is full; the other sample members were left out.\n");
   return 0;
 }

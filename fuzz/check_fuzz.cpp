@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The rest: questionnaire, users, answers and profile files, each
   // preceded by a one-byte length in units of 16 bytes.
   std::string_view rest(reinterpret_cast<const char*>(data) + 5, size - 5);
-  const char* names[] = {kQuestionnaireFileName, kUsersFileName, kAnswersFileName, kProfileFileName};
+  const char* names[] = {kQuestionnaireFileName, kUsersFileName, kAnswersFileName,
+                         kProfileFileName};
   for (const char* name : names) {
     if (rest.empty()) break;
     const size_t n = std::min<size_t>(static_cast<unsigned char>(rest[0]) * 16u, rest.size() - 1);

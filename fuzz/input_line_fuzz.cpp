@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "door/guards/exits.h"
 #include "door/core/events.h"
 #include "door/core/session.h"
-#include "door/program/startup.h"
 #include "door/core/terminal.h"
+#include "door/guards/exits.h"
+#include "door/program/startup.h"
 #include "fuzz/support/byte_line.h"
 #include "fuzz/support/mem_files.h"
 #include "platform/clock.h"

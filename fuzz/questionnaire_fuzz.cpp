@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (count > 0 && !ReadQuestionRecord(*file, 1).is_choice()) {
     int questions = 0;
     for (int r = 1; r != 0; r = ReadQuestionRecord(*file, r).next_question) {
-      if (r < 1 || r > count || ReadQuestionRecord(*file, r).is_choice() || ++questions > count) std::abort();
+      if (r < 1 || r > count || ReadQuestionRecord(*file, r).is_choice() || ++questions > count)
+        std::abort();
     }
     if (questions != q.question_count) std::abort();
   }

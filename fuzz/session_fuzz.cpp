@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "door/program/run.h"
 #include "door/core/session.h"
+#include "door/program/run.h"
 #include "fuzz/support/byte_line.h"
 #include "fuzz/support/mem_files.h"
 #include "platform/clock.h"
@@ -67,7 +67,8 @@ const std::map<std::string, std::string>& Installed() {
     UserRecord al = UserRecord::Make("Al Blue", kNewMemberStatus + 3);
     al.profile_start = 1;
     users.replace(0, kUserRecordLength, al.Encode());
-    users.replace(kUserRecordLength, kUserRecordLength, UserRecord::Make("Mary Jones", kNewMemberStatus + 40).Encode());
+    users.replace(kUserRecordLength, kUserRecordLength,
+                  UserRecord::Make("Mary Jones", kNewMemberStatus + 40).Encode());
     answers.replace(0, answer_length, "A  A  AC B  A  A  ");
     answers.replace(answer_length, answer_length, "B  C  D  \xC1  A  D  ");
     ProfileRecord p;
@@ -89,7 +90,8 @@ const std::map<std::string, std::string>& Installed() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   qpfuzz::MemFiles files;
-  for (const auto& [name, bytes] : Installed()) files.contents[name] = std::make_shared<std::string>(bytes);
+  for (const auto& [name, bytes] : Installed())
+    files.contents[name] = std::make_shared<std::string>(bytes);
   static const char* const kCallers[] = {"john smith", "mary jones", "sam sysop", "lee low"};
   static const int kLevels[] = {50, 50, 100, 5};
   const int who = data[0] % 4;
@@ -113,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::FakeClock clock;
   clock.give_up_after = 3 * 3600;
   std::unique_ptr<Session> session;
-  std::unique_ptr<platform::Line> line =
-      std::make_unique<qpfuzz::ByteLine>(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  std::unique_ptr<platform::Line> line = std::make_unique<qpfuzz::ByteLine>(
+      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   RunDoor("", [&]() -> Session& {
     session = std::make_unique<Session>(console, clock, files);
     session->getenv = [](std::string_view) { return std::optional<std::string>(); };

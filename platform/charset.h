@@ -43,7 +43,8 @@ struct MissingCharacter {
 // (IsUtf8Text) becomes CP437, characters CP437 lacks "?" (each one listed
 // in missing when given) and a byte-order mark dropped; any other file is
 // returned as it is.
-std::string TextFileToCp437(std::string_view bytes, std::vector<MissingCharacter>* missing = nullptr);
+std::string TextFileToCp437(std::string_view bytes,
+                            std::vector<MissingCharacter>* missing = nullptr);
 
 // "U+20AC" for a code point.
 std::string CodePointText(char32_t u);

@@ -53,7 +53,8 @@ struct ClockGaveUp : std::runtime_error {
 // of day set before any time has passed sets the scene for both.
 class FakeClock : public Clock {
  public:
-  FakeClock(int month = 1, int day = 31, int year = 1992, double seconds = 21 * 3600.0 + 5 * 60 + 9);
+  FakeClock(int month = 1, int day = 31, int year = 1992,
+            double seconds = 21 * 3600.0 + 5 * 60 + 9);
 
   double SecondsSinceMidnight() override { return seconds_; }
   double MonotonicSeconds() override { return monotonic_; }

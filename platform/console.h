@@ -24,14 +24,15 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   // Text written at the model's cursor, as given to Screen::Write; attr is
   // the attribute it was written in; row/col where it started.
-  virtual void Text(const Screen& after, std::string_view text, unsigned char attr, int row, int col) = 0;
-  virtual void Moved(const Screen& after) = 0;       // cursor positioned
+  virtual void Text(const Screen& after, std::string_view text, unsigned char attr, int row,
+                    int col) = 0;
+  virtual void Moved(const Screen& after) = 0;  // cursor positioned
   // Cursor moved n columns left on its row (rubbing out input).
   virtual void MovedLeft(const Screen& after, int n) {
     (void)n;
     Moved(after);
   }
-  virtual void Cleared(const Screen& after) = 0;     // whole screen cleared
+  virtual void Cleared(const Screen& after) = 0;  // whole screen cleared
   // Writes what it can without blocking; what the terminal does not take
   // now is written by later flushes.
   virtual void Flush() = 0;

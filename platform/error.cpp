@@ -39,8 +39,10 @@ std::string ProgramLocation(const DoorError& e) {
   std::string_view file = e.file() ? e.file() : "";
   // Shown from the tree's top on: the tree is where this file was built from.
   const std::string_view self = std::source_location::current().file_name();
-  const std::string_view root = self.substr(0, self.size() - std::string_view("platform/error.cpp").size());
-  if (self.ends_with("platform/error.cpp") && file.starts_with(root)) file.remove_prefix(root.size());
+  const std::string_view root =
+      self.substr(0, self.size() - std::string_view("platform/error.cpp").size());
+  if (self.ends_with("platform/error.cpp") && file.starts_with(root))
+    file.remove_prefix(root.size());
   return std::string(file) + " line " + std::to_string(e.location());
 }
 
@@ -80,8 +82,8 @@ std::string DescribeFailure(const DoorError& e, const std::string& base_dir) {
     if (e.code() == kPathNotFound) return name + " not found: there is no directory " + dir;
     return name + " not found in " + dir;
   }
-  std::string text = std::string("cannot ") + (*e.operation() ? e.operation() : "use") + " " +
-                     name + " in " + dir;
+  std::string text =
+      std::string("cannot ") + (*e.operation() ? e.operation() : "use") + " " + name + " in " + dir;
   if (e.sys_errno() != 0) text += std::string(": ") + std::strerror(e.sys_errno());
   return text;
 }
@@ -104,7 +106,8 @@ std::string GenericRemedy(const DoorError& e) {
 }
 
 bool IsStderr(int fd) {
-  struct stat err {}, other {};
+  struct stat err {
+  }, other{};
   return fd >= 0 && ::fstat(STDERR_FILENO, &err) == 0 && ::fstat(fd, &other) == 0 &&
          err.st_dev == other.st_dev && err.st_ino == other.st_ino;
 }

@@ -142,7 +142,8 @@ class RealFile : public File {
     // nothing then, and cost a journal commit where the length stays
     // (the users file, day.qp). Devices and pipes cannot be synced; there
     // is nothing to make durable.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowFileErrno(errno, where, path_, "write");
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+      ThrowFileErrno(errno, where, path_, "write");
   }
 
   void Lock(Where where) override {

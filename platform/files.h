@@ -20,10 +20,10 @@ namespace platform {
 using Where = std::source_location;
 
 enum class OpenMode {
-  kRead,        // existing file, read only
-  kReadWrite,   // read and write; created empty when missing
-  kCreate,      // read and write; created, or truncated when present
-  kAppend,      // append only; created when missing
+  kRead,           // existing file, read only
+  kReadWrite,      // read and write; created empty when missing
+  kCreate,         // read and write; created, or truncated when present
+  kAppend,         // append only; created when missing
   kCreatePrivate,  // as kCreate, readable and writable by the owner only (0600)
 };
 
@@ -62,7 +62,8 @@ class Files {
   virtual bool Exists(std::string_view path) = 0;
   // Removes a file; a missing file is no error when missing_ok.
   virtual void Remove(std::string_view path, bool missing_ok, Where where = Where::current()) = 0;
-  virtual void Rename(std::string_view from, std::string_view to, Where where = Where::current()) = 0;
+  virtual void Rename(std::string_view from, std::string_view to,
+                      Where where = Where::current()) = 0;
   // Identity of the file a path names now, or nullopt when there is none.
   virtual std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) = 0;
   // The POSIX path a DOS path stands for (the existing entry found
@@ -81,7 +82,8 @@ class Files {
 class RealFiles : public Files {
  public:
   explicit RealFiles(std::string base_dir = "");
-  std::unique_ptr<File> Open(std::string_view path, OpenMode mode, Where where = Where::current()) override;
+  std::unique_ptr<File> Open(std::string_view path, OpenMode mode,
+                             Where where = Where::current()) override;
   bool Exists(std::string_view path) override;
   void Remove(std::string_view path, bool missing_ok, Where where = Where::current()) override;
   void Rename(std::string_view from, std::string_view to, Where where = Where::current()) override;

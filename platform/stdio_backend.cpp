@@ -279,9 +279,11 @@ class StdioBackend : public ConsoleBackend {
     queued_ += renderer_->output();
     renderer_->output().clear();
     // The terminal's last bytes reset it: worth a short wait.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGiveBackWaitMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kGiveBackWaitMs);
     for (WriteQueued(); !queued_.empty() && !broken_; WriteQueued()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || !Writable(out_fd_, static_cast<int>(left.count()))) break;
     }
     queued_.clear();

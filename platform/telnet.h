@@ -46,7 +46,15 @@ class TelnetFilter {
   }
 
  private:
-  enum class State : uint8_t { kData, kAfterCr, kMaybeCommand, kCommand, kOption, kSub, kSubCommand };
+  enum class State : uint8_t {
+    kData,
+    kAfterCr,
+    kMaybeCommand,
+    kCommand,
+    kOption,
+    kSub,
+    kSubCommand
+  };
   void Step(unsigned char c, std::string& data);
 
   State state_ = State::kData;

@@ -12,8 +12,7 @@ constexpr const char* kDayStamp = "day.qp";
 constexpr long kRecordsPerWrite = 1024;
 
 // Makes the file anew and fills it with count copies of record.
-void CreateFilled(platform::Files& files, const char* name, const std::string& record,
-                  long count) {
+void CreateFilled(platform::Files& files, const char* name, const std::string& record, long count) {
   files.Remove(name, true);
   std::unique_ptr<platform::File> file = files.Open(name, platform::OpenMode::kCreate);
   std::string chunk;
@@ -39,7 +38,8 @@ void CreateInstallationFiles(platform::Files& files, const Configuration& c,
   CreateFilled(files, kUsersFileName, UserRecord::Never().Encode(), c.max_users);
 
   say("Creating QPANSWER.QP...");
-  const long answer_length = AnswerLayout{c.question_count, c.max_answers, c.max_preferences}.Length();
+  const long answer_length =
+      AnswerLayout{c.question_count, c.max_answers, c.max_preferences}.Length();
   CreateFilled(files, kAnswersFileName, std::string(answer_length, ' '), c.max_users);
 
   if (c.profile_lines > 0) {

@@ -1,6 +1,6 @@
-#include "platform/pc_colours.h"
 #include "setup/interview.h"
 
+#include "platform/pc_colours.h"
 #include "setup/create_files.h"
 #include "setup/questionnaire_step.h"
 #include "setup/setup_io.h"
@@ -270,13 +270,12 @@ void Interview::SecurityLevels() {
 
   io_.PrintLine();
   io_.Section(pc::kMagenta);
-  c_.access_level =
-      io_.AskNumber("Enter the minimum security level required to access Qupido: ", kLowest,
-                    kMostRecords);
+  c_.access_level = io_.AskNumber(
+      "Enter the minimum security level required to access Qupido: ", kLowest, kMostRecords);
   io_.PrintLine();
   io_.Section(pc::kCyan);
-  c_.new_user_level = io_.AskNumber("Enter the minimum security for new users to access Qupido: ",
-                                    kLowest, kMostRecords);
+  c_.new_user_level = io_.AskNumber(
+      "Enter the minimum security for new users to access Qupido: ", kLowest, kMostRecords);
   io_.PrintLine();
 
   io_.Section(pc::kGreen);
@@ -285,13 +284,11 @@ void Interview::SecurityLevels() {
             "Allow access to level: ");
   io_.PrintLine();
   io_.Section(pc::kBrown);
-  LevelList(c_.deny_levels,
-            "You can specify up to ten security levels which will be denied access",
+  LevelList(c_.deny_levels, "You can specify up to ten security levels which will be denied access",
             "Deny access to level: ");
 }
 
-void Interview::LevelList(std::array<int, 10>& levels, const char* first_line,
-                          const char* prompt) {
+void Interview::LevelList(std::array<int, 10>& levels, const char* first_line, const char* prompt) {
   io_.PrintLine(first_line);
   io_.PrintLine("to Qupido regardless of the minimum security.  To specify less than");
   io_.PrintLine("ten, leave the remainder blank.  To specify none, leave all blank (or zero).");
@@ -334,8 +331,7 @@ void Interview::ProfileLines() {
   io_.PrintLine("User profiles let users tell Qupido about themselves, such as");
   io_.PrintLine("interests, occupations, etc.  Up to 20 lines can be specified.");
   for (;;) {
-    c_.profile_lines =
-        io_.AskNumber("How many lines for a user profile (0 for none)? ", 0, 20);
+    c_.profile_lines = io_.AskNumber("How many lines for a user profile (0 for none)? ", 0, 20);
     long records = ExpectedProfileRecords(c_.max_users, c_.profile_lines);
     if (records <= kMostRecords) return;
     io_.Error("That takes" + NumberItem(records) +

@@ -1,4 +1,3 @@
-#include "platform/pc_colours.h"
 #include "setup/questionnaire_step.h"
 
 #include <memory>
@@ -6,6 +5,7 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/pc_colours.h"
 #include "shared/config.h"
 
 const char* SourceOpenMessage(int code) {

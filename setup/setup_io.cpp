@@ -1,4 +1,3 @@
-#include "platform/pc_colours.h"
 #include "setup/setup_io.h"
 
 #include <poll.h>
@@ -8,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/pc_colours.h"
 #include "shared/ascii_case.h"
 #include "shared/text_items.h"
 

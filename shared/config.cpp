@@ -27,9 +27,9 @@ class ConfigReader {
     std::optional<long> v = items_.Integer();
     if (!v) Short();
     if (*v < -32768 || *v > 32767)
-      throw platform::DoorError(kOverflow, where_,
-                                std::string(kConfigFileName) + ": number out of range on line " +
-                                    std::to_string(line));
+      throw platform::DoorError(
+          kOverflow, where_,
+          std::string(kConfigFileName) + ": number out of range on line " + std::to_string(line));
     return static_cast<int>(*v);
   }
   bool Flag() { return Integer() != 0; }
@@ -66,7 +66,9 @@ const std::vector<ConfigField>& ConfigurationFields() {
   // Record numbers are 16-bit; a question has at most 26 choices.
   constexpr int kMostRecords = 32767;
   constexpr int kMostChoices = 26;
-  auto number = [](int line, const char* name, int C::*m) { return ConfigField{line, name, K::kInteger, m}; };
+  auto number = [](int line, const char* name, int C::*m) {
+    return ConfigField{line, name, K::kInteger, m};
+  };
   auto ranged = [](int line, const char* name, int C::*m, int low, int high) {
     ConfigField f{line, name, K::kInteger, m};
     f.checked = true;

@@ -55,9 +55,9 @@ struct ConfigField {
   int line;
   const char* name;
   Kind kind;
-  int Configuration::*integer = nullptr;  // kInteger
-  bool Configuration::*flag = nullptr;    // kFlag
-  std::string Configuration::*text = nullptr;  // kText, kWholeLine
+  int Configuration::*integer = nullptr;                 // kInteger
+  bool Configuration::*flag = nullptr;                   // kFlag
+  std::string Configuration::*text = nullptr;            // kText, kWholeLine
   std::array<int, 10> Configuration::*levels = nullptr;  // kLevels
   // The file holds the line only for bbs_type above 0.
   bool only_named_bbs = false;

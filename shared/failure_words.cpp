@@ -10,8 +10,8 @@ std::string InstallationRemedy(const platform::DoorError& e) {
   const size_t slash = e.path().find_last_of('/');
   const std::string name = slash == std::string::npos ? e.path() : e.path().substr(slash + 1);
   if (e.sys_errno() == ENOENT && e.code() == platform::kFileNotFound) {
-    for (const char* f : {kConfigFileName, kQuestionnaireFileName, kUsersFileName,
-                          kAnswersFileName, kProfileFileName})
+    for (const char* f : {kConfigFileName, kQuestionnaireFileName, kUsersFileName, kAnswersFileName,
+                          kProfileFileName})
       if (name == f) return "run qpsetup there first";
   }
   return platform::GenericRemedy(e);

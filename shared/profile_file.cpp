@@ -58,7 +58,8 @@ std::vector<ProfileRecord> ProfileRun(const std::vector<std::string>& lines) {
   std::vector<ProfileRecord> run;
   const int n = static_cast<int>(lines.size());
   for (int k = 0; k < n; ++k) {
-    run.push_back(Record(k == 0 ? kFirstLine : kFollowingLine, n - k, lines[static_cast<size_t>(k)]));
+    run.push_back(
+        Record(k == 0 ? kFirstLine : kFollowingLine, n - k, lines[static_cast<size_t>(k)]));
   }
   return run;
 }
@@ -85,8 +86,8 @@ std::optional<int> FindProfileRoom(ProfileRecords& file, int count, bool grow) {
   return std::nullopt;
 }
 
-bool StoreProfileRun(ProfileBook& book, int member, const std::vector<std::string>& lines, int stored,
-                     int loaded_start, bool grow) {
+bool StoreProfileRun(ProfileBook& book, int member, const std::vector<std::string>& lines,
+                     int stored, int loaded_start, bool grow) {
   const int count = static_cast<int>(lines.size());
   // The room search and the writes are one step for every node on the
   // installation: two programs storing at once must not take the same run.

@@ -79,8 +79,8 @@ class ProfileBook : public ProfileRecords {
 // Stores the member's lines. stored lines were loaded from the run at
 // loaded_start; that run is reused or freed only while the member still
 // points at it. False when no room was found (nothing written).
-bool StoreProfileRun(ProfileBook& book, int member, const std::vector<std::string>& lines, int stored,
-                     int loaded_start, bool grow);
+bool StoreProfileRun(ProfileBook& book, int member, const std::vector<std::string>& lines,
+                     int stored, int loaded_start, bool grow);
 // The member lets go of his run of n records, which becomes a freed run
 // (when the book has a profile file).
 void ReleaseProfileRun(ProfileBook& book, int member, int n, bool has_file);

@@ -69,7 +69,7 @@ CompiledQuestionnaire CompileQuestionnaire(std::string_view source) {
         q.warnings.push_back("Line " + std::to_string(line) + ": question " + Shown(question) +
                              " has no answer limit line; it gets no limit.");
       if (!limit || *limit < 1 || *limit > kNoLimit) limit = kNoLimit;
-      if (*limit < kNoLimit && *limit > q.recommended_answers) q.recommended_answers = *limit;
+      if (*limit<kNoLimit&& * limit> q.recommended_answers) q.recommended_answers = *limit;
       r.prev_question = static_cast<int16_t>(previous_question);
       r.next_question = 0;
       r.answer_limit = static_cast<uint8_t>(*limit);
@@ -84,8 +84,7 @@ CompiledQuestionnaire CompileQuestionnaire(std::string_view source) {
         q.warnings.push_back("Line " + std::to_string(line) + ": choice " + Shown(item) +
                              " comes before the first question.");
       else if (++choices == kMostChoices + 1)
-        q.warnings.push_back("Line " + std::to_string(line) + ": question " +
-                             Shown(question) +
+        q.warnings.push_back("Line " + std::to_string(line) + ": question " + Shown(question) +
                              " has more than 26 choices; only A-Z can be picked.");
       r.prev_question = -1;
       r.next_question = -1;
@@ -112,12 +111,11 @@ CompiledQuestionnaire LoadQuestionnaire(platform::Files& files, std::string_view
 
 QuestionnaireRecord ReadQuestionRecord(platform::File& file, int record, platform::Where where) {
   if (record < 1)
-    throw platform::DoorError(platform::kBadRecordNumber, where,
-                              std::string(kQuestionnaireFileName) + ": bad record number " +
-                                  std::to_string(record));
-  return QuestionnaireRecord::Decode(
-      file.ReadAt(static_cast<uint64_t>(record - 1) * kQuestionRecordLength, kQuestionRecordLength,
-                  where));
+    throw platform::DoorError(
+        platform::kBadRecordNumber, where,
+        std::string(kQuestionnaireFileName) + ": bad record number " + std::to_string(record));
+  return QuestionnaireRecord::Decode(file.ReadAt(
+      static_cast<uint64_t>(record - 1) * kQuestionRecordLength, kQuestionRecordLength, where));
 }
 
 int QuestionRecordCount(platform::File& file) {

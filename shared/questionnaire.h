@@ -21,14 +21,16 @@ struct QuestionnaireRecord {
   bool is_choice() const { return next_question == -1; }
   // The 64 bytes on disk.
   std::string Encode() const;
-  static QuestionnaireRecord Decode(std::string_view bytes);  // short input: padded with spaces/zeroes
+  static QuestionnaireRecord Decode(
+      std::string_view bytes);  // short input: padded with spaces/zeroes
 };
 
 struct CompiledQuestionnaire {
   std::vector<QuestionnaireRecord> records;  // record n is records[n - 1]
   int question_count = 0;
   int recommended_answers = 0;
-  std::vector<std::string> warnings;  // e.g. choices before the first question, more than 26 choices
+  std::vector<std::string>
+      warnings;  // e.g. choices before the first question, more than 26 choices
 };
 
 // Compiles source text (CR LF or LF lines) by the loader's rules.

@@ -49,7 +49,7 @@ struct UserRecord {
   bool IsDeleted() const { return TrimmedName() == kDeletedMark; }
   // A new user record with this name (cut to 30) and status.
   static UserRecord Make(std::string_view name, int status);
-  static UserRecord Never();  // 30 spaces, status 0, start 0, 14 zero bytes
+  static UserRecord Never();         // 30 spaces, status 0, start 0, 14 zero bytes
   static std::string DeletedName();  // one 0 byte then 29 spaces
 };
 
@@ -72,7 +72,9 @@ struct AnswerLayout {
 
   long Length() const { return static_cast<long>(questions) * (answer_width + preference_width); }
   // Where the slots of question q (from 1) start.
-  size_t AnswerAt(int q) const { return static_cast<size_t>(q - 1) * static_cast<size_t>(answer_width); }
+  size_t AnswerAt(int q) const {
+    return static_cast<size_t>(q - 1) * static_cast<size_t>(answer_width);
+  }
   size_t PreferenceAt(int q) const {
     return static_cast<size_t>(questions) * static_cast<size_t>(answer_width) +
            static_cast<size_t>(q - 1) * static_cast<size_t>(preference_width);

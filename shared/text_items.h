@@ -1,5 +1,6 @@
 // Reading the items of the door's comma-and-line-end text files: integers
-// and texts that end at a comma or a line end, and whole lines. Shared by the configuration reader and the questionnaire compiler.
+// and texts that end at a comma or a line end, and whole lines. Shared by the configuration reader
+// and the questionnaire compiler.
 #pragma once
 
 #include <optional>

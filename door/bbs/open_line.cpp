@@ -10,8 +10,8 @@
 #include "door/bbs/dropfile.h"
 #include "door/bbs/fossil_calls.h"
 #include "door/bbs/line_drivers.h"
-#include "door/core/line_primitives.h"
 #include "door/core/charset.h"
+#include "door/core/line_primitives.h"
 #include "door/core/terminal.h"
 #include "platform/serial.h"
 #include "shared/config.h"
@@ -135,9 +135,7 @@ bool ReadSettings(Session& s, bool fossil, LineRequest& r) {
   const size_t comma = settings.find(',');
   r.rate_text = Trimmed(std::string_view(settings).substr(0, b != std::string::npos ? b : comma));
   r.rate = BasicVal(r.rate_text);
-  r.tail = comma != std::string::npos ? settings.substr(comma)
-           : r.has_port               ? ""
-                                      : ",N,8,1";
+  r.tail = comma != std::string::npos ? settings.substr(comma) : r.has_port ? "" : ",N,8,1";
   // No rate is set up on a socket or standard I/O: one the routines cannot
   // take (0, 115200 from a telnet package) must not stop the door there.
   if (!r.has_port && (fossil ? FossilRateCode(r.rate) < 0 : r.rate <= 0 || r.rate > 115200))

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "door/commands/commands.h"
-#include "door/editor/profile_editor.h"
 #include "door/commands/title.h"
-#include "door/datebook/datebook.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
+#include "door/datebook/datebook.h"
+#include "door/editor/profile_editor.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ const ClearChoice& AskChoice(Session& s) {
   const ClearChoice* choice = FindChoice(ChoiceLetter(words[1]));
   while (choice == nullptr) {
     SendText(s,
-             std::string("Clear (Q)uestionnaire (who you are), P(r)ofile only, (P)references ") + kCrLf +
-                 "(what you want), (B)oth, or [E]xit? ",
+             std::string("Clear (Q)uestionnaire (who you are), P(r)ofile only, (P)references ") +
+                 kCrLf + "(what you want), (B)oth, or [E]xit? ",
              SendMode::kPrompt);
     std::string line;
     InputLine(s, line);

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "door/commands/title.h"
-#include "door/guards/exits.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
+#include "door/guards/exits.h"
 #include "platform/pc_colours.h"
 
 void ShowCommandTitle(Session& s, std::string_view title) {

@@ -3,9 +3,9 @@
 
 #include "door/commands/commands.h"
 #include "door/commands/title.h"
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "door/editor/editor.h"
-#include "door/core/terminal.h"
 
 void HideCommand(Session& s) {
   ShowCommandTitle(s, "<Hide your File>");
@@ -31,5 +31,6 @@ void HideCommand(Session& s) {
   u.user_status = static_cast<int16_t>(s.entry.session_status);
   WriteUser(s, s.entry.current_record, u);
   const bool now_active = (s.entry.session_status & kQuestionnaireActive) != 0;
-  SendText(s, std::string("Questionnaire is now ") + (now_active ? "active" : "hidden"), SendMode::kLine);
+  SendText(s, std::string("Questionnaire is now ") + (now_active ? "active" : "hidden"),
+           SendMode::kLine);
 }

@@ -6,11 +6,11 @@
 
 #include "door/commands/commands.h"
 #include "door/commands/title.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "door/datebook/record_file.h"
 #include "door/net/remote_members.h"
-#include "door/core/log.h"
-#include "door/core/terminal.h"
 #include "shared/net/listed.h"
 #include "shared/net/net_config.h"
 
@@ -28,7 +28,8 @@ std::string NetworkName(Session& s) {
 std::string NewMemberId() {
   std::random_device random;
   std::string id;
-  while (id.size() < static_cast<size_t>(kMemberIdLength)) id.push_back(static_cast<char>(random() & 0xFF));
+  while (id.size() < static_cast<size_t>(kMemberIdLength))
+    id.push_back(static_cast<char>(random() & 0xFF));
   return id;
 }
 
@@ -44,17 +45,23 @@ void NetworkCommand(Session& s) {
   const std::string network = NetworkName(s);
   const UserRecord user = ReadUser(s, s.entry.current_record);
   auto file = s.files.Open(kListedFileName, platform::OpenMode::kReadWrite);
-  ListedRecord listed = ListedRecord::Decode(ReadRecordAt(*file, s.entry.current_record, kListedRecordLength));
+  ListedRecord listed =
+      ListedRecord::Decode(ReadRecordAt(*file, s.entry.current_record, kListedRecordLength));
   const bool shown = listed.ListsMember(user.user_name);
 
   const char answer = TypedAhead(s, 2);
   if (answer == 'N' || answer == 'n') return;
   if (answer != 'Y' && answer != 'y') {
-    SendText(s, std::string("You are currently ") + (shown ? "" : "not ") + "shown on the other BBSes of " + network + ".",
+    SendText(s,
+             std::string("You are currently ") + (shown ? "" : "not ") +
+                 "shown on the other BBSes of " + network + ".",
              SendMode::kLine);
     if (!shown) {
-      SendText(s, "When you are, your name, questionnaire, preferences, profile and the day you", SendMode::kLine);
-      SendText(s, "were last on go to every BBS of " + network + " with the next listing, until you", SendMode::kLine);
+      SendText(s, "When you are, your name, questionnaire, preferences, profile and the day you",
+               SendMode::kLine);
+      SendText(s,
+               "were last on go to every BBS of " + network + " with the next listing, until you",
+               SendMode::kLine);
       SendText(s, "turn it off again.", SendMode::kLine);
     }
     if (!AskYesNo(s, "Do you wish to change it ([Y],N)", "Y")) return;

@@ -12,9 +12,9 @@ struct SessionClock {
   double next_tick = 0;  // monotonic clock (seconds) of the next tick
   int minutes_left = 0;
   int second_count = 0;
-  double last_tick = 0;   // monotonic clock at the previous tick
-  double day_offset = 0;  // 86400 for every midnight the wall clock passed
-  double last_wall = 0;   // wall clock (seconds since midnight) then
+  double last_tick = 0;    // monotonic clock at the previous tick
+  double day_offset = 0;   // 86400 for every midnight the wall clock passed
+  double last_wall = 0;    // wall clock (seconds since midnight) then
   int idle_countdown = 0;  // seconds
   int lost_carrier_seconds = 0;
   std::string pending_warning;

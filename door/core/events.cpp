@@ -83,7 +83,8 @@ void HoldEvent(Session& s, Event e) {
 void ReleaseEvent(Session& s, Event e) {
   int i = Index(e);
   if (e == Event::kF1 || s.events.holds[i] == 0) return;
-  if (--s.events.holds[i] == 0 && std::uncaught_exceptions() == 0 && Runnable(s.events, i)) Run(s, i);
+  if (--s.events.holds[i] == 0 && std::uncaught_exceptions() == 0 && Runnable(s.events, i))
+    Run(s, i);
 }
 
 EventHold::EventHold(Session& s, Event e, bool active) : s_(s), e_(e), active_(active) {
@@ -139,7 +140,8 @@ void WaitForEvent(Session& s) {
     return;
   }
   std::vector<pollfd> fds;
-  if (int kfd = s.console.KeyboardFd(); kfd >= 0 && !s.console.at_eof()) fds.push_back({kfd, POLLIN, 0});
+  if (int kfd = s.console.KeyboardFd(); kfd >= 0 && !s.console.at_eof())
+    fds.push_back({kfd, POLLIN, 0});
   if (int lfd = LineFd(s); lfd >= 0) fds.push_back({lfd, POLLIN, 0});
   int timeout = -1;
   if (s.session_clock.running) {

@@ -61,7 +61,6 @@ class EscapeFiltered final : public LineDriver {
   platform::EscapeFilter escapes_;
 };
 
-
 LineDriver* Driver(Session& s) {
   if (!s.line.driver && s.line.device) UseLineDriver(s, std::make_unique<DescriptorLine>(s.line));
   return s.line.driver.get();

@@ -7,9 +7,8 @@
 
 void WriteLog(Session& s, std::string_view text) {
   EventHold hold(s, Event::kTimer);
-  std::string line = s.clock.DateText() + " " + s.clock.TimeText() + "  " +
-                     s.caller.first_name + " " + s.caller.last_name + "  " +
-                     std::string(text) + "\r\n";
+  std::string line = s.clock.DateText() + " " + s.clock.TimeText() + "  " + s.caller.first_name +
+                     " " + s.caller.last_name + "  " + std::string(text) + "\r\n";
   s.files.AppendText(kLogFileName, line);
 }
 

@@ -24,9 +24,9 @@ struct Options {
   int maintenance_option = 0;  // 0 normal, 1 = /M, 2 = /S
   std::string door_path;       // ends in "\" when not empty
   std::string node_text = "1";
-  std::string command_line;    // as given, for the restart after the editor
+  std::string command_line;  // as given, for the restart after the editor
   // Drop-file names, built once from the drop-file directory.
   std::string dorinfo_name, callinfo_name, pcboard_name, doorsys_name, door32_name;
-  std::string logon_time;      // hh:mm
-  std::string today;           // mm-dd-yyyy, taken once at start-up
+  std::string logon_time;  // hh:mm
+  std::string today;       // mm-dd-yyyy, taken once at start-up
 };

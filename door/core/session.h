@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "door/core/caller_info.h"
-#include "door/core/entry_state.h"
-#include "door/core/display_state.h"
 #include "door/core/clock_state.h"
+#include "door/core/display_state.h"
+#include "door/core/entry_state.h"
+#include "door/core/events.h"
 #include "door/core/match_state.h"
 #include "door/core/net_state.h"
-#include "door/core/events.h"
 #include "door/core/options.h"
 #include "door/core/rights.h"
 #include "door/core/term_state.h"
@@ -42,22 +42,22 @@ struct Session {
   // qpdoor.qp as read at start-up; SetConfiguration is the one way to
   // set it. What start-up derives from it lives in board and limits.
   const Configuration& config = config_;
-  BoardIdentity board;        // program/startup, bbs/dropfile
-  SessionLimits limits;       // program/startup
-  Options options;            // program/startup, command line
-  CallerInfo caller;          // bbs/dropfile, program/logon
-  LineState line;             // bbs (the serial line)
-  Rights rights;              // program/logon
-  DateBookState book;         // datebook: the open files and their shape
-  CallerEntry entry;          // datebook: the caller's entry in it
-  SessionClock session_clock; // guards/timer: time left, ticked once a second
-  SysopState sysop;           // guards/sysop_keys: chat and shell
-  TermState term;             // core/terminal: input and output
-  DisplayState display;       // editor: question display and editor
-  MatchState matches;         // matching: the match lists
-  NetState net;               // net: the other boards' members in the lists
-  EventState events;          // core/events: timer and function keys
-  int fatal_stage = 0;        // error handler
+  BoardIdentity board;         // program/startup, bbs/dropfile
+  SessionLimits limits;        // program/startup
+  Options options;             // program/startup, command line
+  CallerInfo caller;           // bbs/dropfile, program/logon
+  LineState line;              // bbs (the serial line)
+  Rights rights;               // program/logon
+  DateBookState book;          // datebook: the open files and their shape
+  CallerEntry entry;           // datebook: the caller's entry in it
+  SessionClock session_clock;  // guards/timer: time left, ticked once a second
+  SysopState sysop;            // guards/sysop_keys: chat and shell
+  TermState term;              // core/terminal: input and output
+  DisplayState display;        // editor: question display and editor
+  MatchState matches;          // matching: the match lists
+  NetState net;                // net: the other boards' members in the lists
+  EventState events;           // core/events: timer and function keys
+  int fatal_stage = 0;         // error handler
 
   // Takes the configuration, and board and limits from it (a drop file
   // read afterwards replaces what it names).
@@ -74,4 +74,6 @@ std::optional<std::string> GetEnv(Session& s, std::string_view name);
 // The sysop runs the door on his own screen (/L) and no drop file made it a
 // console session for a caller: there is no BBS to return to and no caller
 // to check.
-inline bool IsLocalSession(const Session& s) { return s.options.local_mode && !s.line.console_session; }
+inline bool IsLocalSession(const Session& s) {
+  return s.options.local_mode && !s.line.console_session;
+}

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "door/core/line_primitives.h"
-#include "door/core/session_end.h"
 #include "door/core/charset.h"
 #include "door/core/events.h"
+#include "door/core/line_primitives.h"
 #include "door/core/log.h"
+#include "door/core/session_end.h"
 #include "platform/charset.h"
 #include "platform/pc_colours.h"
 #include "shared/ascii_case.h"
@@ -72,7 +72,8 @@ void SendText(Session& s, std::string_view text, SendMode mode) {
 
   // Hold the output while the caller has sent XOFF, at most the idle limit.
   const bool countdown_was_idle = s.session_clock.idle_countdown == 0;
-  if (countdown_was_idle && s.term.xoff_active) s.session_clock.idle_countdown = s.limits.idle_seconds;
+  if (countdown_was_idle && s.term.xoff_active)
+    s.session_clock.idle_countdown = s.limits.idle_seconds;
   {
     // The timer keeps counting down and watching the carrier during the
     // wait, even when this is the timer's own output.
@@ -317,7 +318,8 @@ void ShowTextFile(Session& s, std::string_view name) {
   // Lines end at CR; a following LF belongs to the line end.
   while (pos < content.size() && !s.term.abort_output) {
     size_t end = content.find_first_of("\r\n", pos);
-    std::string line = content.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    std::string line =
+        content.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     if (end == std::string::npos) {
       pos = content.size();
     } else {

@@ -55,4 +55,3 @@ class ColourSaver {
   Session& s_;
   int fg_, bg_;
 };
-

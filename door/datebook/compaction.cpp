@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "door/core/progress_dots.h"
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/record_file.h"
-#include "door/core/progress_dots.h"
-#include "door/core/terminal.h"
 #include "shared/int16.h"
 #include "shared/profile_file.h"
 
@@ -31,15 +31,17 @@ constexpr int kUsersBlock = 1024;
 void ApplyJournal(Session& s, const std::vector<StartChange>& changes) {
   std::vector<const StartChange*> order;
   for (const StartChange& c : changes) order.push_back(&c);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const StartChange* a, const StartChange* b) { return a->record < b->record; });
+  std::stable_sort(order.begin(), order.end(), [](const StartChange* a, const StartChange* b) {
+    return a->record < b->record;
+  });
   platform::File& users = *s.book.users;
   std::string block;
   std::vector<bool> changed;
   for (size_t k = 0; k < order.size();) {
     const int first = order[k]->record;
     block.assign(static_cast<size_t>(kJournalBlock) * kUserRecordLength, '\0');
-    block.resize(users.ReadInto(static_cast<uint64_t>(first - 1) * kUserRecordLength, block.data(), block.size()) /
+    block.resize(users.ReadInto(static_cast<uint64_t>(first - 1) * kUserRecordLength, block.data(),
+                                block.size()) /
                  kUserRecordLength * kUserRecordLength);
     const int held = static_cast<int>(block.size() / kUserRecordLength);
     changed.assign(static_cast<size_t>(held), false);
@@ -51,7 +53,8 @@ void ApplyJournal(Session& s, const std::vector<StartChange>& changes) {
       if (i >= held) continue;
       const size_t at = static_cast<size_t>(i) * kUserRecordLength;
       const std::string_view record = std::string_view(block).substr(at, kUserRecordLength);
-      if (record.substr(0, kUserNameLength) != c.name || ProfileStartIn(record) != c.old_start) continue;
+      if (record.substr(0, kUserNameLength) != c.name || ProfileStartIn(record) != c.old_start)
+        continue;
       SetProfileStartIn(block.data() + at, static_cast<int16_t>(c.new_start));
       changed[static_cast<size_t>(i)] = true;
     }
@@ -108,7 +111,8 @@ bool DecodeJournal(std::string_view bytes, std::vector<StartChange>& changes) {
   changes.clear();
   if (bytes.size() < 12 || bytes.substr(0, 4) != kJournalMagic) return false;
   uint32_t n = 0;
-  for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[4 + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[4 + i])) << (8 * i);
   if (bytes.size() != 8 + n * kEntryLength + kJournalEnd.size()) return false;
   if (bytes.substr(bytes.size() - kJournalEnd.size()) != kJournalEnd) return false;
   for (uint32_t i = 0; i < n; ++i) {
@@ -159,7 +163,8 @@ void CompactProfiles(Session& s) {
   const uint64_t old_count = old_file.Size() / kProfileRecordLength;
   // Profiles lie mostly in the order of the users file: the old file is
   // read in large blocks, each profile taken from the block that holds it.
-  RecordBlocks old_records(old_file, kProfileRecordLength, static_cast<int>(kWriteChunk / kProfileRecordLength) * 4);
+  RecordBlocks old_records(old_file, kProfileRecordLength,
+                           static_cast<int>(kWriteChunk / kProfileRecordLength) * 4);
 
   NewProfileFile out(s);
   ProgressDots dots(s);
@@ -188,7 +193,8 @@ void CompactProfiles(Session& s) {
         ++count;
       }
       const int new_start = count > 0 ? first : 0;
-      if (new_start != start) changes.push_back({r, std::string(record.substr(0, kUserNameLength)), start, new_start});
+      if (new_start != start)
+        changes.push_back({r, std::string(record.substr(0, kUserNameLength)), start, new_start});
     }
     if ((r + 1) % 50 == 0) dots.Add();
     if (name.empty()) break;

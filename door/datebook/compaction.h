@@ -6,13 +6,11 @@
 // finished there; a qpprof.new without a journal is thrown away.
 #pragma once
 
-#include "shared/records.h"
-
 #include <string>
 #include <vector>
 
 #include "door/core/session.h"
-
+#include "shared/records.h"
 
 struct StartChange {
   int record = 0;

@@ -28,7 +28,9 @@ void OpenDateBook(Session& s) {
   b.grow_mode = c.max_users == 0;
   b.slot_count = b.grow_mode ? std::min(WholeRecords(*b.users, kUserRecordLength), kMaxSlots)
                              : std::min(c.max_users, kMaxSlots);
-  b.answer_length = std::max(0, static_cast<int>(AnswerLayout{c.question_count, c.max_answers, c.max_preferences}.Length()));
+  b.answer_length = std::max(
+      0,
+      static_cast<int>(AnswerLayout{c.question_count, c.max_answers, c.max_preferences}.Length()));
   b.answers = s.files.Open(kAnswersFileName, platform::OpenMode::kReadWrite);
   e.answer_record.assign(static_cast<size_t>(b.answer_length), ' ');
   if (!s.files.Exists(kQuestFileName)) s.files.Open(kQuestFileName, platform::OpenMode::kReadWrite);
@@ -55,14 +57,14 @@ void ScanUsers(Session& s, int first, int last,
   platform::File& users = Open(s.book.users);
   for (int block = std::max(first, 1); block <= last; block += kScanBlock) {
     const int count = std::min(kScanBlock, last - block + 1);
-    const std::string bytes =
-        users.ReadAt(static_cast<uint64_t>(block - 1) * kUserRecordLength,
-                     static_cast<size_t>(count) * kUserRecordLength);
+    const std::string bytes = users.ReadAt(static_cast<uint64_t>(block - 1) * kUserRecordLength,
+                                           static_cast<size_t>(count) * kUserRecordLength);
     for (int i = 0; i < count; ++i) {
       const size_t at = static_cast<size_t>(i) * kUserRecordLength;
-      const UserRecord u = at + kUserRecordLength <= bytes.size()
-                               ? UserRecord::Decode(std::string_view(bytes).substr(at, kUserRecordLength))
-                               : UserRecord::Never();
+      const UserRecord u =
+          at + kUserRecordLength <= bytes.size()
+              ? UserRecord::Decode(std::string_view(bytes).substr(at, kUserRecordLength))
+              : UserRecord::Never();
       if (!visit(block + i, u)) return;
     }
   }
@@ -75,8 +77,9 @@ std::string ReadAnswerRecord(Session& s, int record) {
   if (record < 1) throw platform::DoorError(platform::kBadRecordNumber, platform::Where::current());
   // A record the file holds only in part (or not at all) reads as spaces
   // where it is missing.
-  std::string bytes = answers.ReadAt(static_cast<uint64_t>(record - 1) * static_cast<uint64_t>(length),
-                                     static_cast<size_t>(length));
+  std::string bytes =
+      answers.ReadAt(static_cast<uint64_t>(record - 1) * static_cast<uint64_t>(length),
+                     static_cast<size_t>(length));
   bytes.resize(static_cast<size_t>(length), ' ');
   return bytes;
 }
@@ -141,7 +144,8 @@ bool AddUser(Session& s) {
   // file length is read again there (another node may have appended).
   FileLockGuard lock(s.files, kUsersFileName);
   if (b.grow_mode) {
-    b.slot_count = std::max(b.slot_count, std::min(WholeRecords(users, kUserRecordLength), kMaxSlots));
+    b.slot_count =
+        std::max(b.slot_count, std::min(WholeRecords(users, kUserRecordLength), kMaxSlots));
   }
   // The same caller may have joined on another node since the lookup.
   if (FindUser(s)) return false;

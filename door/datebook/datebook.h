@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/records.h"
 #include "door/core/session.h"
+#include "shared/records.h"
 
 void NormaliseName(std::string& name);
 void OpenDateBook(Session& s);

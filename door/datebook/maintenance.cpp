@@ -5,14 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include "door/core/log.h"
+#include "door/core/progress_dots.h"
+#include "door/core/session_end.h"
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/maintenance_progress.h"
 #include "door/datebook/record_file.h"
-#include "door/core/session_end.h"
-#include "door/core/log.h"
-#include "door/core/progress_dots.h"
-#include "door/core/terminal.h"
 #include "shared/text_items.h"
 
 namespace {
@@ -28,7 +28,9 @@ void StartProgressLine(Session& s, LogFile& log, const std::string& today) {
   log.Append(today + " " + s.clock.TimeText() + "  Daily Maintenance ran\r\n");
 }
 
-std::string Today(Session& s) { return s.options.today.empty() ? s.clock.DateText() : s.options.today; }
+std::string Today(Session& s) {
+  return s.options.today.empty() ? s.clock.DateText() : s.options.today;
+}
 
 // Records aged at once: the progress record of a block (32 bytes a record)
 // must fit in the first page of maint.qp, so that its one write is there
@@ -47,7 +49,8 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
   const std::string cleared(static_cast<size_t>(std::max(0, s.book.answer_length)), ' ');
   // Answer records the file holds whole are cleared in place; only one past
   // its end needs the filler written before it (and the length looked up).
-  const int answers_held = s.book.answer_length > 0 ? WholeRecords(*s.book.answers, s.book.answer_length) : 0;
+  const int answers_held =
+      s.book.answer_length > 0 ? WholeRecords(*s.book.answers, s.book.answer_length) : 0;
   ProgressDots dots(s);
   std::string block;
   std::vector<bool> changed;
@@ -57,9 +60,11 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
     const int size = resuming ? static_cast<int>(resumed->marks.size()) : kAgingBlock;
     const int n = std::min(std::max(size, 1), last - b + 1);
     block.assign(static_cast<size_t>(n) * kUserRecordLength, '\0');
-    const size_t got = users.ReadInto(static_cast<uint64_t>(b - 1) * kUserRecordLength, block.data(), block.size());
+    const size_t got = users.ReadInto(static_cast<uint64_t>(b - 1) * kUserRecordLength,
+                                      block.data(), block.size());
     // A record the file does not hold whole reads as a never-used slot.
-    for (size_t at = got / kUserRecordLength * kUserRecordLength; at < block.size(); at += kUserRecordLength) {
+    for (size_t at = got / kUserRecordLength * kUserRecordLength; at < block.size();
+         at += kUserRecordLength) {
       block.replace(at, kUserRecordLength, never);
     }
     // A resumed block keeps the progress it was cut short with: the marks
@@ -77,7 +82,8 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
       if (!done && !trimmed.empty() && trimmed != kDeletedMark && (status & kAllowedToEnter) != 0) {
         const int aged = (status & kDaysMask) + days;
         if (aged > inactive) {
-          const std::string text = "Deleting " + std::string(trimmed) + " (on" + NumberText(aged) + " days ago)";
+          const std::string text =
+              "Deleting " + std::string(trimmed) + " (on" + NumberText(aged) + " days ago)";
           // The screen shows the dots owed before the line, as they came.
           dots.Finish();
           // The caller waiting at logon does not see who is deleted.
@@ -90,7 +96,8 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
           }
           SetDeletedNameIn(block.data() + at);
         } else {
-          SetStatusIn(block.data() + at, static_cast<int16_t>((aged & kDaysMask) + (status & kNewMemberStatus)));
+          SetStatusIn(block.data() + at,
+                      static_cast<int16_t>((aged & kDaysMask) + (status & kNewMemberStatus)));
         }
         changed[static_cast<size_t>(i)] = true;
       }
@@ -148,9 +155,9 @@ int DayNumber(const std::string& date) {
   const int leap = (year % 4 == 0 && year % 400 != 0 && month > 2) ? 1 : 0;
   // A month outside 1-12 has no entry in the table; callers check the
   // stamp first (ValidStamp).
-  const int before = month >= 1 && month <= 12
-                         ? static_cast<int>(LeadingInteger(kMonthTable.substr(static_cast<size_t>(month - 1) * 3, 3)))
-                         : 0;
+  const int before = month >= 1 && month <= 12 ? static_cast<int>(LeadingInteger(kMonthTable.substr(
+                                                     static_cast<size_t>(month - 1) * 3, 3)))
+                                               : 0;
   const int day_of_year = before + day + leap;
   return static_cast<int>(std::floor((year - 1980) * 365.25 + day_of_year + 0.5));
 }

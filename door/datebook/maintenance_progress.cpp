@@ -21,7 +21,8 @@ void PutInt32(std::string& out, int32_t v) {
 
 int32_t GetInt32(std::string_view bytes, size_t at) {
   uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    u |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
   return static_cast<int32_t>(u);
 }
 
@@ -56,9 +57,11 @@ std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view 
     const int32_t count = GetInt32(bytes, kHeadLength);
     // A block's progress is written over a longer one without truncating:
     // what follows its marks is left over from before.
-    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - kHeadLength - 4) / kMarkLength) return std::nullopt;
+    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - kHeadLength - 4) / kMarkLength)
+      return std::nullopt;
     for (int32_t i = 0; i < count; ++i) {
-      p.marks.emplace_back(bytes.substr(kHeadLength + 4 + kMarkLength * static_cast<size_t>(i), kMarkLength));
+      p.marks.emplace_back(
+          bytes.substr(kHeadLength + 4 + kMarkLength * static_cast<size_t>(i), kMarkLength));
     }
   } else {
     return std::nullopt;

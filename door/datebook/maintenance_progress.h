@@ -9,21 +9,19 @@
 // holds another name).
 #pragma once
 
-#include "shared/records.h"
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "door/core/session.h"
-
+#include "shared/records.h"
 
 struct MaintenanceProgress {
   std::string stamp;  // mm-dd-yyyy of the stamp the pass started from
   std::string today;  // mm-dd-yyyy the pass runs for
   int days = 0;
-  int record = 0;     // first record of the block being changed; 0 before the first
+  int record = 0;  // first record of the block being changed; 0 before the first
   // Per record of the block before the change: user_name and user_status
   // as stored (32 bytes).
   std::vector<std::string> marks;

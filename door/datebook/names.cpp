@@ -21,7 +21,8 @@ void NormaliseName(std::string& name) {
   // "Mc" raises the following letter only when at least one more character
   // follows it (MCDONALD gives McDonald, MCD stays Mcd).
   for (size_t p = name.find("Mc"); p != std::string::npos; p = name.find("Mc", p + 1)) {
-    if (p + 3 < name.size() && IsLower(name[p + 2])) name[p + 2] = static_cast<char>(name[p + 2] - 32);
+    if (p + 3 < name.size() && IsLower(name[p + 2]))
+      name[p + 2] = static_cast<char>(name[p + 2] - 32);
   }
 }
 

@@ -18,6 +18,8 @@ void SessionProfileBook::SetProfileStart(int member, int start) {
   WriteUser(s_, member, u);
 }
 
-void SessionProfileBook::Lock() { lock_ = std::make_unique<FileLockGuard>(s_.files, kUsersFileName); }
+void SessionProfileBook::Lock() {
+  lock_ = std::make_unique<FileLockGuard>(s_.files, kUsersFileName);
+}
 
 void SessionProfileBook::Unlock() { lock_.reset(); }

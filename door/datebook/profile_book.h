@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "door/datebook/record_file.h"
 #include "door/core/session.h"
+#include "door/datebook/record_file.h"
 #include "shared/profile_file.h"
 
 class SessionProfileBook : public ProfileBook {

@@ -39,7 +39,8 @@ void WriteProfileRun(Session& s, int first, const std::vector<ProfileRecord>& ru
   std::string bytes;
   for (const ProfileRecord& p : run) bytes += p.Encode();
   if (!bytes.empty()) {
-    WriteRecordsAt(ProfileFile(s), first, kProfileRecordLength, bytes, ProfileRecord::Never().Encode());
+    WriteRecordsAt(ProfileFile(s), first, kProfileRecordLength, bytes,
+                   ProfileRecord::Never().Encode());
   }
 }
 

@@ -57,13 +57,16 @@ void WriteChangedRecords(platform::File& f, int first, int length, std::string_v
     }
     size_t j = i;
     while (j < n && changed[j]) ++j;
-    f.WriteAt((static_cast<uint64_t>(first) - 1 + i) * len, block.substr(i * len, (j - i) * len), where);
+    f.WriteAt((static_cast<uint64_t>(first) - 1 + i) * len, block.substr(i * len, (j - i) * len),
+              where);
     i = j;
   }
 }
 
 RecordBlocks::RecordBlocks(platform::File& f, int length, int per_block)
-    : f_(f), length_(static_cast<size_t>(std::max(1, length))), per_block_(std::max(1, per_block)) {}
+    : f_(f),
+      length_(static_cast<size_t>(std::max(1, length))),
+      per_block_(std::max(1, per_block)) {}
 
 std::string_view RecordBlocks::Records(int first, int count) {
   const size_t want = static_cast<size_t>(std::max(0, count)) * length_;

@@ -29,7 +29,8 @@ void WriteRecordsAt(platform::File& f, int first, int length, std::string_view b
 // each run in one write; the records between them are left alone, as
 // another node may be changing them meanwhile.
 void WriteChangedRecords(platform::File& f, int first, int length, std::string_view block,
-                         const std::vector<bool>& changed, platform::Where where = platform::Where::current());
+                         const std::vector<bool>& changed,
+                         platform::Where where = platform::Where::current());
 
 // Records of a file read a large block at a time into one buffer, for
 // passes that go through the file more or less in order.

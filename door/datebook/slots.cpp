@@ -53,8 +53,12 @@ Span FieldSpan(const Session& s, bool preferences) {
 
 std::string AnswerSlot(const Session& s, int q) { return Get(s, SlotSpan(s, q, false)); }
 std::string PreferenceSlot(const Session& s, int q) { return Get(s, SlotSpan(s, q, true)); }
-void SetAnswerSlot(Session& s, int q, std::string_view slot) { Put(s, SlotSpan(s, q, false), slot); }
-void SetPreferenceSlot(Session& s, int q, std::string_view slot) { Put(s, SlotSpan(s, q, true), slot); }
+void SetAnswerSlot(Session& s, int q, std::string_view slot) {
+  Put(s, SlotSpan(s, q, false), slot);
+}
+void SetPreferenceSlot(Session& s, int q, std::string_view slot) {
+  Put(s, SlotSpan(s, q, true), slot);
+}
 
 std::string AnswersField(const Session& s) { return Get(s, FieldSpan(s, false)); }
 std::string PreferencesField(const Session& s) { return Get(s, FieldSpan(s, true)); }

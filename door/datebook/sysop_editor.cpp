@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "door/datebook/datebook.h"
-#include "door/core/session_end.h"
 #include "door/core/log.h"
+#include "door/core/session_end.h"
 #include "door/core/terminal.h"
+#include "door/datebook/datebook.h"
 #include "platform/pc_colours.h"
 #include "shared/password.h"
 
@@ -61,10 +61,13 @@ void ShowCard(Session& s) {
   const int status = u.user_status;
   SendText(s, "(A) Name: " + u.TrimmedName(), SendMode::kLine);
   SendText(s, "    Days since last on: " + NumberText(status & kDaysMask), SendMode::kLine);
-  SendText(s, std::string("(B) User allowed to enter Qupido: ") + ((status & kAllowedToEnter) ? "YES" : "NO"),
+  SendText(s,
+           std::string("(B) User allowed to enter Qupido: ") +
+               ((status & kAllowedToEnter) ? "YES" : "NO"),
            SendMode::kLine);
   SendText(s,
-           std::string("(C) User's questionnaire is active: ") + ((status & kQuestionnaireActive) ? "YES" : "NO"),
+           std::string("(C) User's questionnaire is active: ") +
+               ((status & kQuestionnaireActive) ? "YES" : "NO"),
            SendMode::kLine);
   SendText(s, "(D) Clear User's Questionnaire", SendMode::kLine);
   SendText(s, "(E) Clear User's Preferences", SendMode::kLine);
@@ -111,7 +114,8 @@ void Rename(Session& s) {
 // Asks lead + the word for the change Yes makes to bit as the member's
 // record holds it now (so asking twice in a row offers the reverse the
 // second time) + " (Y,[N])"; Yes makes that change.
-void ToggleStatus(Session& s, int bit, const std::string& lead, const char* clear_word, const char* set_word) {
+void ToggleStatus(Session& s, int bit, const std::string& lead, const char* clear_word,
+                  const char* set_word) {
   const bool set = (ReadUser(s, s.entry.current_record).user_status & bit) != 0;
   if (!AskYesNo(s, lead + (set ? clear_word : set_word) + " (Y,[N])", "N")) return;
   UserRecord u = ReadUser(s, s.entry.current_record);
@@ -120,11 +124,14 @@ void ToggleStatus(Session& s, int bit, const std::string& lead, const char* clea
 }
 
 void ClearField(Session& s, bool preferences) {
-  if (!AskYesNo(s, preferences ? "Clear user's preferences (Y,[N])" : "Clear user's questionnaire (Y,[N])",
-                "N")) {
+  if (!AskYesNo(
+          s,
+          preferences ? "Clear user's preferences (Y,[N])" : "Clear user's questionnaire (Y,[N])",
+          "N")) {
     return;
   }
-  SendText(s, preferences ? "Clearing preferences..." : "Clearing questionnaire...", SendMode::kLine);
+  SendText(s, preferences ? "Clearing preferences..." : "Clearing questionnaire...",
+           SendMode::kLine);
   // Read afresh: the member may have changed the other field on another line.
   ReadAnswers(s);
   if (preferences) {
@@ -161,7 +168,8 @@ void EditMember(Session& s) {
         Rename(s);
         break;
       case 'B':
-        ToggleStatus(s, kAllowedToEnter, "Do you wish to ", "LOCK OUT this user", "UNLOCK this user");
+        ToggleStatus(s, kAllowedToEnter, "Do you wish to ", "LOCK OUT this user",
+                     "UNLOCK this user");
         break;
       case 'C':
         ToggleStatus(s, kQuestionnaireActive, "Do you wish to toggle questionnaire ", "OFF", "ON");

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
-#include "platform/pc_colours.h"
-#include "shared/records.h"
 #include "door/editor/question_display.h"
 #include "door/editor/slots.h"
-#include "door/core/terminal.h"
+#include "platform/pc_colours.h"
+#include "shared/records.h"
 
 namespace {
 
@@ -87,7 +87,8 @@ void EnterAnswers(Session& s, int first_word) {
 
     size_t found = slot.find(letter);
     if (found == std::string::npos && !slot.empty() &&
-        static_cast<unsigned char>(slot[0]) == (static_cast<unsigned char>(letter) | kMustMatchBit)) {
+        static_cast<unsigned char>(slot[0]) ==
+            (static_cast<unsigned char>(letter) | kMustMatchBit)) {
       found = 0;
     }
     const bool has_prefix = request != Request::kNone;

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "door/editor/profile_editor.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "door/editor/answer_entry.h"
 #include "door/editor/editor_steps.h"
+#include "door/editor/profile_editor.h"
 #include "door/editor/question_display.h"
 #include "door/editor/slots.h"
 #include "door/guards/timer.h"
-#include "door/core/log.h"
-#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 
 namespace {
@@ -75,10 +75,10 @@ void ShowOptions(Session& s) {
   } else {
     SendText(s, d.mode_name + " Options: ", SendMode::kLine);
     SetColour(s, pc::kWhite, pc::kBlack);
-    SendText(s,
-             "(?)Help,[FO]rward,(BA)ckward,(ED)it screen,(LI)st file," + d.profile_option +
-                 "(QU)it>? ",
-             SendMode::kPrompt);
+    SendText(
+        s,
+        "(?)Help,[FO]rward,(BA)ckward,(ED)it screen,(LI)st file," + d.profile_option + "(QU)it>? ",
+        SendMode::kPrompt);
   }
 }
 
@@ -86,9 +86,12 @@ enum class Next { kPrompt, kDisplay, kRestart, kQuit };
 
 Next FromMove(MoveResult r) {
   switch (r) {
-    case MoveResult::kMoved: return Next::kDisplay;
-    case MoveResult::kRestart: return Next::kRestart;
-    case MoveResult::kStayed: break;
+    case MoveResult::kMoved:
+      return Next::kDisplay;
+    case MoveResult::kRestart:
+      return Next::kRestart;
+    case MoveResult::kStayed:
+      break;
   }
   return Next::kPrompt;
 }

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "door/editor/editor_steps.h"
 #include "door/core/terminal.h"
+#include "door/editor/editor_steps.h"
 #include "platform/pc_colours.h"
 
 void ShowEditorHelp(Session& s) {

@@ -1,9 +1,8 @@
-#include "door/editor/editor_steps.h"
-
 #include <string_view>
 
-#include "door/editor/slots.h"
 #include "door/core/terminal.h"
+#include "door/editor/editor_steps.h"
+#include "door/editor/slots.h"
 #include "platform/pc_colours.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "door/datebook/profile_book.h"
 #include "platform/pc_colours.h"
 #include "shared/profile_file.h"
 #include "shared/records.h"
 #include "shared/text_items.h"
-#include "door/core/terminal.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ std::optional<int> AskLineNumber(ProfileEdit& e, int m, const std::string& quest
     if (n == 0) return std::nullopt;
   }
   if (n < 1 || n > m) {
-    SendText(s, "Valid response is 1 through" + NumberText(m) + " or Enter to quit", SendMode::kLine);
+    SendText(s, "Valid response is 1 through" + NumberText(m) + " or Enter to quit",
+             SendMode::kLine);
     return std::nullopt;
   }
   return static_cast<int>(n);
@@ -130,7 +131,8 @@ void InsertLines(ProfileEdit& e) {
 
 void DeleteLine(ProfileEdit& e) {
   Session& s = e.s;
-  auto n = AskLineNumber(e, e.count(), "Delete what line (1 -" + NumberText(e.count()) + ") [Quit] ? ");
+  auto n =
+      AskLineNumber(e, e.count(), "Delete what line (1 -" + NumberText(e.count()) + ") [Quit] ? ");
   if (!n) return;
   SetColour(s, pc::kYellow, pc::kBlack);
   SendText(s, std::string(kCrLf) + e.lines[*n - 1], SendMode::kLine);
@@ -142,7 +144,8 @@ void DeleteLine(ProfileEdit& e) {
 // Search and replace within one line, until the caller quits at the search.
 void EditLine(ProfileEdit& e) {
   Session& s = e.s;
-  auto n = AskLineNumber(e, e.count(), "Edit what line (1 -" + NumberText(e.count()) + ") [Quit] ? ");
+  auto n =
+      AskLineNumber(e, e.count(), "Edit what line (1 -" + NumberText(e.count()) + ") [Quit] ? ");
   if (!n) return;
   std::string& line = e.lines[*n - 1];
   for (;;) {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "door/datebook/datebook.h"
-#include "door/editor/slots.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
+#include "door/datebook/datebook.h"
+#include "door/editor/slots.h"
 #include "platform/pc_colours.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "shared/records.h"
-#include "door/core/terminal.h"
 
 int QuestionFileRecords(Session& s) {
   return s.book.quest ? QuestionRecordCount(*s.book.quest) : 0;

@@ -1,7 +1,7 @@
 #include "door/guards/exits.h"
 
-#include "door/core/line_primitives.h"
 #include "door/core/events.h"
+#include "door/core/line_primitives.h"
 #include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 
@@ -33,7 +33,8 @@ void FatalError(Session& s, int code, int location) {
   s.fatal_stage = 2;
   try {
     s.files.AppendText(kErrorLogName, s.clock.DateText() + " " + s.clock.TimeText() + " Error" +
-                                          NumberText(code) + " at line" + NumberText(location) + "\r\n");
+                                          NumberText(code) + " at line" + NumberText(location) +
+                                          "\r\n");
   } catch (const platform::DoorError&) {
     // errors.qp cannot be written: the session still ends normally.
   }

@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "door/core/events.h"
 #include "door/core/line_primitives.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "door/datebook/sysop_editor.h"
 #include "door/guards/exits.h"
 #include "door/guards/timer.h"
-#include "door/core/events.h"
-#include "door/core/log.h"
-#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 
 namespace {
@@ -72,8 +72,10 @@ bool CountsAsSysop(const Session& s) {
 }
 
 void LockedOutHelp(Session& s) {
-  SendText(s, "You are locked out of the matchmaker, but you have access to the Sysop", SendMode::kLine);
-  SendText(s, std::string("functions (E)ditor and (L)ist caller log, or [Q]uit.") + kCrLf, SendMode::kLine);
+  SendText(s, "You are locked out of the matchmaker, but you have access to the Sysop",
+           SendMode::kLine);
+  SendText(s, std::string("functions (E)ditor and (L)ist caller log, or [Q]uit.") + kCrLf,
+           SendMode::kLine);
 }
 
 }  // namespace
@@ -97,7 +99,8 @@ void SysopShell(Session& s) {
   {
     FlagScope shell(s.sysop.in_shell);
     WriteLog(s, "Sysop exited to DOS");
-    SendText(s, std::string(kCrLf) + "Sysop is exiting to DOS temporarily.  Please wait...", SendMode::kLine);
+    SendText(s, std::string(kCrLf) + "Sysop is exiting to DOS temporarily.  Please wait...",
+             SendMode::kLine);
     s.console.Flush();
     if (s.run_shell) s.run_shell();
     // The shell's time is charged to the session clock by the timer, which
@@ -129,8 +132,8 @@ void SysopChat(Session& s) {
     SetColour(s, pc::kLightCyan, pc::kBlack);
     SendText(s,
              std::string(kCrLf) + "Hi, " + s.caller.first_name + ", this is " +
-                 s.board.sysop_first_name + " " + s.board.sysop_last_name + " and we're in chat mode." +
-                 kCrLf,
+                 s.board.sysop_first_name + " " + s.board.sysop_last_name +
+                 " and we're in chat mode." + kCrLf,
              SendMode::kLine);
     SetColour(s, pc::kGreen, pc::kBlack);
     WriteLog(s, "Sysop initiated chat");
@@ -146,7 +149,8 @@ void SysopChat(Session& s) {
     s.session_clock.idle_countdown = idle_was_running ? s.limits.idle_seconds : 0;
     PurgeOutput(s);
     SetColour(s, pc::kLightCyan, pc::kBlack);
-    SendText(s, std::string(kCrLf) + "Leaving chat and returning to wherever you were...", SendMode::kLine);
+    SendText(s, std::string(kCrLf) + "Leaving chat and returning to wherever you were...",
+             SendMode::kLine);
     // Whatever was being shown goes on in its own colours.
     SetColour(s, fg, bg);
     s.term.redisplay_needed = true;
@@ -156,7 +160,9 @@ void SysopChat(Session& s) {
 
 void LockedOutMenu(Session& s) {
   if (!CountsAsSysop(s)) {
-    SendText(s, std::string(kCrLf) + "Sorry " + s.caller.first_name + ", you have been denied access to Qupido.",
+    SendText(s,
+             std::string(kCrLf) + "Sorry " + s.caller.first_name +
+                 ", you have been denied access to Qupido.",
              SendMode::kLine);
     WriteLog(s, "Locked-out user attempted access!");
     LeaveDoor(s);

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "door/core/line_primitives.h"
-#include "door/guards/exits.h"
 #include "door/core/events.h"
+#include "door/core/line_primitives.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
+#include "door/guards/exits.h"
 #include "platform/pc_colours.h"
 #include "shared/config.h"
 
@@ -129,8 +129,7 @@ void ShowPendingWarning(Session& s) {
 void OutOfTime(Session& s) {
   SetColour(s, pc::kLightRed, pc::kBlack);
   WriteLog(s, "Time limit exceeded!");
-  SendText(s,
-           std::string(kCrLf) + "Sorry " + s.caller.first_name + ", but you're out of time!",
+  SendText(s, std::string(kCrLf) + "Sorry " + s.caller.first_name + ", but you're out of time!",
            SendMode::kLine);
   LeaveDoor(s);
 }

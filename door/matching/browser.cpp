@@ -1,11 +1,9 @@
 #include <algorithm>
 #include <string>
 
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "door/datebook/profile_book.h"
-#include "platform/pc_colours.h"
-#include "shared/profile_file.h"
-#include "shared/records.h"
 #include "door/editor/editor.h"
 #include "door/editor/question_display.h"
 #include "door/guards/timer.h"
@@ -13,8 +11,10 @@
 #include "door/matching/matching.h"
 #include "door/matching/reply_numbers.h"
 #include "door/net/remote_members.h"
-#include "door/core/terminal.h"
+#include "platform/pc_colours.h"
+#include "shared/profile_file.h"
 #include "shared/questionnaire.h"
+#include "shared/records.h"
 
 namespace {
 
@@ -181,7 +181,9 @@ void ShowMatch(Session& s) {
   s.entry.remote_in_buffer = remote.has_value();
   const UserRecord user = remote ? remote->user() : ReadUser(s, record);
   SetColour(s, pc::kLightGreen, pc::kBlack);
-  SendText(s, BriefLine(i, remote ? remote->ListName() : user.user_name, m.match_to_you[i], m.you_to_them[i]),
+  SendText(s,
+           BriefLine(i, remote ? remote->ListName() : user.user_name, m.match_to_you[i],
+                     m.you_to_them[i]),
            SendMode::kLine);
   ++s.term.page_lines;
   if (!DetailMode(s)) return;

@@ -20,8 +20,13 @@ constexpr size_t kBlockBytes = 256 * 1024;
 class RecordWindow {
  public:
   RecordWindow(platform::File& f, size_t length, char fill, bool whole_only, int last)
-      : f_(f), length_(length), fill_(fill), whole_only_(whole_only), last_(last),
-        per_block_(static_cast<int>(std::max<size_t>(1, kBlockBytes / std::max<size_t>(1, length)))),
+      : f_(f),
+        length_(length),
+        fill_(fill),
+        whole_only_(whole_only),
+        last_(last),
+        per_block_(
+            static_cast<int>(std::max<size_t>(1, kBlockBytes / std::max<size_t>(1, length)))),
         // The scoring may read a few bytes past a record's end.
         bytes_(static_cast<size_t>(per_block_) * length + CallerScores::kReadSlack) {}
 
@@ -29,7 +34,8 @@ class RecordWindow {
   // one held.
   const unsigned char* At(int r) {
     if (r < first_ || r >= first_ + count_) Load(r);
-    return reinterpret_cast<const unsigned char*>(bytes_.data()) + static_cast<size_t>(r - first_) * length_;
+    return reinterpret_cast<const unsigned char*>(bytes_.data()) +
+           static_cast<size_t>(r - first_) * length_;
   }
 
  private:
@@ -39,8 +45,8 @@ class RecordWindow {
     const size_t want = static_cast<size_t>(count_) * length_;
     size_t got = f_.ReadInto(static_cast<uint64_t>(r - 1) * length_, bytes_.data(), want);
     if (whole_only_ && length_ > 0) got = got / length_ * length_;
-    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(got), bytes_.begin() + static_cast<std::ptrdiff_t>(want),
-              fill_);
+    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(got),
+              bytes_.begin() + static_cast<std::ptrdiff_t>(want), fill_);
   }
 
   platform::File& f_;

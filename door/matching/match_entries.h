@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "door/core/match_state.h"
-#include "door/matching/scoring.h"
 #include "door/core/progress_dots.h"
+#include "door/matching/scoring.h"
 #include "platform/files.h"
 
 struct DateBookFiles {

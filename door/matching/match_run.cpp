@@ -3,20 +3,20 @@
 #include <string>
 #include <string_view>
 
-#include "door/datebook/datebook.h"
-#include "platform/pc_colours.h"
-#include "shared/records.h"
-#include "door/editor/editor.h"
-#include "door/matching/matching.h"
-#include "door/matching/reply_numbers.h"
-#include "door/matching/match_entries.h"
-#include "door/matching/scoring.h"
-#include "door/matching/sorting.h"
-#include "door/net/remote_members.h"
 #include "door/core/log.h"
 #include "door/core/progress_dots.h"
 #include "door/core/terminal.h"
+#include "door/datebook/datebook.h"
+#include "door/editor/editor.h"
+#include "door/matching/match_entries.h"
+#include "door/matching/matching.h"
+#include "door/matching/reply_numbers.h"
+#include "door/matching/scoring.h"
+#include "door/matching/sorting.h"
+#include "door/net/remote_members.h"
 #include "platform/error.h"
+#include "platform/pc_colours.h"
+#include "shared/records.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ bool IsBlank(const std::string& field) { return field.find_first_not_of(' ') == 
 bool AskThreshold(Session& s) {
   for (;;) {
     SetColour(s, pc::kCyan, pc::kBlack);
-    SendText(s, "Enter lowest percentage match to show (1-100, or 0 to quit) [1]: ",
-             SendMode::kPrompt);
+    SendText(
+        s, "Enter lowest percentage match to show (1-100, or 0 to quit) [1]: ", SendMode::kPrompt);
     std::string reply;
     InputLine(s, reply);
     TrimSpaces(reply);
@@ -49,7 +49,8 @@ void RunMatches(Session& s) {
   const Configuration& c = s.config;
   if (s.entry.session_only_preferences) {
     m.Invalidate();
-    SetPreferencesField(s, std::string(static_cast<size_t>(c.question_count) * c.max_preferences, ' '));
+    SetPreferencesField(
+        s, std::string(static_cast<size_t>(c.question_count) * c.max_preferences, ' '));
     EditAnswers(s);
   }
   if (IsBlank(PreferencesField(s))) {
@@ -108,14 +109,16 @@ void BuildMatchList(Session& s) {
     }
   } unfinished{m};
   if (!s.book.is_open()) {
-    throw platform::DoorError(platform::kBadFileName, platform::Where::current(), "date book not open");
+    throw platform::DoorError(platform::kBadFileName, platform::Where::current(),
+                              "date book not open");
   }
   ProgressDots dots(s);
-  CollectEntries(m, {*s.book.users, *s.book.answers, s.book.slot_count, s.book.answer_length}, caller,
-                 own_name, dots);
+  CollectEntries(m, {*s.book.users, *s.book.answers, s.book.slot_count, s.book.answer_length},
+                 caller, own_name, dots);
   dots.Finish();
-  CollectRemoteMembers(s, [&](std::string_view a) { return caller.MatchToYou(a); },
-                       [&](std::string_view p) { return caller.YouToThem(p); });
+  CollectRemoteMembers(
+      s, [&](std::string_view a) { return caller.MatchToYou(a); },
+      [&](std::string_view p) { return caller.YouToThem(p); });
   SendText(s, "", SendMode::kLine);
   SortMatches(s);
   s.entry.current_record = m.saved_record;

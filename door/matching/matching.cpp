@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "door/datebook/datebook.h"
-#include "platform/pc_colours.h"
-#include "shared/records.h"
-#include "door/editor/editor.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
+#include "door/datebook/datebook.h"
+#include "door/editor/editor.h"
+#include "platform/pc_colours.h"
+#include "shared/records.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "door/matching/scoring.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <bit>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -119,7 +119,8 @@ CallerScores::CallerScores(std::string_view caller_preferences, std::string_view
       answer_width_(Width(layout.max_answers)),
       preference_width_(Width(layout.max_preferences)),
       answers_length_(static_cast<size_t>(std::max(0, layout.question_count)) * answer_width_),
-      preferences_length_(static_cast<size_t>(std::max(0, layout.question_count)) * preference_width_) {
+      preferences_length_(static_cast<size_t>(std::max(0, layout.question_count)) *
+                          preference_width_) {
   const int n = std::max(0, layout.question_count);
   answered_.assign(n, ByteSet{});
   has_answer_.assign(n, false);
@@ -137,7 +138,8 @@ CallerScores::CallerScores(std::string_view caller_preferences, std::string_view
       }
     }
     bool cares = false;
-    for (size_t i = 0; i < preference_width_; ++i) cares |= At(caller_preferences, q * preference_width_ + i) != ' ';
+    for (size_t i = 0; i < preference_width_; ++i)
+      cares |= At(caller_preferences, q * preference_width_ + i) != ' ';
     if (!cares) continue;
     Wanted w{q, false, {}, 0};
     for (size_t i = 0; i < preference_width_; ++i) {
@@ -228,8 +230,8 @@ void CallerScores::PreparePlanes() {
 #if defined(__SSE2__)
   const size_t questions = answered_.size();
   const size_t aw = answer_width_, pw = preference_width_;
-  if (!letters_only_ || aw == 0 || pw == 0 || aw > 16 || pw > 16 || answers_length_ > kMaxVectorField ||
-      preferences_length_ > kMaxVectorField) {
+  if (!letters_only_ || aw == 0 || pw == 0 || aw > 16 || pw > 16 ||
+      answers_length_ > kMaxVectorField || preferences_length_ > kMaxVectorField) {
     return;
   }
   auto setup = [](Planes& p, size_t length, size_t width, int planes) {
@@ -251,7 +253,9 @@ void CallerScores::PreparePlanes() {
       if (set & (1u << b)) out.push_back(static_cast<unsigned char>('A' + b));
     return out;
   };
-  auto bit = [](std::vector<uint64_t>& mask, size_t at) { mask[at / 64] |= uint64_t{1} << (at % 64); };
+  auto bit = [](std::vector<uint64_t>& mask, size_t at) {
+    mask[at / 64] |= uint64_t{1} << (at % 64);
+  };
 
   // Match to you: the member's answers against the letters the caller
   // accepts. A hit counts on a cared-about question with some letter.
@@ -266,7 +270,8 @@ void CallerScores::PreparePlanes() {
       continue;
     }
     for (int plane = 0; plane < to_you_.planes; ++plane) {
-      for (size_t i = 0; i < aw; ++i) to_you_.letters[plane * to_you_.padded + w.offset + i] = l[plane % l.size()];
+      for (size_t i = 0; i < aw; ++i)
+        to_you_.letters[plane * to_you_.padded + w.offset + i] = l[plane % l.size()];
     }
     bit(to_you_.counts, w.offset);
     if (w.must_match) bit(to_you_.checks, w.offset);
@@ -290,7 +295,8 @@ void CallerScores::PreparePlanes() {
     if (l.empty()) continue;
     bit(to_them_.counts, at);
     for (int plane = 0; plane < to_them_.planes; ++plane) {
-      for (size_t i = 0; i < pw; ++i) to_them_.letters[plane * to_them_.padded + at + i] = l[plane % l.size()];
+      for (size_t i = 0; i < pw; ++i)
+        to_them_.letters[plane * to_them_.padded + at + i] = l[plane % l.size()];
     }
   }
   auto windows = [&](Planes& p) {
@@ -304,7 +310,9 @@ void CallerScores::PreparePlanes() {
     }
     p.window_counts.assign(p.windows, 0);
     p.window_checks.assign(p.windows, 0);
-    auto has = [](const std::vector<uint64_t>& mask, size_t at) { return (mask[at / 64] >> (at % 64)) & 1; };
+    auto has = [](const std::vector<uint64_t>& mask, size_t at) {
+      return (mask[at / 64] >> (at % 64)) & 1;
+    };
     for (size_t q = 0; q < questions; ++q) {
       const uint64_t b = uint64_t{1} << ((q % p.per_window) * w);
       if (has(p.counts, q * w)) p.window_counts[q / p.per_window] |= b;
@@ -325,8 +333,8 @@ namespace {
 // first byte above "Z". P planes, or any number when P is 0.
 template <bool kMust, int P>
 void MasksOf(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
-             const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must,
-             bool with_set) {
+             const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set,
+             uint64_t* must, bool with_set) {
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
   const __m128i above_z = _mm_set1_epi8(static_cast<char>('Z' ^ 0x80));
@@ -335,16 +343,19 @@ void MasksOf(const unsigned char* bytes, const unsigned char* letters, size_t pa
   const int n = P > 0 ? P : planes;
   for (size_t o = 0; o < padded; o += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o));
-    const __m128i k = kMust ? _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + o))) : v;
+    const __m128i k =
+        kMust ? _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + o))) : v;
     __m128i e = _mm_cmpeq_epi8(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + o)));
     for (int p = 1; p < n; ++p) {
-      const __m128i letter = _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + p * padded + o));
+      const __m128i letter =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + p * padded + o));
       e = _mm_or_si128(e, _mm_cmpeq_epi8(k, letter));
     }
     const unsigned shift = static_cast<unsigned>(o % 64);
     hit[o / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(e))} << shift;
     if (kMust || with_set) {
-      set[o / 64] |= uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))} << shift;
+      set[o / 64] |= uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))}
+                     << shift;
     }
     if (kMust) {
       const __m128i m = _mm_and_si128(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), above_z),
@@ -361,10 +372,11 @@ __attribute__((target("avx2"))) inline __m256i Load32(const unsigned char* at) {
 
 // The same 32 bytes at a time, where the processor has AVX2.
 template <bool kMust, int P>
-__attribute__((target("avx2"))) void MasksOf32(const unsigned char* bytes, const unsigned char* letters,
-                                               size_t padded, int planes, const unsigned char* keep,
-                                               const unsigned char* first, uint64_t* hit, uint64_t* set,
-                                               uint64_t* must, bool with_set) {
+__attribute__((target("avx2"))) void MasksOf32(const unsigned char* bytes,
+                                               const unsigned char* letters, size_t padded,
+                                               int planes, const unsigned char* keep,
+                                               const unsigned char* first, uint64_t* hit,
+                                               uint64_t* set, uint64_t* must, bool with_set) {
   const __m256i space = _mm256_set1_epi8(' ');
   const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
   const __m256i above_z = _mm256_set1_epi8(static_cast<char>('Z' ^ 0x80));
@@ -375,14 +387,18 @@ __attribute__((target("avx2"))) void MasksOf32(const unsigned char* bytes, const
     const __m256i v = Load32(bytes + o);
     const __m256i k = kMust ? _mm256_and_si256(v, Load32(keep + o)) : v;
     __m256i e = _mm256_cmpeq_epi8(k, Load32(letters + o));
-    for (int p = 1; p < n; ++p) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(k, Load32(letters + p * padded + o)));
+    for (int p = 1; p < n; ++p)
+      e = _mm256_or_si256(e, _mm256_cmpeq_epi8(k, Load32(letters + p * padded + o)));
     const unsigned shift = static_cast<unsigned>(o % 64);
     hit[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e))} << shift;
     if (kMust || with_set) {
-      set[o / 64] |= uint64_t{static_cast<uint32_t>(~_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, space)))} << shift;
+      set[o / 64] |=
+          uint64_t{static_cast<uint32_t>(~_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, space)))}
+          << shift;
     }
     if (kMust) {
-      const __m256i m = _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_xor_si256(v, flip), above_z), Load32(first + o));
+      const __m256i m = _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_xor_si256(v, flip), above_z),
+                                         Load32(first + o));
       must[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
     }
   }
@@ -396,28 +412,52 @@ bool HasAvx2() {
 
 template <bool kMust>
 void Masks(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
-           const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set, uint64_t* must,
-           bool with_set) {
+           const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set,
+           uint64_t* must, bool with_set) {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool avx2 = HasAvx2();
   if (avx2 && !BaselineVectorsOnly()) {
     switch (planes) {
-      case 1: return MasksOf32<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
-      case 2: return MasksOf32<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
-      case 3: return MasksOf32<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
-      case 4: return MasksOf32<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
-      case 5: return MasksOf32<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
-      default: return MasksOf32<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+      case 1:
+        return MasksOf32<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                                   with_set);
+      case 2:
+        return MasksOf32<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                                   with_set);
+      case 3:
+        return MasksOf32<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                                   with_set);
+      case 4:
+        return MasksOf32<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                                   with_set);
+      case 5:
+        return MasksOf32<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                                   with_set);
+      default:
+        return MasksOf32<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                                   with_set);
     }
   }
 #endif
   switch (planes) {
-    case 1: return MasksOf<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
-    case 2: return MasksOf<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
-    case 3: return MasksOf<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
-    case 4: return MasksOf<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
-    case 5: return MasksOf<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
-    default: return MasksOf<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must, with_set);
+    case 1:
+      return MasksOf<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                               with_set);
+    case 2:
+      return MasksOf<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                               with_set);
+    case 3:
+      return MasksOf<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                               with_set);
+    case 4:
+      return MasksOf<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                               with_set);
+    case 5:
+      return MasksOf<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                               with_set);
+    default:
+      return MasksOf<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                               with_set);
   }
 }
 
@@ -437,17 +477,18 @@ std::optional<float> CallerScores::MatchToYouVector(const unsigned char* answers
 #if defined(__SSE2__)
   const Planes& p = to_you_;
   uint64_t hit[kWords], set[kWords], must[kWords];
-  Masks<false>(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must,
-               to_you_must_);
+  Masks<false>(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit,
+               set, must, to_you_must_);
   int hits = 0;
   uint64_t excluded = 0;
   for (size_t k = 0; k < p.windows; ++k) {
-    const uint64_t h =
-        AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) & p.window_counts[k];
+    const uint64_t h = AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) &
+                       p.window_counts[k];
     hits += Bits(h);
     // Whether a question was answered matters only to a MUST MATCH.
     if (to_you_must_) {
-      excluded |= p.window_checks[k] & AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) & ~h;
+      excluded |= p.window_checks[k] &
+                  AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) & ~h;
     }
   }
   if (excluded || wanted_.empty() || hits == 0) return std::nullopt;
@@ -461,15 +502,16 @@ std::optional<float> CallerScores::YouToThemVector(const unsigned char* preferen
 #if defined(__SSE2__)
   const Planes& p = to_them_;
   uint64_t hit[kWords], set[kWords], must[kWords];
-  Masks<true>(preferences, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set, must,
-              true);
+  Masks<true>(preferences, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit,
+              set, must, true);
   int hits = 0, counted = 0;
   uint64_t excluded = 0;
   for (size_t k = 0; k < p.windows; ++k) {
-    const uint64_t h =
-        AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) & p.window_counts[k];
+    const uint64_t h = AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) &
+                       p.window_counts[k];
     hits += Bits(h);
-    counted += Bits(AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) & p.window_checks[k]);
+    counted += Bits(AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) &
+                    p.window_checks[k]);
     // An unanswered question is a miss; its MUST MATCH mark is not checked.
     excluded |= WindowOf(must, k, p.per_window, p.width) & p.window_counts[k] & ~h;
   }
@@ -485,7 +527,8 @@ namespace {
 // The letter set of a slot of width W (W 0: width as given), without a
 // branch: slots are scored for every member and their outcomes are random.
 template <size_t W>
-uint32_t SlotLetters(const uint32_t* first, const uint32_t* any, const unsigned char* p, size_t width) {
+uint32_t SlotLetters(const uint32_t* first, const uint32_t* any, const unsigned char* p,
+                     size_t width) {
   if constexpr (W == 0) {
     uint32_t set = width > 0 ? first[p[0]] : 0;
     for (size_t i = 1; i < width; ++i) set |= any[p[i]];
@@ -501,12 +544,18 @@ uint32_t SlotLetters(const uint32_t* first, const uint32_t* any, const unsigned 
 template <typename F>
 auto WithWidth(size_t width, F&& f) {
   switch (width) {
-    case 1: return f(std::integral_constant<size_t, 1>{});
-    case 2: return f(std::integral_constant<size_t, 2>{});
-    case 3: return f(std::integral_constant<size_t, 3>{});
-    case 4: return f(std::integral_constant<size_t, 4>{});
-    case 5: return f(std::integral_constant<size_t, 5>{});
-    default: return f(std::integral_constant<size_t, 0>{});
+    case 1:
+      return f(std::integral_constant<size_t, 1>{});
+    case 2:
+      return f(std::integral_constant<size_t, 2>{});
+    case 3:
+      return f(std::integral_constant<size_t, 3>{});
+    case 4:
+      return f(std::integral_constant<size_t, 4>{});
+    case 5:
+      return f(std::integral_constant<size_t, 5>{});
+    default:
+      return f(std::integral_constant<size_t, 0>{});
   }
 }
 

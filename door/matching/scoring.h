@@ -61,13 +61,13 @@ class CallerScores {
  private:
   using ByteSet = std::array<bool, 256>;
   struct Wanted {
-    int question;      // from 0
+    int question;  // from 0
     bool must_match;
     ByteSet accepted;  // bytes that make a hit (never the space)
     uint32_t letters;  // the same as letter bits
   };
   struct WantedLetters {
-    uint32_t offset;   // of the slot in the answers field
+    uint32_t offset;  // of the slot in the answers field
     uint32_t letters;
     bool must_match;
   };
@@ -78,12 +78,12 @@ class CallerScores {
   SlotLayout layout_;
   size_t answer_width_, preference_width_;
   size_t answers_length_, preferences_length_;
-  std::vector<Wanted> wanted_;      // the caller's cared-about questions
+  std::vector<Wanted> wanted_;                 // the caller's cared-about questions
   std::vector<WantedLetters> wanted_letters_;  // the same as letter sets
-  std::vector<ByteSet> answered_;   // per question: the caller's answer bytes
+  std::vector<ByteSet> answered_;              // per question: the caller's answer bytes
   std::vector<bool> has_answer_;
   std::vector<uint32_t> answered_letters_;  // the same as letter bits
-  bool letters_only_ = true;        // the caller's slots hold only letters
+  bool letters_only_ = true;                // the caller's slots hold only letters
 
   // Byte planes compared 16 or 32 bytes at a time (see scoring.cpp), when the
   // caller's slots hold only letters and the fields are of usual sizes.

@@ -97,7 +97,9 @@ __attribute__((always_inline)) inline bool PassOf(int32_t* key, int32_t* at, int
 
 using Pass = bool (*)(int32_t*, int32_t*, int, int);
 
-bool PassBaseline(int32_t* key, int32_t* at, int gap, int n) { return PassOf<Keys4>(key, at, gap, n); }
+bool PassBaseline(int32_t* key, int32_t* at, int gap, int n) {
+  return PassOf<Keys4>(key, at, gap, n);
+}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) bool PassAvx2(int32_t* key, int32_t* at, int gap, int n) {
@@ -168,14 +170,16 @@ int SortMatchesPacked(MatchLists l, const std::function<void()>& after_pass) {
     for (int i = 1; i <= l.count && fits; ++i) {
       uint32_t to_you = 0, to_them = 0;
       fits = Hundredths(l.match_to_you[i], to_you) && Hundredths(l.you_to_them[i], to_them);
-      keys[static_cast<size_t>(i - 1)] = static_cast<int32_t>((to_you << 16 | to_them) ^ 0x80000000u);
+      keys[static_cast<size_t>(i - 1)] =
+          static_cast<int32_t>((to_you << 16 | to_them) ^ 0x80000000u);
       index[static_cast<size_t>(i - 1)] = i;
     }
     if (fits) {
       const int passes = SortKeys(keys, index, l.count, after_pass);
       auto permute = [&](auto& list) {
         auto old = list;
-        for (int i = 1; i <= l.count; ++i) list[i] = old[static_cast<size_t>(index[static_cast<size_t>(i - 1)])];
+        for (int i = 1; i <= l.count; ++i)
+          list[i] = old[static_cast<size_t>(index[static_cast<size_t>(i - 1)])];
       };
       permute(l.record);
       permute(l.match_to_you);

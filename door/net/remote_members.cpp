@@ -31,7 +31,8 @@ void LoadStores(Session& s) {
   const Configuration& c = s.config;
   for (const BoardKey& k : keys) {
     // A board named twice in qpnet.keys is still one board.
-    if (std::any_of(n.stores.begin(), n.stores.end(), [&](const RemoteStore& e) { return e.header.origin == k.address; }))
+    if (std::any_of(n.stores.begin(), n.stores.end(),
+                    [&](const RemoteStore& e) { return e.header.origin == k.address; }))
       continue;
     std::optional<RemoteStore> store;
     std::optional<std::string> folder;
@@ -57,7 +58,8 @@ void LoadStores(Session& s) {
 
 bool NetworkConfigured(Session& s) { return s.files.Exists(kNetConfigName); }
 
-void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you, const DirectionScore& you_to_them) {
+void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you,
+                          const DirectionScore& you_to_them) {
   auto& m = s.matches;
   m.match_remote.clear();
   s.net.members.assign(1, NetState::Where{0, 0});
@@ -86,7 +88,8 @@ void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you, const 
         m.match_to_you.resize(grown);
         m.you_to_them.resize(grown);
       }
-      if (m.match_remote.size() < m.match_record.size()) m.match_remote.resize(m.match_record.size(), 0);
+      if (m.match_remote.size() < m.match_record.size())
+        m.match_remote.resize(m.match_record.size(), 0);
       s.net.members.push_back({static_cast<int32_t>(st), static_cast<int32_t>(r)});
       m.match_record[i] = 0;
       m.match_to_you[i] = *to_you;
@@ -98,7 +101,8 @@ void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you, const 
 
 std::optional<RemoteMember> RemoteEntry(Session& s, int entry) {
   const auto& remote = s.matches.match_remote;
-  if (entry < 0 || static_cast<size_t>(entry) >= remote.size() || remote[entry] <= 0) return std::nullopt;
+  if (entry < 0 || static_cast<size_t>(entry) >= remote.size() || remote[entry] <= 0)
+    return std::nullopt;
   const NetState::Where w = s.net.members.at(static_cast<size_t>(remote[entry]));
   return RemoteMember{&s.net.stores.at(static_cast<size_t>(w.store)), w.member};
 }
@@ -108,13 +112,16 @@ std::string RemoteMember::answer_record() const {
   return store->answers.substr(static_cast<size_t>(index) * length, length);
 }
 
-std::string RemoteMember::ListName() const { return user().TrimmedName() + "@" + store->header.name; }
+std::string RemoteMember::ListName() const {
+  return user().TrimmedName() + "@" + store->header.name;
+}
 
 void ShowRemoteBoard(Session& s, const RemoteMember& member) {
   const StoreHeader& h = member.store->header;
   SetColour(s, pc::kLightCyan, pc::kBlack);
-  SendText(s, "On " + h.name + ", " + h.origin.Text() + ": write by netmail to " + member.user().TrimmedName() +
-                  " at " + h.origin.Text(),
+  SendText(s,
+           "On " + h.name + ", " + h.origin.Text() + ": write by netmail to " +
+               member.user().TrimmedName() + " at " + h.origin.Text(),
            SendMode::kLine);
   ++s.term.page_lines;
 }

@@ -18,7 +18,8 @@ using DirectionScore = std::function<std::optional<float>(std::string_view)>;
 // the match lists (match_record 0, match_remote the member's number), as
 // the local scan does for local members. Without a network it only clears
 // match_remote.
-void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you, const DirectionScore& you_to_them);
+void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you,
+                          const DirectionScore& you_to_them);
 
 // A remote member of the list, or nothing for a local entry.
 struct RemoteMember {

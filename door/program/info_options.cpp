@@ -28,7 +28,6 @@ const char* const kDoorUsage =
     "             QPDOOR_CONSOLE.\n"
     "The exit status is always 0. See qpdoor(1).\n";
 
-
 int AnswerInfoOption(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "door/commands/commands.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
-#include "platform/pc_colours.h"
-#include "shared/records.h"
 #include "door/datebook/sysop_editor.h"
 #include "door/editor/editor.h"
 #include "door/guards/exits.h"
@@ -14,8 +14,8 @@
 #include "door/guards/timer.h"
 #include "door/matching/matching.h"
 #include "door/net/remote_members.h"
-#include "door/core/log.h"
-#include "door/core/terminal.h"
+#include "platform/pc_colours.h"
+#include "shared/records.h"
 
 namespace {
 
@@ -51,8 +51,9 @@ void CheckAccess(Session& s) {
   switch (CheckLevel(s.config, s.caller.security_level)) {
     case Admission::kRefused:
       WriteLog(s, "Access denied due to insufficient security level!");
-      SendText(s, std::string(kCrLf) + "Sorry " + s.caller.first_name +
-                      ", but you don't have an appointment.",
+      SendText(s,
+               std::string(kCrLf) + "Sorry " + s.caller.first_name +
+                   ", but you don't have an appointment.",
                SendMode::kLine);
       LeaveDoor(s);
     case Admission::kSysop:
@@ -84,17 +85,21 @@ void JoinDateBook(Session& s) {
   if (full) {
     s.entry.guest = true;
     SendText(s, std::string(kCrLf) + "Qupido's date book is full.", SendMode::kLine);
-    SendText(s, "Tell " + s.board.sysop_first_name + " to make some room.  In the meantime, however,",
+    SendText(s,
+             "Tell " + s.board.sysop_first_name + " to make some room.  In the meantime, however,",
              SendMode::kLine);
-    SendText(s, "you can visit Qupido as a guest, and match yourself against those", SendMode::kLine);
+    SendText(s, "you can visit Qupido as a guest, and match yourself against those",
+             SendMode::kLine);
     SendText(s, "on file.", SendMode::kLine);
     WriteLog(s, "GUEST User logged on");
   } else {
-    SendText(s, std::string(kCrLf) + "Adding " + first + " " + s.caller.last_name +
-                    " to Qupido's date book...",
+    SendText(s,
+             std::string(kCrLf) + "Adding " + first + " " + s.caller.last_name +
+                 " to Qupido's date book...",
              SendMode::kLine);
-    SendText(s, "Remember to visit at least once every" + NumberText(s.config.inactive_days) +
-                    " days or your file will",
+    SendText(s,
+             "Remember to visit at least once every" + NumberText(s.config.inactive_days) +
+                 " days or your file will",
              SendMode::kLine);
     SendText(s, "be deleted.", SendMode::kLine);
     WriteLog(s, "NEW user logged on");
@@ -144,8 +149,9 @@ void Logon(Session& s) {
   if (!s.rights.is_new_member) WriteLog(s, "Logged on");
   ShowTextFile(s, "qp-open.doc");
   SetColour(s, pc::kYellow, pc::kBlack);
-  SendText(s, std::string(kCrLf) + "Welcome, " + s.caller.first_name +
-                  "!  Type '?' for a list of commands.",
+  SendText(s,
+           std::string(kCrLf) + "Welcome, " + s.caller.first_name +
+               "!  Type '?' for a list of commands.",
            SendMode::kLine);
   MainCommandLoop(s);
 }
@@ -186,10 +192,10 @@ struct MainCommand {
 
 // Dispatch order of the command letters; "?" is handled by the loop itself.
 constexpr MainCommand kMainCommands[] = {
-    {'C', ClearCommand, false},      {'D', SysopEditor, true},       {'I', InstructionsCommand, false},
-    {'M', StartMatches, false},      {'P', EditPreferences, false},  {'E', EditQuestionnaire, false},
-    {'S', StartScan, false},         {'H', HideCommand, false},      {'Q', QuitCommand, false},
-    {'L', ListCallerLog, true},      {'N', NetworkCommand, false},
+    {'C', ClearCommand, false}, {'D', SysopEditor, true},      {'I', InstructionsCommand, false},
+    {'M', StartMatches, false}, {'P', EditPreferences, false}, {'E', EditQuestionnaire, false},
+    {'S', StartScan, false},    {'H', HideCommand, false},     {'Q', QuitCommand, false},
+    {'L', ListCallerLog, true}, {'N', NetworkCommand, false},
 };
 
 bool HasAnswers(const Session& s) {
@@ -223,7 +229,8 @@ void MainCommandLoop(Session& s) {
     SetColour(s, pc::kGreen, pc::kBlack);
     SendText(s, std::string(kCrLf) + "Qupido Command ", SendMode::kPrompt);
     SetColour(s, pc::kWhite, pc::kBlack);
-    SendText(s, "<?,C," + d_part + "E,I," + l_part + "M," + n_part + "P,Q,S" + h_part + ">? ", SendMode::kPrompt);
+    SendText(s, "<?,C," + d_part + "E,I," + l_part + "M," + n_part + "P,Q,S" + h_part + ">? ",
+             SendMode::kPrompt);
     std::string line;
     InputLine(s, line);
     CheckTime(s);

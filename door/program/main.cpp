@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "door/program/stdio_probe.h"
 #include "door/program/info_options.h"
 #include "door/program/run.h"
+#include "door/program/stdio_probe.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"

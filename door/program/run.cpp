@@ -51,8 +51,10 @@ DoorEnd RunDoor(const std::string& command_line, const std::function<Session&()>
         to_caller = StderrIsCallers(s);
         if (s.options.debug_mode) {
           GiveBackAndReport(s, plain, to_caller, report);
-          GiveBackAndReport(s, "qpdoor: error" + NumberText(e.code()) + " raised at " +
-                                   platform::ProgramLocation(e), to_caller, report);
+          GiveBackAndReport(
+              s,
+              "qpdoor: error" + NumberText(e.code()) + " raised at " + platform::ProgramLocation(e),
+              to_caller, report);
           throw;
         }
         OnError(s, e);

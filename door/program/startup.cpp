@@ -4,16 +4,16 @@
 
 #include "door/bbs/dropfile.h"
 #include "door/bbs/open_line.h"
+#include "door/core/events.h"
 #include "door/core/line_primitives.h"
+#include "door/core/log.h"
+#include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "door/datebook/maintenance.h"
 #include "door/guards/exits.h"
 #include "door/guards/sysop_keys.h"
 #include "door/guards/timer.h"
-#include "door/core/events.h"
-#include "door/core/log.h"
 #include "door/program/logon.h"
-#include "door/core/terminal.h"
 #include "platform/pc_colours.h"
 
 namespace {
@@ -49,10 +49,14 @@ void ShowHelp(Session& s) {
 }  // namespace
 
 void RegisterHandlers(Session& s) {
-  RegisterEvent(s, Event::kF1, [](Session& x) { OnF1(x); }, true);
-  RegisterEvent(s, Event::kF2, [](Session& x) { OnF2(x); }, true);
-  RegisterEvent(s, Event::kF10, [](Session& x) { OnF10(x); }, false);
-  RegisterEvent(s, Event::kTimer, [](Session& x) { OnTimerTick(x); }, true);
+  RegisterEvent(
+      s, Event::kF1, [](Session& x) { OnF1(x); }, true);
+  RegisterEvent(
+      s, Event::kF2, [](Session& x) { OnF2(x); }, true);
+  RegisterEvent(
+      s, Event::kF10, [](Session& x) { OnF10(x); }, false);
+  RegisterEvent(
+      s, Event::kTimer, [](Session& x) { OnTimerTick(x); }, true);
 }
 
 bool ParseCommandLine(Session& s, std::string line, std::string as_given) {
@@ -113,7 +117,8 @@ bool ParseCommandLine(Session& s, std::string line, std::string as_given) {
         if (p + 2 < line.size() && line[p + 2] == ':') {
           size_t start = p + 3;
           size_t end = line.find_first_of(" /", start);
-          std::string path = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+          std::string path =
+              line.substr(start, end == std::string::npos ? std::string::npos : end - start);
           if (path.empty() || path.back() != '\\') path += '\\';
           SendText(s, "Using '" + path + "'", SendMode::kLine);
           s.options.door_path = path;
@@ -122,7 +127,9 @@ bool ParseCommandLine(Session& s, std::string line, std::string as_given) {
         }
         break;
       default:
-        SendText(s, std::string("Invalid command line parameter:  /") + (letter ? std::string(1, letter) : ""),
+        SendText(s,
+                 std::string("Invalid command line parameter:  /") +
+                     (letter ? std::string(1, letter) : ""),
                  SendMode::kLine);
         stop = true;
         break;
@@ -189,7 +196,8 @@ void StartDoor(Session& s, const std::string& command_line) {
     LeaveDoorAtOnce(s);
   }
 
-  const std::string dir = s.options.door_path.empty() ? s.config.drop_file_path : s.options.door_path;
+  const std::string dir =
+      s.options.door_path.empty() ? s.config.drop_file_path : s.options.door_path;
   s.options.dorinfo_name = dir + "DORINFO" + s.options.node_text + ".DEF";
   s.options.callinfo_name = dir + "CALLINFO.BBS";
   s.options.pcboard_name = dir + "PCBOARD.SYS";

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "door/bbs/dropfile_parse.h"
-#include "door/program/startup.h"
 #include "door/core/terminal.h"
+#include "door/program/startup.h"
 
 bool CallerOnStandardIo(Session& s, const std::string& command_line) {
   // A port mapped to standard I/O, by name or by its descriptor number: the
@@ -23,8 +23,9 @@ bool CallerOnStandardIo(Session& s, const std::string& command_line) {
     // The directory and names as start-up builds them.
     const std::string dir =
         s.options.door_path.empty() ? s.config.drop_file_path : s.options.door_path;
-    const GenericDropFile f = s.config.bbs_type == 3 ? ParseDoorSys(s.files.ReadAll(dir + "DOOR.SYS"))
-                                                     : ParseDoor32(s.files.ReadAll(dir + "DOOR32.SYS"));
+    const GenericDropFile f = s.config.bbs_type == 3
+                                  ? ParseDoorSys(s.files.ReadAll(dir + "DOOR.SYS"))
+                                  : ParseDoor32(s.files.ReadAll(dir + "DOOR32.SYS"));
     return HandsOverStandardIo(f.caller.handed_line);
   } catch (const std::exception&) {
     return false;

@@ -23,7 +23,9 @@ class MemoryFile : public platform::File {
   void Lock(platform::Where) override {}
   bool TryLock(platform::Where) override { return true; }
   void Unlock() override {}
-  std::pair<uint64_t, uint64_t> Identity() override { return {0, reinterpret_cast<uintptr_t>(bytes_.get())}; }
+  std::pair<uint64_t, uint64_t> Identity() override {
+    return {0, reinterpret_cast<uintptr_t>(bytes_.get())};
+  }
 
  private:
   std::shared_ptr<std::string> bytes_;
@@ -43,7 +45,8 @@ std::unique_ptr<platform::File> MemFiles::Open(std::string_view path, platform::
       throw platform::DoorError(platform::kFileNotFound, where, std::string(path) + ": not found");
     it = contents.emplace(std::string(path), std::make_shared<std::string>()).first;
   }
-  if (mode == platform::OpenMode::kCreate || mode == platform::OpenMode::kCreatePrivate) it->second->clear();
+  if (mode == platform::OpenMode::kCreate || mode == platform::OpenMode::kCreatePrivate)
+    it->second->clear();
   return MemFile(it->second);
 }
 
@@ -54,7 +57,8 @@ void MemFiles::Remove(std::string_view path, bool missing_ok, platform::Where wh
 
 void MemFiles::Rename(std::string_view from, std::string_view to, platform::Where where) {
   auto it = contents.find(std::string(from));
-  if (it == contents.end()) throw platform::DoorError(platform::kFileNotFound, where, std::string(from));
+  if (it == contents.end())
+    throw platform::DoorError(platform::kFileNotFound, where, std::string(from));
   auto bytes = it->second;
   contents.erase(it);
   contents[std::string(to)] = bytes;

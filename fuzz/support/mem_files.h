@@ -17,8 +17,10 @@ class MemFiles : public platform::Files {
   std::unique_ptr<platform::File> Open(std::string_view path, platform::OpenMode mode,
                                        platform::Where where = platform::Where::current()) override;
   bool Exists(std::string_view path) override { return contents.count(std::string(path)) > 0; }
-  void Remove(std::string_view path, bool missing_ok, platform::Where where = platform::Where::current()) override;
-  void Rename(std::string_view from, std::string_view to, platform::Where where = platform::Where::current()) override;
+  void Remove(std::string_view path, bool missing_ok,
+              platform::Where where = platform::Where::current()) override;
+  void Rename(std::string_view from, std::string_view to,
+              platform::Where where = platform::Where::current()) override;
   std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) override;
   std::string Resolve(std::string_view path) override { return std::string(path); }
 };

@@ -16,7 +16,8 @@ inline constexpr int kMemberIdLength = 8;
 struct ListedRecord {
   std::string user_name;  // 30 bytes, as in the users file
   bool listed = false;    // -1 / 0 in the file
-  std::string member_id = std::string(kMemberIdLength, '\0');  // random, kept while listed on and off
+  std::string member_id =
+      std::string(kMemberIdLength, '\0');  // random, kept while listed on and off
 
   std::string Encode() const;
   // Short or missing input reads as a record of nobody, not listed.

@@ -4,7 +4,8 @@ namespace {
 
 std::string_view Trim(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+    t.remove_suffix(1);
   return t;
 }
 
@@ -19,7 +20,8 @@ bool PrintableText(std::string_view text, size_t limit) {
 }
 
 std::string FormatNetConfig(const NetConfig& c) {
-  std::string t = "network " + c.network + "\naddress " + c.address.Text() + "\nname " + c.name + "\n";
+  std::string t =
+      "network " + c.network + "\naddress " + c.address.Text() + "\nname " + c.name + "\n";
   for (const NetLink& l : c.links) t += "link " + l.address.Text() + " " + l.outbound + "\n";
   return t;
 }
@@ -29,7 +31,8 @@ std::optional<NetConfig> ParseNetConfig(std::string_view text, std::string* why)
   bool have_address = false;
   int line_number = 0;
   auto fail = [&](const std::string& reason) {
-    if (why) *why = std::string(kNetConfigName) + " line " + std::to_string(line_number) + ": " + reason;
+    if (why)
+      *why = std::string(kNetConfigName) + " line " + std::to_string(line_number) + ": " + reason;
     return std::nullopt;
   };
   while (!text.empty()) {
@@ -57,7 +60,8 @@ std::optional<NetConfig> ParseNetConfig(std::string_view text, std::string* why)
       const auto a = ParseAddress(value.substr(0, gap));
       const std::string_view dir = gap == std::string_view::npos ? "" : Trim(value.substr(gap));
       if (!a) return fail("not a link address: " + std::string(value.substr(0, gap)));
-      if (dir.empty() || dir.front() != '/') return fail("the link's outbound must be an absolute directory");
+      if (dir.empty() || dir.front() != '/')
+        return fail("the link's outbound must be an absolute directory");
       c.links.push_back({*a, std::string(dir)});
     } else {
       return fail("unknown item " + std::string(key));

@@ -20,7 +20,7 @@
 inline constexpr const char* kNetConfigName = "qpnet.cfg";
 inline constexpr const char* kNetSecretKeyName = "qpnet.key";  // 0600
 inline constexpr const char* kNetPublicKeyName = "qpnet.pub";
-inline constexpr const char* kNetKeysName = "qpnet.keys";      // the other boards' keys
+inline constexpr const char* kNetKeysName = "qpnet.keys";  // the other boards' keys
 inline constexpr const char* kNetLogName = "qpnet.log";
 // The remote stores and qpnet's own state live in this folder.
 inline constexpr const char* kNetFolder = "qpnet";

@@ -6,7 +6,8 @@ namespace {
 
 std::string_view Trim(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
+  while (!t.empty() &&
+         (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
     t.remove_suffix(1);
   return t;
 }
@@ -30,9 +31,9 @@ std::string StoreHeader::Format() const {
   return "origin " + origin.Text() + "\nname " + name + "\nnetwork " + network + "\nsequence " +
          std::to_string(sequence) + "\ncreated " + std::to_string(created) + "\nreceived " +
          std::to_string(received) + "\ndigest " + HexText(digest) + "\nquestions " +
-         std::to_string(question_count) + "\nanswers " + std::to_string(max_answers) + "\npreferences " +
-         std::to_string(max_preferences) + "\nprofile_lines " + std::to_string(profile_lines) + "\nmembers " +
-         std::to_string(members) + "\n";
+         std::to_string(question_count) + "\nanswers " + std::to_string(max_answers) +
+         "\npreferences " + std::to_string(max_preferences) + "\nprofile_lines " +
+         std::to_string(profile_lines) + "\nmembers " + std::to_string(members) + "\n";
 }
 
 std::optional<StoreHeader> StoreHeader::Parse(std::string_view text) {
@@ -95,11 +96,14 @@ MemberExtra MemberExtra::Decode(std::string_view bytes) {
   MemberExtra m;
   if (bytes.size() < static_cast<size_t>(kMemberExtraLength)) return m;
   m.member_id = std::string(bytes.substr(0, 8));
-  for (int i = 0; i < 4; ++i) m.last_on_day |= uint32_t{static_cast<unsigned char>(bytes[8 + i])} << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    m.last_on_day |= uint32_t{static_cast<unsigned char>(bytes[8 + i])} << (8 * i);
   return m;
 }
 
-std::string StoreFolder(const NetAddress& origin) { return std::string("qpnet/") + origin.PathName(); }
+std::string StoreFolder(const NetAddress& origin) {
+  return std::string("qpnet/") + origin.PathName();
+}
 
 std::string GenerationFolder(const NetAddress& origin, uint64_t sequence) {
   return StoreFolder(origin) + "/g" + std::to_string(sequence);
@@ -110,12 +114,14 @@ std::optional<std::string> CurrentGeneration(platform::Files& files, const NetAd
   if (!files.Exists(pointer)) return std::nullopt;
   const std::string name(Trim(files.ReadAll(pointer)));
   // Only a generation name of this folder: the pointer never leads elsewhere.
-  if (name.size() < 2 || name[0] != 'g' || name.find_first_not_of("0123456789", 1) != std::string::npos)
+  if (name.size() < 2 || name[0] != 'g' ||
+      name.find_first_not_of("0123456789", 1) != std::string::npos)
     return std::nullopt;
   return StoreFolder(origin) + "/" + name;
 }
 
-std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& origin, std::string* why) {
+std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& origin,
+                                     std::string* why) {
   auto fail = [&](std::string reason) -> std::optional<RemoteStore> {
     if (why) *why = origin.Text() + ": " + reason;
     return std::nullopt;
@@ -126,19 +132,22 @@ std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& o
     RemoteStore s;
     s.folder = *folder;
     const auto header = StoreHeader::Parse(files.ReadAll(*folder + "/" + kStoreHeaderName));
-    if (!header || !(header->origin == origin)) return fail(std::string(kStoreHeaderName) + " unreadable");
+    if (!header || !(header->origin == origin))
+      return fail(std::string(kStoreHeaderName) + " unreadable");
     s.header = *header;
     const StoreHeader& h = s.header;
     if (h.question_count < 0 || h.max_answers < 0 || h.max_preferences < 0 || h.members < 0 ||
         h.members > 32767)
       return fail(std::string(kStoreHeaderName) + " out of range");
-    s.answer_length = static_cast<int>(AnswerLayout{h.question_count, h.max_answers, h.max_preferences}.Length());
+    s.answer_length =
+        static_cast<int>(AnswerLayout{h.question_count, h.max_answers, h.max_preferences}.Length());
     s.user_bytes = ReadWhole(files, *folder + "/" + kUsersFileName);
     s.answers = ReadWhole(files, *folder + "/" + kAnswersFileName);
     s.extra_bytes = ReadWhole(files, *folder + "/" + kStoreMembersName);
     s.profiles = ReadWhole(files, *folder + "/" + kProfileFileName);
     const size_t n = static_cast<size_t>(h.members);
-    if (s.user_bytes.size() != n * kUserRecordLength || s.answers.size() != n * static_cast<size_t>(s.answer_length) ||
+    if (s.user_bytes.size() != n * kUserRecordLength ||
+        s.answers.size() != n * static_cast<size_t>(s.answer_length) ||
         s.extra_bytes.size() != n * kMemberExtraLength)
       return fail("files do not fit " + std::string(kStoreHeaderName));
     return s;
@@ -148,7 +157,8 @@ std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& o
 }
 
 UserRecord RemoteStore::User(size_t i) const {
-  return UserRecord::Decode(std::string_view(user_bytes).substr(i * kUserRecordLength, kUserRecordLength));
+  return UserRecord::Decode(
+      std::string_view(user_bytes).substr(i * kUserRecordLength, kUserRecordLength));
 }
 
 int RemoteStore::user_status(size_t i) const {
@@ -158,7 +168,8 @@ int RemoteStore::user_status(size_t i) const {
 }
 
 MemberExtra RemoteStore::Extra(size_t i) const {
-  return MemberExtra::Decode(std::string_view(extra_bytes).substr(i * kMemberExtraLength, kMemberExtraLength));
+  return MemberExtra::Decode(
+      std::string_view(extra_bytes).substr(i * kMemberExtraLength, kMemberExtraLength));
 }
 
 std::vector<BoardKey> ParseKeys(std::string_view text) {

@@ -29,7 +29,7 @@ inline constexpr int kPublicKeyLength = 32;
 
 struct StoreHeader {
   NetAddress origin;
-  std::string name;     // the origin board's name
+  std::string name;  // the origin board's name
   std::string network;
   uint64_t sequence = 0;
   int64_t created = 0;   // Unix time the origin made the listing
@@ -77,7 +77,8 @@ struct RemoteStore {
 
 // Reads the store of one origin; nullopt (and the reason) when there is
 // none or its files do not fit its header.
-std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& origin, std::string* why);
+std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& origin,
+                                     std::string* why);
 
 // qpnet.keys: "21:1/101 <64 hex digits> [comment]" a line; # starts a comment.
 struct BoardKey {

@@ -180,9 +180,9 @@ TEST(GenericDropFiles, BadInputIsAnErrorWithItsCode) {
 TEST(ClassicDropFiles, FormsThePackagesOfTodayWrite) {
   // DORINFO with LF line ends and a bare rate on line 5: taken as it comes
   // (OpenLine decides what the rate means on the line).
-  const DorinfoFile d = ParseDorinfo(Join({"BBS", "SAM", "SYSOP", "COM1", "57600", "0", "MARY",
-                                           "JONES", "PARIS", "1", "50", "45"},
-                                          "\n"));
+  const DorinfoFile d = ParseDorinfo(
+      Join({"BBS", "SAM", "SYSOP", "COM1", "57600", "0", "MARY", "JONES", "PARIS", "1", "50", "45"},
+           "\n"));
   EXPECT_EQ(d.caller.line_settings, "57600");
   EXPECT_EQ(d.caller.time_left, 45);
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "door/guards/exits.h"
 #include "door/core/log.h"
+#include "door/guards/exits.h"
 #include "platform/telnet.h"
 #include "tests/support/harness.h"
 
@@ -22,7 +22,8 @@ std::string Door32(const std::string& type, const std::string& handle,
 
 // DOOR.SYS (the 31-line form) for the same caller.
 std::string DoorSys(const std::string& port) {
-  std::string text = port + "\r\n38400\r\n8\r\n3\r\nY\r\nY\r\nY\r\nY\r\nY\r\nMary Jones\r\nParis\r\n";
+  std::string text =
+      port + "\r\n38400\r\n8\r\n3\r\nY\r\nY\r\nY\r\nY\r\nY\r\nMary Jones\r\nParis\r\n";
   for (int line = 12; line <= 31; ++line)
     text += (line == 15 ? "50" : line == 19 ? "45" : line == 20 ? "GR" : "x") + std::string("\r\n");
   return text;
@@ -143,8 +144,8 @@ TEST(GenericSession, BadDropFilesEndThroughTheErrorHandler) {
     int code;
   } cases[] = {
       {"DOOR32.SYS cut short", 4, "2\n5\n38400\nBBS\n", 62},
-      {"letters for the security level", 4,
-       "0\n0\n0\nBBS\n1\nMary Jones\nMJ\nhigh\n45\n1\n1\n", 13},
+      {"letters for the security level", 4, "0\n0\n0\nBBS\n1\nMary Jones\nMJ\nhigh\n45\n1\n1\n",
+       13},
       {"comm type 3", 4, Door32("3", "5"), 5},
       {"handle that is not open", 4, Door32("2", "987654"), 68},
       {"DOOR.SYS device unknown", 3, DoorSys("COM0:PIPE"), 52},
@@ -156,8 +157,8 @@ TEST(GenericSession, BadDropFilesEndThroughTheErrorHandler) {
     if (!c.file.empty()) door.WriteFile(c.bbs_type == 4 ? "DOOR32.SYS" : "DOOR.SYS", c.file);
     ASSERT_EQ(door.Run(""), End::kSessionEnd) << c.what << ": " << door.last_error();
     const std::string error = "Fatal error " + std::to_string(c.code) + " has occurred";
-    EXPECT_NE(door.LocalTranscript().find(error), std::string::npos)
-        << c.what << "\n" << door.LocalTranscript();
+    EXPECT_NE(door.LocalTranscript().find(error), std::string::npos) << c.what << "\n"
+                                                                     << door.LocalTranscript();
     ASSERT_TRUE(door.FileExists(kErrorLogName)) << c.what;
     EXPECT_NE(door.ReadFile(kErrorLogName).find(" Error " + std::to_string(c.code) + " at line"),
               std::string::npos)

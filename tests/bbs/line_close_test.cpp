@@ -46,8 +46,7 @@ TEST_P(LineCloseTest, EveryExitClosesTheLine) {
     const char* what;
     std::function<void(Session&)> exit;
   } cases[] = {
-      {"leave at once",
-       [](Session& s) { EXPECT_THROW(LeaveDoorAtOnce(s), SessionEnd); }},
+      {"leave at once", [](Session& s) { EXPECT_THROW(LeaveDoorAtOnce(s), SessionEnd); }},
       {"close all (restart)", [](Session& s) { CloseAll(s); }},
       {"closed twice",
        [](Session& s) {

@@ -1,8 +1,9 @@
 // OpenLine: local sessions, the failure messages, and the line opened
 // through the FOSSIL driver or the built-in routines on a pseudo-terminal.
+#include "door/bbs/open_line.h"
+
 #include <gtest/gtest.h>
 
-#include "door/bbs/open_line.h"
 #include "door/core/line_primitives.h"
 #include "platform/serial.h"
 #include "tests/bbs/pty_pair.h"

@@ -22,8 +22,8 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 std::string DorinfoWith(const std::string& port) {
-  return Join({"EXAMPLE BBS", "SAM", "SYSOP", port, "2400 BAUD,N,8,1", "0", "Mary", "Jones", "Paris", "2", "50",
-               "45"});
+  return Join({"EXAMPLE BBS", "SAM", "SYSOP", port, "2400 BAUD,N,8,1", "0", "Mary", "Jones",
+               "Paris", "2", "50", "45"});
 }
 
 std::string CallinfoWith(const std::string& port) {
@@ -55,8 +55,10 @@ TEST(PortNumbers, EveryDropFileKeepsTheWholeNumber) {
   EXPECT_EQ(ParseDorinfo(DorinfoWith("COM10")).caller.com_port, "COM10");
   struct Case {
     std::string line, port;
-  } callinfo[] = {{"COM10", "COM10"}, {"COM12 and more", "COM12"}, {" COM3", "COM3"}, {"COM2", "COM2"}};
-  for (const Case& c : callinfo) EXPECT_EQ(ParseCallinfo(CallinfoWith(c.line), false).caller.com_port, c.port) << c.line;
+  } callinfo[] = {
+      {"COM10", "COM10"}, {"COM12 and more", "COM12"}, {" COM3", "COM3"}, {"COM2", "COM2"}};
+  for (const Case& c : callinfo)
+    EXPECT_EQ(ParseCallinfo(CallinfoWith(c.line), false).caller.com_port, c.port) << c.line;
   EXPECT_EQ(ParseDoorSys(DoorSysWith("COM10:")).caller.com_port, "COM10");
 }
 
@@ -98,7 +100,8 @@ TEST_F(PortTen, FossilOpensComTenAndLeavesComOneAlone) {
   Caller(true);
   ASSERT_FALSE(OpenLine(*s)) << h.LocalTranscript();
   EXPECT_EQ(s->line.port_number, 10);
-  EXPECT_NE(h.LocalTranscript().find("Com parameters are >COM10:38400 BAUD,N,8,1<  <FOSSIL>"), std::string::npos)
+  EXPECT_NE(h.LocalTranscript().find("Com parameters are >COM10:38400 BAUD,N,8,1<  <FOSSIL>"),
+            std::string::npos)
       << h.LocalTranscript();
   RemoteWrite(*s, "for the caller on ten");
   EXPECT_EQ(Waiting(com10.master), "for the caller on ten");
@@ -109,7 +112,8 @@ TEST_F(PortTen, FossilOpensComTenAndLeavesComOneAlone) {
 TEST_F(PortTen, BuiltInRoutinesRefuseComTen) {
   Caller(false);
   EXPECT_THROW(OpenLine(*s), platform::DoorError);
-  EXPECT_NE(h.LocalTranscript().find("COM10 needs the FOSSIL driver"), std::string::npos) << h.LocalTranscript();
+  EXPECT_NE(h.LocalTranscript().find("COM10 needs the FOSSIL driver"), std::string::npos)
+      << h.LocalTranscript();
   EXPECT_EQ(Waiting(com1.master), "");
 }
 

@@ -31,7 +31,8 @@ void Connect(qptest::Harness& h, const std::string& charset) {
   h.SetEnv("QPDOOR_CHARSET", charset);
   h.SetEnv("QPDOOR_TELNET", "0");
   const int fd = h.MakeCallerSocket();
-  h.WriteFile("DOOR32.SYS", "2\n" + std::to_string(fd) + "\n38400\nSome BBS\n17\nmary jones\nMJ\n50\n45\n1\n1\n");
+  h.WriteFile("DOOR32.SYS",
+              "2\n" + std::to_string(fd) + "\n38400\nSome BBS\n17\nmary jones\nMJ\n50\n45\n1\n1\n");
 }
 
 std::string ProfileLine(qptest::Harness& h) {

@@ -1,13 +1,14 @@
 // CP437 and UTF-8: the line translation for UTF-8 callers, and text files
 // saved as UTF-8.
-#include <gtest/gtest.h>
-
 #include "platform/charset.h"
-#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "platform/cp437.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ TEST(Charset, OutgoingCp437BecomesUtf8AndControlsStay) {
   const struct {
     std::string cp437, utf8;
   } cases[] = {
-      {"caf\x82", "caf\xC3\xA9"},                                  // é
-      {"\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},    // ╔═╗
+      {"caf\x82", "caf\xC3\xA9"},                                                // é
+      {"\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},                  // ╔═╗
       {"\xB3\xC4\xDA\xBF", "\xE2\x94\x82\xE2\x94\x80\xE2\x94\x8C\xE2\x94\x90"},  // │─┌┐
-      {"\xE1\xFF", "\xC3\x9F\xC2\xA0"},                            // ß, no-break space
+      {"\xE1\xFF", "\xC3\x9F\xC2\xA0"},  // ß, no-break space
       {"\x1b[0;1;33;40mA\r\n\b \b\a\x0c", "\x1b[0;1;33;40mA\r\n\b \b\a\x0c"},
       {"\x7f", "\x7f"},
   };
@@ -37,16 +38,16 @@ TEST(Charset, OutgoingCp437BecomesUtf8AndControlsStay) {
 
 TEST(Charset, IncomingUtf8BecomesCp437) {
   EXPECT_EQ(Decode({"caf\xC3\xA9"}), "caf\x82");
-  EXPECT_EQ(Decode({"caf\xC3", "\xA9!"}), "caf\x82!");            // split between reads
-  EXPECT_EQ(Decode({"\xE2\x95", "\x94"}), "\xC9");                 // ╔ in two reads
-  EXPECT_EQ(Decode({"\xE2\x82\xAC 5"}), "? 5");                    // € is not in CP437
-  EXPECT_EQ(Decode({"\xE2\x98\xBA"}), "?");                        // ☺ never becomes ^A
-  EXPECT_EQ(Decode({"\xF0\x9F\x98\x80x"}), "?x");                  // beyond the BMP
-  EXPECT_EQ(Decode({"\x82x"}), "?x");                              // not UTF-8
-  EXPECT_EQ(Decode({"\xC3x"}), "?x");                              // cut short
-  EXPECT_EQ(Decode({"\xC0\xAF"}), "??");                           // overlong
-  EXPECT_EQ(Decode({"\xED\xA0\x80"}), "?");                        // surrogate
-  EXPECT_EQ(Decode({"a\r\x13\x11\x0b"}), "a\r\x13\x11\x0b");       // controls pass
+  EXPECT_EQ(Decode({"caf\xC3", "\xA9!"}), "caf\x82!");        // split between reads
+  EXPECT_EQ(Decode({"\xE2\x95", "\x94"}), "\xC9");            // ╔ in two reads
+  EXPECT_EQ(Decode({"\xE2\x82\xAC 5"}), "? 5");               // € is not in CP437
+  EXPECT_EQ(Decode({"\xE2\x98\xBA"}), "?");                   // ☺ never becomes ^A
+  EXPECT_EQ(Decode({"\xF0\x9F\x98\x80x"}), "?x");             // beyond the BMP
+  EXPECT_EQ(Decode({"\x82x"}), "?x");                         // not UTF-8
+  EXPECT_EQ(Decode({"\xC3x"}), "?x");                         // cut short
+  EXPECT_EQ(Decode({"\xC0\xAF"}), "??");                      // overlong
+  EXPECT_EQ(Decode({"\xED\xA0\x80"}), "?");                   // surrogate
+  EXPECT_EQ(Decode({"a\r\x13\x11\x0b"}), "a\r\x13\x11\x0b");  // controls pass
 }
 
 TEST(Charset, EveryUpperHalfByteGoesOutAndComesBackTheSame) {
@@ -58,8 +59,9 @@ TEST(Charset, EveryUpperHalfByteGoesOutAndComesBackTheSame) {
 
 TEST(Charset, TextFilesSavedAsUtf8) {
   std::vector<platform::MissingCharacter> missing;
-  EXPECT_EQ(TextFileToCp437("? Caf\xC3\xA9\r\n\xE2\x95\x94\xE2\x95\x90\r\n5 \xE2\x82\xAC\r\n", &missing),
-            "? Caf\x82\r\n\xC9\xCD\r\n5 ?\r\n");
+  EXPECT_EQ(
+      TextFileToCp437("? Caf\xC3\xA9\r\n\xE2\x95\x94\xE2\x95\x90\r\n5 \xE2\x82\xAC\r\n", &missing),
+      "? Caf\x82\r\n\xC9\xCD\r\n5 ?\r\n");
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_EQ(missing[0].code, U'\u20AC');
   EXPECT_EQ(missing[0].line, 3);
@@ -116,7 +118,9 @@ TEST(Charset, Utf8LineCountsTheDoorsBytesAndLosesNoneOnPartWrites) {
 
   // Four bytes of room for the six of "╔═", then none: the second character
   // went out in part, counts as taken, and its rest is held.
-  std::string_view text = "\xC9\xCD" "ab\x82";
+  std::string_view text =
+      "\xC9\xCD"
+      "ab\x82";
   raw.rooms = {4, 0};
   EXPECT_EQ(line->Write(text), 2u);
   EXPECT_EQ(raw.sent, "\xE2\x95\x94\xE2");
@@ -126,7 +130,9 @@ TEST(Charset, Utf8LineCountsTheDoorsBytesAndLosesNoneOnPartWrites) {
   raw.rooms = {2, 1};
   EXPECT_EQ(line->Write(text.substr(2)), 1u);  // the rest of "═", then "a"
   EXPECT_EQ(line->Write(text.substr(3)), 2u);  // "b" and "é", room again
-  EXPECT_EQ(raw.sent, "\xE2\x95\x94\xE2\x95\x90" "ab\xC3\xA9");
+  EXPECT_EQ(raw.sent,
+            "\xE2\x95\x94\xE2\x95\x90"
+            "ab\xC3\xA9");
 
   raw.incoming = {"caf\xC3", "\xA9\r"};
   EXPECT_EQ(line->Read(64), "caf");

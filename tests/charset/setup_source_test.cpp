@@ -21,7 +21,8 @@ std::string Demo() {
 // The demo questionnaire with one more question in front, in either form.
 std::string Source(bool utf8) {
   const std::string extra =
-      utf8 ? "? Where shall we meet?\r\n1\r\nA caf\xC3\xA9\r\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 a box\r\n"
+      utf8 ? "? Where shall we meet?\r\n1\r\nA caf\xC3\xA9\r\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 "
+             "a box\r\n"
              "For 5 \xE2\x82\xAC\r\n"
            : "? Where shall we meet?\r\n1\r\nA caf\x82\r\n\xC9\xCD\xBB a box\r\nFor 5 ?\r\n";
   return extra + Demo();

@@ -48,16 +48,49 @@ TEST(ClearCommand, ChoicesAndTypedAheadConfirmations) {
     bool asked;          // "Are you sure" was asked
     int menus;           // times the clear menu was shown
   } cases[] = {
-      {"C Q Y", {{kPrompt, "C Q Y"}}, true, true, false, "Questionnaire/Personal Profile", false, 0},
+      {"C Q Y",
+       {{kPrompt, "C Q Y"}},
+       true,
+       true,
+       false,
+       "Questionnaire/Personal Profile",
+       false,
+       0},
       {"C Q N", {{kPrompt, "C Q N"}}, false, false, false, "", false, 0},
-      {"C Q then yes", {{kPrompt, "C Q"}, {kAreYouSure, "y"}}, true, true, false,
-       "Questionnaire/Personal Profile", true, 0},
-      {"C Q then default no", {{kPrompt, "C Q"}, {kAreYouSure, ""}}, false, false, false, "", true, 0},
-      {"P Y at the menu", {{kPrompt, "C"}, {kClearMenu, "P Y"}}, false, false, true, "Preferences", false, 1},
+      {"C Q then yes",
+       {{kPrompt, "C Q"}, {kAreYouSure, "y"}},
+       true,
+       true,
+       false,
+       "Questionnaire/Personal Profile",
+       true,
+       0},
+      {"C Q then default no",
+       {{kPrompt, "C Q"}, {kAreYouSure, ""}},
+       false,
+       false,
+       false,
+       "",
+       true,
+       0},
+      {"P Y at the menu",
+       {{kPrompt, "C"}, {kClearMenu, "P Y"}},
+       false,
+       false,
+       true,
+       "Preferences",
+       false,
+       1},
       {"C B Y", {{kPrompt, "C B Y"}}, true, true, true, "Questionnaire and Preferences", false, 0},
       {"C r y", {{kPrompt, "C r y"}}, false, true, false, "Personal Profile only", false, 0},
-      {"invalid then exit", {{kPrompt, "C X"}, {kClearMenu, "Z"}, {kClearMenu, ""}}, false, false, false, "",
-       false, 2},
+      {"invalid then exit",
+       {{kPrompt, "C X"}, {kClearMenu, "Z"}, {kClearMenu, ""}},
+       false,
+       false,
+       false,
+       "",
+       false,
+       2},
       {"C E", {{kPrompt, "C E"}}, false, false, false, "", false, 0},
   };
   for (const auto& k : cases) {
@@ -78,7 +111,9 @@ TEST(ClearCommand, ChoicesAndTypedAheadConfirmations) {
 
     const std::string log = h.ReadFile("qpdoor.log");
     if (*k.logged) {
-      EXPECT_NE(log.find(std::string("  Mary Jones  Cleared ") + k.logged + "\r\n"), std::string::npos) << log;
+      EXPECT_NE(log.find(std::string("  Mary Jones  Cleared ") + k.logged + "\r\n"),
+                std::string::npos)
+          << log;
     } else {
       EXPECT_EQ(log.find("Cleared"), std::string::npos) << log;
     }
@@ -93,9 +128,11 @@ TEST(ClearCommand, AskingShowsWhatWillBeClearedAndClearsInOrder) {
   h.Install();
   PutMember(h, Mary());
   const std::string screen = RunLocal(h, {{kPrompt, "C B"}, {kAreYouSure, "Y"}, {kPrompt, "Q Y"}});
-  EXPECT_NE(screen.find("Clear Questionnaire and Preferences\n" + kAreYouSure + "Y\n"
-                        "Clearing questionnaire...\nClearing profile...\nClearing preferences...\n"),
-            std::string::npos)
+  EXPECT_NE(
+      screen.find("Clear Questionnaire and Preferences\n" + kAreYouSure +
+                  "Y\n"
+                  "Clearing questionnaire...\nClearing profile...\nClearing preferences...\n"),
+      std::string::npos)
       << screen;
 }
 
@@ -117,8 +154,10 @@ TEST(GuestCommands, ClearAndHideTouchNoFile) {
   EXPECT_EQ(screen.find(kClearMenu), std::string::npos);
   EXPECT_EQ(screen.find(kAreYouSure), std::string::npos);
   EXPECT_NE(screen.find("\n<Clear>\nClearing profile...\n"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\n<Hide your File>\nVisitors aren't in the date book, so there's nothing to edit.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      screen.find(
+          "\n<Hide your File>\nVisitors aren't in the date book, so there's nothing to edit.\n"),
+      std::string::npos)
       << screen;
   EXPECT_EQ(h.ReadFile(kUsersFileName), users);
   EXPECT_EQ(h.ReadFile(kAnswersFileName), answers);
@@ -140,11 +179,24 @@ TEST(HideCommand, TogglesTheActiveBit) {
       {"H Y hides", kSomeAnswers, 1536, {{kPrompt, "H Y"}}, 512, "Questionnaire is now hidden\n"},
       {"H y unhides", kSomeAnswers, 512, {{kPrompt, "H y"}}, 1536, "Questionnaire is now active\n"},
       {"H N", kSomeAnswers, 1536, {{kPrompt, "H N"}}, 1536, ""},
-      {"asks, default yes", kSomeAnswers, 1536, {{kPrompt, "H"}, {"Do you wish to change it ([Y],N)? ", ""}},
-       512, "Your file is currently not hidden\nDo you wish to change it ([Y],N)? \nQuestionnaire is now hidden\n"},
-      {"asks, no", kSomeAnswers, 512, {{kPrompt, "H"}, {"Do you wish to change it ([Y],N)? ", "n"}}, 512,
+      {"asks, default yes",
+       kSomeAnswers,
+       1536,
+       {{kPrompt, "H"}, {"Do you wish to change it ([Y],N)? ", ""}},
+       512,
+       "Your file is currently not hidden\nDo you wish to change it ([Y],N)? \nQuestionnaire is "
+       "now hidden\n"},
+      {"asks, no",
+       kSomeAnswers,
+       512,
+       {{kPrompt, "H"}, {"Do you wish to change it ([Y],N)? ", "n"}},
+       512,
        "Your file is currently hidden\n"},
-      {"nothing to hide", kBlank, 1536, {{kPrompt, "H Y"}}, 1536,
+      {"nothing to hide",
+       kBlank,
+       1536,
+       {{kPrompt, "H Y"}},
+       1536,
        "You can't hide your questionnaire until you fill it out.  Use (E)dit.\n"},
   };
   for (const auto& k : cases) {
@@ -156,7 +208,8 @@ TEST(HideCommand, TogglesTheActiveBit) {
     script.push_back({kPrompt, "Q Y"});
     const std::string screen = RunLocal(h, script);
     EXPECT_EQ(UserAt(h, 1).user_status, k.status_after);
-    EXPECT_NE(screen.find(std::string("\n<Hide your File>\n") + k.shown), std::string::npos) << screen;
+    EXPECT_NE(screen.find(std::string("\n<Hide your File>\n") + k.shown), std::string::npos)
+        << screen;
     if (std::string(k.what).starts_with("H ")) {
       EXPECT_EQ(screen.find("Your file is currently"), std::string::npos) << screen;
     }
@@ -197,7 +250,8 @@ TEST(InstructionsCommand, ShowsTheInstructionsFile) {
   h.WriteFile("qpinstr.doc", "Answer the questions.\r\nThen make matches.\r\n");
   const std::string screen = RunLocal(h, {{kPrompt, "I"}, {kPrompt, "Q Y"}});
   EXPECT_NE(screen.find("\n<Instructions>\n"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Answer the questions.\nThen make matches.\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Answer the questions.\nThen make matches.\n"), std::string::npos)
+      << screen;
 }
 
 }  // namespace

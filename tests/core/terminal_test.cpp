@@ -1,10 +1,11 @@
 // Terminal operations on a remote session whose line is a socket pair.
+#include "door/core/terminal.h"
+
 #include <gtest/gtest.h>
 
-#include "door/guards/exits.h"
 #include "door/core/log.h"
+#include "door/guards/exits.h"
 #include "door/program/startup.h"
-#include "door/core/terminal.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -31,11 +32,11 @@ TEST_F(Remote, SetColourSendsTheShortestAnsiSequence) {
   } cases[] = {
       {14, 0, esc + "[0;1;33;40m"},  // nothing set yet
       {15, 0, esc + "[0;1;37;40m"},
-      {15, 0, ""},                    // same colours: nothing
+      {15, 0, ""},  // same colours: nothing
       {14, 0, esc + "[0;1;33;40m"},
-      {14, 4, esc + "[41m"},          // background only
-      {17, 4, esc + "[0;5;34;41m"},   // blinking blue
-      {32, 0, ""},                    // out of range: no change
+      {14, 4, esc + "[41m"},         // background only
+      {17, 4, esc + "[0;5;34;41m"},  // blinking blue
+      {32, 0, ""},                   // out of range: no change
       {7, 8, ""},
   };
   for (const auto& c : cases) {
@@ -76,7 +77,9 @@ TEST_F(Remote, PromptIsRememberedAndEraseRubsOut) {
 }
 
 TEST_F(Remote, InputLineEditsAndKeepsOnlyPrintables) {
-  h.CallerTypes("ab\bc\x01\x7f" "d\x15xyz\r");
+  h.CallerTypes(
+      "ab\bc\x01\x7f"
+      "d\x15xyz\r");
   std::string line;
   InputLine(*s, line);
   EXPECT_EQ(line, "xyz");
@@ -133,17 +136,14 @@ TEST(SplitWords, FollowsTheSeparatorPreference) {
     std::string line;
     std::vector<std::string> words;
   } cases[] = {
-      {"A,B C", {"A,B", "C"}},
-      {"A B;C", {"A B", "C"}},
-      {"", {""}},
-      {"A  B", {"A", "", "B"}},
-      {"M N", {"M", "N"}},
-      {"a;b;c", {"a", "b", "c"}},
+      {"A,B C", {"A,B", "C"}},  {"A B;C", {"A B", "C"}}, {"", {""}},
+      {"A  B", {"A", "", "B"}}, {"M N", {"M", "N"}},     {"a;b;c", {"a", "b", "c"}},
   };
   for (const auto& c : cases) {
     std::array<std::string, 20> w;
     SplitWords(c.line, w);
-    for (size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(w[i], c.words[i]) << c.line << " word " << i + 1;
+    for (size_t i = 0; i < c.words.size(); ++i)
+      EXPECT_EQ(w[i], c.words[i]) << c.line << " word " << i + 1;
     for (size_t i = c.words.size(); i < w.size(); ++i) EXPECT_EQ(w[i], "") << c.line;
   }
   std::string many;
@@ -168,11 +168,16 @@ TEST_F(Remote, AskYesNoRepeatsUntilYesOrNo) {
 }
 
 TEST_F(Remote, ReceivedBlockWithXoffAndXon) {
-  std::string block = "ab\x13" "cd\x11" "e";
+  std::string block =
+      "ab\x13"
+      "cd\x11"
+      "e";
   FilterIncoming(*s, block);
   EXPECT_FALSE(s->term.xoff_active);
   EXPECT_EQ(s->term.type_ahead, "ab");
-  EXPECT_EQ(block, "cd\x11" "e");
+  EXPECT_EQ(block,
+            "cd\x11"
+            "e");
   std::string hold = "\x13";
   FilterIncoming(*s, hold);
   EXPECT_TRUE(s->term.xoff_active);

@@ -15,20 +15,22 @@ using dbtest::Line;
 using dbtest::Member;
 
 std::vector<UserRecord> Users() {
-  return {Member("Ann Lee", kNewMemberStatus, 5), Deleted(kNewMemberStatus, 1), Member("Cy Young", kNewMemberStatus, 10),
-          Member("Di Ng", kNewMemberStatus, 15), Member("Eve Ko", kNewMemberStatus, 20), UserRecord::Never(),
+  return {Member("Ann Lee", kNewMemberStatus, 5),   Deleted(kNewMemberStatus, 1),
+          Member("Cy Young", kNewMemberStatus, 10), Member("Di Ng", kNewMemberStatus, 15),
+          Member("Eve Ko", kNewMemberStatus, 20),   UserRecord::Never(),
           Member("Fay Wu", kNewMemberStatus, 7)};
 }
 
 std::vector<ProfileRecord> OldProfiles(int records) {
   std::vector<ProfileRecord> p = {
-      Line('B', 3, "bob1"), Line('L', 2, "bob2"), Line('L', 1, "bob3"),  // a deleted member's
-      Line('D', 1),                                                      // a freed run
-      Line('B', 2, "ann1"), Line('L', 1, "ann2"),
-      Line('D', 3),         Line('D', 2),         Line('D', 1),
-      Line('B', 3, "cy1"),  Line('L', 2, "cy2"),  Line('L', 1, "cy3"), Line('L', 1, "stray"),
-      ProfileRecord::Never(), Line('B', 1, "di1"), Line('B', 1, "orphan"),
-      ProfileRecord::Never(), ProfileRecord::Never(), ProfileRecord::Never(), Line('D', 1),
+      Line('B', 3, "bob1"),   Line('L', 2, "bob2"),   Line('L', 1, "bob3"),  // a deleted member's
+      Line('D', 1),                                                          // a freed run
+      Line('B', 2, "ann1"),   Line('L', 1, "ann2"),   Line('D', 3),
+      Line('D', 2),           Line('D', 1),           Line('B', 3, "cy1"),
+      Line('L', 2, "cy2"),    Line('L', 1, "cy3"),    Line('L', 1, "stray"),
+      ProfileRecord::Never(), Line('B', 1, "di1"),    Line('B', 1, "orphan"),
+      ProfileRecord::Never(), ProfileRecord::Never(), ProfileRecord::Never(),
+      Line('D', 1),
   };
   while (static_cast<int>(p.size()) < records) p.push_back(ProfileRecord::Never());
   return p;
@@ -49,7 +51,8 @@ TEST(Compaction, PacksTheUsedRunsFromRecordOneInTheOrderOfTheUsersFile) {
 
     std::string expected;
     expected += Line('B', 2, "ann1").Encode() + Line('L', 1, "ann2").Encode();
-    expected += Line('B', 3, "cy1").Encode() + Line('L', 2, "cy2").Encode() + Line('L', 1, "cy3").Encode();
+    expected +=
+        Line('B', 3, "cy1").Encode() + Line('L', 2, "cy2").Encode() + Line('L', 1, "cy3").Encode();
     expected += Line('B', 1, "di1").Encode();
     // A fixed-size book keeps (slots + slots \ 10) x lines records; a
     // growing one ends after the last profile.

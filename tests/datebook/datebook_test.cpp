@@ -113,7 +113,8 @@ TEST(DateBook, FilesThatDoNotFitTheConfiguration) {
   // the next member is appended over the broken tail.
   {
     Book b(dbtest::Config(0));
-    b.h.WriteFile(kUsersFileName, Member("Ann Lee").Encode() + Member("Bob Ray").Encode() + "Half a rec");
+    b.h.WriteFile(kUsersFileName,
+                  Member("Ann Lee").Encode() + Member("Bob Ray").Encode() + "Half a rec");
     Session& s = b.Open();
     EXPECT_EQ(s.book.slot_count, 2);
     Caller(s, "Cy", "Young");
@@ -136,8 +137,9 @@ TEST(DateBook, FilesThatDoNotFitTheConfiguration) {
     EXPECT_EQ(ReadAnswerRecord(s, 7), std::string(18, ' '));
     WriteUser(s, 3, Member("Bob Ray"));
     WriteAnswerRecord(s, 3, "ABCABCABCABCABCABC");
-    EXPECT_EQ(b.h.ReadFile(kUsersFileName),
-              UserRecord::Never().Encode() + UserRecord::Never().Encode() + Member("Bob Ray").Encode());
+    EXPECT_EQ(
+        b.h.ReadFile(kUsersFileName),
+        UserRecord::Never().Encode() + UserRecord::Never().Encode() + Member("Bob Ray").Encode());
     EXPECT_EQ(b.h.ReadFile(kAnswersFileName), std::string(36, ' ') + "ABCABCABCABCABCABC");
     ASSERT_FALSE(AddUser(s));
     EXPECT_EQ(s.entry.current_record, 1);
@@ -172,7 +174,11 @@ TEST(DateBook, SlotsOfTheCallersRecord) {
   Book b;
   Session& s = b.Open();
   // 3 questions, 3 answer letters and 3 preference letters each.
-  s.entry.answer_record = "AB CA DEF" "ZZZ" "PQR" "\xc1  ";
+  s.entry.answer_record =
+      "AB CA DEF"
+      "ZZZ"
+      "PQR"
+      "\xc1  ";
   EXPECT_EQ(AnswerSlot(s, 2), "CA ");
   EXPECT_EQ(PreferenceSlot(s, 1), "ZZZ");
   SetAnswerSlot(s, 3, "B");

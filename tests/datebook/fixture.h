@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "door/datebook/datebook.h"
-#include "shared/records.h"
 #include "shared/config.h"
+#include "shared/records.h"
 #include "tests/support/harness.h"
 
 namespace dbtest {
@@ -51,8 +51,8 @@ struct Book {
   // A session on the harness (or on other Files, e.g. a fault injector),
   // local, with the configuration read and the date book open.
   Session& Open(platform::Files* files = nullptr) {
-    Session& s = files ? *(own = std::make_unique<Session>(h.console(), h.clock(), *files))
-                       : h.NewSession();
+    Session& s =
+        files ? *(own = std::make_unique<Session>(h.console(), h.clock(), *files)) : h.NewSession();
     s.SetConfiguration(config);
     s.options.local_mode = true;
     s.options.today = h.clock().DateText();
@@ -79,8 +79,8 @@ struct Book {
 
   UserRecord User(int r) {
     const std::string all = h.ReadFile(kUsersFileName);
-    return UserRecord::Decode(std::string_view(all).substr(static_cast<size_t>(r - 1) * kUserRecordLength,
-                                                          kUserRecordLength));
+    return UserRecord::Decode(std::string_view(all).substr(
+        static_cast<size_t>(r - 1) * kUserRecordLength, kUserRecordLength));
   }
 
   int AnswerLength() const {
@@ -110,7 +110,8 @@ struct Book {
     return out;
   }
 
-  void Restore(const std::map<std::string, std::string>& files, const std::vector<std::string>& names) {
+  void Restore(const std::map<std::string, std::string>& files,
+               const std::vector<std::string>& names) {
     for (const std::string& n : names) {
       auto it = files.find(n);
       if (it == files.end()) {

@@ -14,16 +14,19 @@ using dbtest::Book;
 using dbtest::Line;
 using dbtest::Member;
 
-const std::vector<std::string> kFiles = {kUsersFileName, kAnswersFileName, kProfileFileName, kDayStampName,
-                                         "maint.qp",     "qpprof.new",     "qpprof.jnl"};
+const std::vector<std::string> kFiles = {kUsersFileName, kAnswersFileName, kProfileFileName,
+                                         kDayStampName,  "maint.qp",       "qpprof.new",
+                                         "qpprof.jnl"};
 
 void Prepare(Book& b) {
-  b.SetUsers({Member("Ann Lee", kNewMemberStatus + 1, 4), Member("Bob Ray", kNewMemberStatus + 28, 1),
-              Member("Cy Young", kQuestionnaireActive + 40, 7), Member("Di Ng", kNewMemberStatus + 9, 8),
-              dbtest::Deleted(), Member("Eve Ko", kNewMemberStatus + 3)});
+  b.SetUsers(
+      {Member("Ann Lee", kNewMemberStatus + 1, 4), Member("Bob Ray", kNewMemberStatus + 28, 1),
+       Member("Cy Young", kQuestionnaireActive + 40, 7), Member("Di Ng", kNewMemberStatus + 9, 8),
+       dbtest::Deleted(), Member("Eve Ko", kNewMemberStatus + 3)});
   for (int r = 1; r <= 6; ++r) b.SetAnswers(r, std::string(18, static_cast<char>('A' + r)));
-  b.SetProfiles({Line('B', 2, "bob1"), Line('L', 1, "bob2"), Line('D', 1), Line('B', 1, "ann1"), Line('D', 2),
-                 Line('D', 1), Line('B', 1, "cy1"), Line('B', 3, "di1"), Line('L', 2, "di2"), Line('L', 1, "di3")});
+  b.SetProfiles({Line('B', 2, "bob1"), Line('L', 1, "bob2"), Line('D', 1), Line('B', 1, "ann1"),
+                 Line('D', 2), Line('D', 1), Line('B', 1, "cy1"), Line('B', 3, "di1"),
+                 Line('L', 2, "di2"), Line('L', 1, "di3")});
   b.h.WriteFile(kDayStampName, "01-26-1992\r\n");  // 5 days: Bob goes
 }
 
@@ -59,7 +62,8 @@ TEST(Kill, EveryWriteOfTheMaintenance) {
       }
       if (!faulty.killed()) break;  // the run got through: every write was tried
       Start(b, next_month, next_day);
-      ASSERT_EQ(b.Snapshot(kFiles), expected) << "killed at change " << n << ", next start " << next_month << "-" << next_day;
+      ASSERT_EQ(b.Snapshot(kFiles), expected)
+          << "killed at change " << n << ", next start " << next_month << "-" << next_day;
     }
     EXPECT_GT(n, 20);
   }
@@ -124,10 +128,12 @@ void PrepareMany(Book& b) {
       profiles.push_back(Line('L', 1, "second"));
     }
     const bool deleted = varied && r % 11 == 0;
-    users.push_back(deleted ? dbtest::Deleted(status, start) : Member("Member " + std::to_string(r), status, start));
+    users.push_back(deleted ? dbtest::Deleted(status, start)
+                            : Member("Member " + std::to_string(r), status, start));
   }
   b.SetUsers(users);
-  for (int r = 1; r <= kMany; ++r) b.SetAnswers(r, std::string(18, static_cast<char>('A' + r % 26)));
+  for (int r = 1; r <= kMany; ++r)
+    b.SetAnswers(r, std::string(18, static_cast<char>('A' + r % 26)));
   b.SetProfiles(profiles);
   b.h.WriteFile(kDayStampName, "01-29-1992\r\n");  // 2 days: those at 29 and 30 go
 }
@@ -218,8 +224,10 @@ namespace {
 // start leaves the same files as a run that got through.
 TEST(Kill, EveryWriteOfACompactionThatMovesNoProfile) {
   Book b(dbtest::Config(10, 3));
-  b.SetUsers({Member("Ann Lee", kNewMemberStatus + 1, 1), Member("Bob Ray", kNewMemberStatus + 2, 3)});
-  b.SetProfiles({Line('B', 2, "ann1"), Line('L', 1, "ann2"), Line('B', 1, "bob1"), Line('D', 2), Line('D', 1)});
+  b.SetUsers(
+      {Member("Ann Lee", kNewMemberStatus + 1, 1), Member("Bob Ray", kNewMemberStatus + 2, 3)});
+  b.SetProfiles({Line('B', 2, "ann1"), Line('L', 1, "ann2"), Line('B', 1, "bob1"), Line('D', 2),
+                 Line('D', 1)});
   b.h.WriteFile(kDayStampName, "01-31-1992\r\n");  // today: compaction only
   const auto before = b.Snapshot(kFiles);
   b.h.clock().SetDate(1, 31, 1992);

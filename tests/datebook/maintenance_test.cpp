@@ -1,7 +1,8 @@
 // Aging and deleting members, the day stamp and the start options.
+#include "door/datebook/maintenance.h"
+
 #include <gtest/gtest.h>
 
-#include "door/datebook/maintenance.h"
 #include "door/guards/exits.h"
 #include "tests/datebook/fixture.h"
 
@@ -17,7 +18,8 @@ TEST(Maintenance, JaneDoeIsDeletedAfterSixDaysAndKeptAfterFive) {
     const char* stamp;
     bool deleted;
     int status_after;
-  } cases[] = {{"01-25-1992", true, kNewMemberStatus + 25}, {"01-26-1992", false, kNewMemberStatus + 30}};
+  } cases[] = {{"01-25-1992", true, kNewMemberStatus + 25},
+               {"01-26-1992", false, kNewMemberStatus + 30}};
   for (const auto& c : cases) {
     Book b;
     b.SetUsers({dbtest::Member("Jane Doe", kNewMemberStatus + 25, 4)});
@@ -48,16 +50,18 @@ TEST(Maintenance, WhoIsAgedAndWhoIsNot) {
   Book b(c);
   UserRecord locked = Member("Lock Ed", kQuestionnaireActive + 100);
   UserRecord hidden_sysop = Member("Sysop", kAllowedToEnter + 500);
-  b.SetUsers({locked, dbtest::Deleted(kAllowedToEnter + 7), hidden_sysop, Member("Old Timer", kNewMemberStatus + 511),
-              UserRecord::Never(), Member("After Gap", kNewMemberStatus)});
+  b.SetUsers({locked, dbtest::Deleted(kAllowedToEnter + 7), hidden_sysop,
+              Member("Old Timer", kNewMemberStatus + 511), UserRecord::Never(),
+              Member("After Gap", kNewMemberStatus)});
   b.h.WriteFile(kDayStampName, "01-11-1992\r\n");  // 20 days
   Session& s = b.Open();
   CheckDay(s);
-  EXPECT_EQ(b.User(1).Encode(), locked.Encode());                      // locked out: never aged
-  EXPECT_EQ(b.User(2).user_status, kAllowedToEnter + 7);               // deleted slot untouched
-  EXPECT_EQ(b.User(3).user_status, kAllowedToEnter + (520 & 511));     // the counter keeps 9 bits
-  EXPECT_EQ(b.User(4).user_status, kNewMemberStatus + (531 & 511));   // 600 is never reached day by day
-  EXPECT_EQ(b.User(6).user_status, kNewMemberStatus);                  // beyond the first empty slot
+  EXPECT_EQ(b.User(1).Encode(), locked.Encode());                   // locked out: never aged
+  EXPECT_EQ(b.User(2).user_status, kAllowedToEnter + 7);            // deleted slot untouched
+  EXPECT_EQ(b.User(3).user_status, kAllowedToEnter + (520 & 511));  // the counter keeps 9 bits
+  EXPECT_EQ(b.User(4).user_status,
+            kNewMemberStatus + (531 & 511));           // 600 is never reached day by day
+  EXPECT_EQ(b.User(6).user_status, kNewMemberStatus);  // beyond the first empty slot
 }
 
 TEST(Maintenance, DayStamps) {
@@ -67,12 +71,13 @@ TEST(Maintenance, DayStamps) {
     int days_after;
     const char* stamp_after = "01-31-1992\r\n";
   } cases[] = {
-      {nullptr, false, 2},          // first start after setup
-      {"", false, 2},               // empty first line
-      {"13-01-1991\r\n", false, 2}, // no such month
-      {"01-31-1992\r\n", false, 2}, // maintained today already
+      {nullptr, false, 2},           // first start after setup
+      {"", false, 2},                // empty first line
+      {"13-01-1991\r\n", false, 2},  // no such month
+      {"01-31-1992\r\n", false, 2},  // maintained today already
       {"01-30-1992\r\n", true, 3},
-      {"02-05-1992\r\n", true, 2, "02-05-1992\r\n"},  // clock set back: nothing aged, the stamp stays
+      {"02-05-1992\r\n", true, 2,
+       "02-05-1992\r\n"},  // clock set back: nothing aged, the stamp stays
   };
   for (const auto& c : cases) {
     Book b;
@@ -90,8 +95,8 @@ TEST(Maintenance, DayStamps) {
 // A day stamp that is not a whole date counts as missing: nobody is aged
 // (and certainly nobody deleted), and today's stamp replaces it.
 TEST(Maintenance, BadStampsAgeNobody) {
-  for (const char* bad : {"12-18-2026 ", "12-18-26", " 12-18-2026", "12-18-2026x", "1-30-1992", "01-30-92",
-                          "02-30-1991", "01-30-0001", "\x1a"}) {
+  for (const char* bad : {"12-18-2026 ", "12-18-26", " 12-18-2026", "12-18-2026x", "1-30-1992",
+                          "01-30-92", "02-30-1991", "01-30-0001", "\x1a"}) {
     Book b;
     b.SetUsers({Member("Ann Lee", kNewMemberStatus + 29)});
     b.h.WriteFile(kDayStampName, std::string(bad) + "\r\n");

@@ -59,7 +59,8 @@ TEST(Nodes, MembersJoiningAtOnceGetSlotsOfTheirOwn) {
 TEST(Nodes, OnlyOneProcessRunsTheDaysMaintenance) {
   Book b(dbtest::Config(20));
   std::vector<UserRecord> users;
-  for (int i = 0; i < 15; ++i) users.push_back(Member("Member " + std::to_string(i), kNewMemberStatus + i));
+  for (int i = 0; i < 15; ++i)
+    users.push_back(Member("Member " + std::to_string(i), kNewMemberStatus + i));
   b.SetUsers(users);
   b.h.WriteFile(kDayStampName, "06-15-1991\r\n");
   const auto results = dbtest::RunTogether(kNodes, [&](int, const std::function<void()>& wait) {

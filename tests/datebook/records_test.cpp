@@ -1,7 +1,8 @@
+#include "shared/records.h"
+
 #include <gtest/gtest.h>
 
 #include "door/datebook/datebook.h"
-#include "shared/records.h"
 
 namespace {
 
@@ -10,10 +11,17 @@ TEST(NormaliseName, Examples) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"JOHN", "John"},         {"MARY-ANN", "Mary-Ann"},         {"O'BRIEN", "O'Brien"},
-      {"MCDONALD", "McDonald"}, {"MCD", "Mcd"},                   {"MC", "Mc"},
-      {"VAN DER BERG", "Van Der Berg"}, {"SMITHjones", "Smithjones"}, {"", ""},
-      {"O'NEIL", "O'Neil"},     {"MCMCDONALD", "McMcDonald"},
+      {"JOHN", "John"},
+      {"MARY-ANN", "Mary-Ann"},
+      {"O'BRIEN", "O'Brien"},
+      {"MCDONALD", "McDonald"},
+      {"MCD", "Mcd"},
+      {"MC", "Mc"},
+      {"VAN DER BERG", "Van Der Berg"},
+      {"SMITHjones", "Smithjones"},
+      {"", ""},
+      {"O'NEIL", "O'Neil"},
+      {"MCMCDONALD", "McMcDonald"},
   };
   for (const auto& c : cases) {
     std::string name = c.in;

@@ -1,7 +1,8 @@
 // The sysop user editor and the caller-log listing, as the sysop types.
+#include "door/datebook/sysop_editor.h"
+
 #include <gtest/gtest.h>
 
-#include "door/datebook/sysop_editor.h"
 #include "door/core/log.h"
 #include "tests/datebook/fixture.h"
 
@@ -20,7 +21,9 @@ constexpr const char* kSeen = "\x01";
 struct Editor : Book {
   Editor() {
     SetUsers({Member("John Smith"), Member("Mary Jones", kNewMemberStatus + 4), Member("Ann Lee")});
-    SetAnswers(1, "ABCABCABC" "CBACBACBA");
+    SetAnswers(1,
+               "ABCABCABC"
+               "CBACBACBA");
     Session& s = Open();
     s.caller.first_name = "Sam";
     s.caller.last_name = "Sysop";
@@ -56,7 +59,8 @@ TEST(SysopEditor, APartOfANameOffersEachMemberInTurn) {
   Session& s = e.h.session();
   EXPECT_EQ(s.caller.first_name, "Sam");
   EXPECT_EQ(s.entry.current_record, 3);
-  EXPECT_NE(e.h.ReadFile(kLogFileName).find("  Sam Sysop  *** Editor entered ***\r\n"), std::string::npos);
+  EXPECT_NE(e.h.ReadFile(kLogFileName).find("  Sam Sysop  *** Editor entered ***\r\n"),
+            std::string::npos);
 }
 
 TEST(SysopEditor, AddingAndRenamingNeedAFirstAndALastName) {

@@ -55,7 +55,8 @@ inline std::vector<std::string> RunTogether(int n, const Body& body) {
   for (size_t i = 0; i < pids.size(); ++i) {
     std::string r;
     char buf[256];
-    for (ssize_t k; (k = read(outs[i], buf, sizeof buf)) > 0;) r.append(buf, static_cast<size_t>(k));
+    for (ssize_t k; (k = read(outs[i], buf, sizeof buf)) > 0;)
+      r.append(buf, static_cast<size_t>(k));
     close(outs[i]);
     int status = 0;
     waitpid(pids[i], &status, 0);

@@ -80,7 +80,8 @@ TEST(Demo, AddsSampleMembersThatFitTheQuestionnaireAndMatch) {
     h.Install(c.config, c.questionnaire);
     const DemoRun first = RunDemo(h.dir());
     ASSERT_EQ(first.status, 0) << first.output;
-    EXPECT_EQ(first.output.find("the date book is full") != std::string::npos, c.config.max_users > 0)
+    EXPECT_EQ(first.output.find("the date book is full") != std::string::npos,
+              c.config.max_users > 0)
         << first.output;
 
     // A second run finds everyone there and changes nothing.
@@ -94,7 +95,8 @@ TEST(Demo, AddsSampleMembersThatFitTheQuestionnaireAndMatch) {
     s.SetConfiguration(ReadConfiguration(h.files()));
     OpenDateBook(s);
     const std::vector<Question> questions = Questions(CompileQuestionnaire(c.questionnaire));
-    const SlotLayout layout{s.config.question_count, s.config.max_answers, s.config.max_preferences};
+    const SlotLayout layout{s.config.question_count, s.config.max_answers,
+                            s.config.max_preferences};
     const size_t answers_width = static_cast<size_t>(layout.question_count * layout.max_answers);
 
     std::vector<std::string> answers, preferences;
@@ -111,8 +113,9 @@ TEST(Demo, AddsSampleMembersThatFitTheQuestionnaireAndMatch) {
         const Question& question = questions[static_cast<size_t>(q)];
         std::string given = answers.back().substr(static_cast<size_t>(q * layout.max_answers),
                                                   static_cast<size_t>(layout.max_answers));
-        std::string wanted = preferences.back().substr(static_cast<size_t>(q * layout.max_preferences),
-                                                       static_cast<size_t>(layout.max_preferences));
+        std::string wanted =
+            preferences.back().substr(static_cast<size_t>(q * layout.max_preferences),
+                                      static_cast<size_t>(layout.max_preferences));
         if (static_cast<unsigned char>(wanted[0]) > 'Z') {
           must_match = true;
           wanted[0] = static_cast<char>(wanted[0] - 128);

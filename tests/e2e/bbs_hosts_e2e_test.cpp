@@ -30,7 +30,8 @@ using qptest::Steady;
 
 const char* const kInstructions = "Would you like instructions ([Y],N)? ";
 // F1, F2, F10 as xterm and VT220 send them, the cursor keys, Home, Delete.
-const char* const kSysopAndCursorKeys = "\x1bOP\x1bOQ\x1b[21~\x1b[11~\x1b[12~\x1b[A\x1b[D\x1bOH\x1b[3~";
+const char* const kSysopAndCursorKeys =
+    "\x1bOP\x1bOQ\x1b[21~\x1b[11~\x1b[12~\x1b[A\x1b[D\x1bOH\x1b[3~";
 // The socket door's passthru descriptor, as DOOR32.SYS names it.
 constexpr int kPassthruFd = 7;
 
@@ -56,21 +57,29 @@ struct Launch {
 
 // Synchronet 3.22a for a stdio door: comm type 0, handle -1, LF line ends.
 std::string SynchronetDoor32() {
-  return "0\n-1\n38400\nSynchronet BBS for Linux  Version 3.22a\n3\nCarol Tester\nCarol\n50\n239\n1\n1\n";
+  return "0\n-1\n38400\nSynchronet BBS for Linux  Version 3.22a\n3\nCarol "
+         "Tester\nCarol\n50\n239\n1\n1\n";
 }
 // Its socket door: comm type 2 and the passthru socket's descriptor.
 std::string SynchronetSocketDoor32() {
   return "2\n" + std::to_string(kPassthruFd) +
-         "\n38400\nSynchronet BBS for Linux  Version 3.22a\n3\nCarol Tester\nCarol\n50\n239\n1\n1\n";
+         "\n38400\nSynchronet BBS for Linux  Version 3.22a\n3\nCarol "
+         "Tester\nCarol\n50\n239\n1\n1\n";
 }
 // Its 52-line DOOR.SYS: COM1: for a stdio door too, the caller's password
 // in clear on line 13, the node directory on line 33.
 std::string SynchronetDoorSys(const std::string& node_dir) {
-  const char* lines[52] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Carol Tester",
-                           "Testville", "", "", "CAROL4QP", "50", "5", "12-24-2026", "14340", "239",
-                           "GR", "24", "Y", "", "", "12-31-2027", "3", "Y", "0", "0", "0",
-                           "0", "0", "", "Carol", "", "Y", "N", "Y", "7", "0", "12-24-2026",
-                           "14:00", "14:00", "32768", "0", "0", "0", "", "0", "0", "0", "0"};
+  const char* lines[52] = {"COM1:",      "38400",      "8",     "1",        "38400",
+                           "Y",          "Y",          "Y",     "Y",        "Carol Tester",
+                           "Testville",  "",           "",      "CAROL4QP", "50",
+                           "5",          "12-24-2026", "14340", "239",      "GR",
+                           "24",         "Y",          "",      "",         "12-31-2027",
+                           "3",          "Y",          "0",     "0",        "0",
+                           "0",          "0",          "",      "Carol",    "",
+                           "Y",          "N",          "Y",     "7",        "0",
+                           "12-24-2026", "14:00",      "14:00", "32768",    "0",
+                           "0",          "0",          "",      "0",        "0",
+                           "0",          "0"};
   lines[32] = node_dir.c_str();
   std::string text;
   for (const char* l : lines) text += std::string(l) + "\r\n";
@@ -78,12 +87,14 @@ std::string SynchronetDoorSys(const std::string& node_dir) {
 }
 // ENiGMA 1/2 0.5.0-beta: comm type 2 with handle -1, CRLF.
 std::string EnigmaDoor32() {
-  return "2\r\n-1\r\n57600\r\nENiGMA 1/2 v0.5.0-beta\r\n2\r\nCarol King\r\nCarol\r\n30\r\n120\r\n1\r\n"
+  return "2\r\n-1\r\n57600\r\nENiGMA 1/2 v0.5.0-beta\r\n2\r\nCarol "
+         "King\r\nCarol\r\n30\r\n120\r\n1\r\n"
          "1\r\n";
 }
 // Its DORINFO1.DEF: a bare rate on line 5, the alias on lines 7 and 8.
 std::string EnigmaDorinfo() {
-  return "ENiGMA BBS\r\nOperator\r\n\r\nCOM1\r\n57600\r\n0\r\nCarol\r\nCarol\r\nSomewhere\r\n1\r\n30\r\n"
+  return "ENiGMA "
+         "BBS\r\nOperator\r\n\r\nCOM1\r\n57600\r\n0\r\nCarol\r\nCarol\r\nSomewhere\r\n1\r\n30\r\n"
          "120\r\n";
 }
 
@@ -127,7 +138,8 @@ struct DoorRun {
       master = sv[0];
       const int door_end = sv[1];
       door = std::make_unique<DoorProcess>(
-          h.dir(), env, [door_end] {
+          h.dir(), env,
+          [door_end] {
             dup2(door_end, kPassthruFd);
             close(door_end);
           },
@@ -161,7 +173,8 @@ struct DoorRun {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
       const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
-      if (target.rfind("/dev/", 0) == 0 && target.rfind("/dev/pts/", 0) != 0 && target != "/dev/null")
+      if (target.rfind("/dev/", 0) == 0 && target.rfind("/dev/pts/", 0) != 0 &&
+          target != "/dev/null")
         devices.push_back(target);
     }
     return devices;
@@ -276,25 +289,67 @@ void Call(const Launch& l, bool hang_up) {
 // stdio door says comm type 0; the caller's F2 must never open a shell or
 // give the caller the sysop's console.
 TEST(BbsHostsEndToEnd, SynchronetStdioDoor32CallerNeverGetsTheConsole) {
-  Call({"Synchronet DOOR32.SYS stdio", 4, "door32.sys", SynchronetDoor32(), Io::kSynchronetPty,
-        {}, "", {}},
+  Call({"Synchronet DOOR32.SYS stdio",
+        4,
+        "door32.sys",
+        SynchronetDoor32(),
+        Io::kSynchronetPty,
+        {},
+        "",
+        {}},
        false);
 }
 
 TEST(BbsHostsEndToEnd, SynchronetLaunches) {
   const Launch launches[] = {
-      {"Synchronet DOOR32.SYS stdio, /P:%n", 4, "door32.sys", SynchronetDoor32(),
-       Io::kSynchronetPty, {}, "/", {}},
-      {"Synchronet DOOR32.SYS stdio, QPDOOR_COM1=stdio", 4, "door32.sys", SynchronetDoor32(),
-       Io::kSynchronetPty, {{"QPDOOR_COM1", "stdio"}}, "/", {}},
-      {"Synchronet DOOR.SYS stdio", 3, "DOOR.SYS", SynchronetDoorSys("/sbbs/node1/"),
-       Io::kSynchronetPty, {}, "/", {}},
-      {"Synchronet DOOR.SYS stdio, QPDOOR_COM1=stdio", 3, "DOOR.SYS",
-       SynchronetDoorSys("/sbbs/node1/"), Io::kSynchronetPty, {{"QPDOOR_COM1", "stdio"}}, "/", {}},
-      {"Synchronet DOOR32.SYS socket", 4, "door32.sys", SynchronetSocketDoor32(), Io::kPassthru,
-       {}, "/", {}},
-      {"Synchronet DOOR32.SYS socket, QPDOOR_TELNET=0", 4, "door32.sys", SynchronetSocketDoor32(),
-       Io::kPassthru, {{"QPDOOR_TELNET", "0"}}, "/", {}},
+      {"Synchronet DOOR32.SYS stdio, /P:%n",
+       4,
+       "door32.sys",
+       SynchronetDoor32(),
+       Io::kSynchronetPty,
+       {},
+       "/",
+       {}},
+      {"Synchronet DOOR32.SYS stdio, QPDOOR_COM1=stdio",
+       4,
+       "door32.sys",
+       SynchronetDoor32(),
+       Io::kSynchronetPty,
+       {{"QPDOOR_COM1", "stdio"}},
+       "/",
+       {}},
+      {"Synchronet DOOR.SYS stdio",
+       3,
+       "DOOR.SYS",
+       SynchronetDoorSys("/sbbs/node1/"),
+       Io::kSynchronetPty,
+       {},
+       "/",
+       {}},
+      {"Synchronet DOOR.SYS stdio, QPDOOR_COM1=stdio",
+       3,
+       "DOOR.SYS",
+       SynchronetDoorSys("/sbbs/node1/"),
+       Io::kSynchronetPty,
+       {{"QPDOOR_COM1", "stdio"}},
+       "/",
+       {}},
+      {"Synchronet DOOR32.SYS socket",
+       4,
+       "door32.sys",
+       SynchronetSocketDoor32(),
+       Io::kPassthru,
+       {},
+       "/",
+       {}},
+      {"Synchronet DOOR32.SYS socket, QPDOOR_TELNET=0",
+       4,
+       "door32.sys",
+       SynchronetSocketDoor32(),
+       Io::kPassthru,
+       {{"QPDOOR_TELNET", "0"}},
+       "/",
+       {}},
   };
   for (const Launch& l : launches) {
     Call(l, false);
@@ -306,13 +361,31 @@ TEST(BbsHostsEndToEnd, EnigmaLaunches) {
   const Launch launches[] = {
       // abracadabra, io: stdio, dropFileType: DOOR32, args ["/P:{dropFileDir}"]
       {"ENiGMA DOOR32", 4, "DOOR32.SYS", EnigmaDoor32(), Io::kEnigmaPty, {}, "-", {}},
-      {"ENiGMA DOOR32, configured path", 4, "DOOR32.SYS", EnigmaDoor32(), Io::kEnigmaPty, {}, "",
+      {"ENiGMA DOOR32, configured path",
+       4,
+       "DOOR32.SYS",
+       EnigmaDoor32(),
+       Io::kEnigmaPty,
+       {},
+       "",
        {}},
-      {"ENiGMA DOOR32, QPDOOR_COM1=stdio", 4, "DOOR32.SYS", EnigmaDoor32(), Io::kEnigmaPty,
-       {{"QPDOOR_COM1", "stdio"}}, "-", {}},
+      {"ENiGMA DOOR32, QPDOOR_COM1=stdio",
+       4,
+       "DOOR32.SYS",
+       EnigmaDoor32(),
+       Io::kEnigmaPty,
+       {{"QPDOOR_COM1", "stdio"}},
+       "-",
+       {}},
       {"ENiGMA DORINFO", 0, "DORINFO1.DEF", EnigmaDorinfo(), Io::kEnigmaPty, {}, "-", {"1"}},
-      {"ENiGMA DORINFO, QPDOOR_COM1=stdio", 0, "DORINFO1.DEF", EnigmaDorinfo(), Io::kEnigmaPty,
-       {{"QPDOOR_COM1", "stdio"}}, "-", {"1"}},
+      {"ENiGMA DORINFO, QPDOOR_COM1=stdio",
+       0,
+       "DORINFO1.DEF",
+       EnigmaDorinfo(),
+       Io::kEnigmaPty,
+       {{"QPDOOR_COM1", "stdio"}},
+       "-",
+       {"1"}},
   };
   for (const Launch& l : launches) {
     Call(l, false);

@@ -29,7 +29,8 @@ const char* const kInstructions = "Would you like instructions ([Y],N)? ";
 struct Pty {
   int master = -1, slave = -1;
   Pty() {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty");
     fcntl(master, F_SETFD, FD_CLOEXEC);
   }
   ~Pty() {

@@ -1,9 +1,10 @@
 // Answer letters applied to a question's slot, word by word.
+#include "door/editor/answer_entry.h"
+
 #include <gtest/gtest.h>
 
-#include "door/editor/answer_entry.h"
-#include "door/editor/question_display.h"
 #include "door/core/terminal.h"
+#include "door/editor/question_display.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -40,8 +41,14 @@ TEST(Preferences, LinesTypedOneAfterAnother) {
     std::string shown;
   } cases[] = {
       {"A C", "AC ", "What colour are your eyes Blue, Brown  \n"},
-      {"/B", "\xC1" "CB", "What colour are your eyes Blue, Brown, Green  (MUST MATCH)\n"},
-      {"D", "\xC1" "CB", "You can't put any more answers here.\n"},
+      {"/B",
+       "\xC1"
+       "CB",
+       "What colour are your eyes Blue, Brown, Green  (MUST MATCH)\n"},
+      {"D",
+       "\xC1"
+       "CB",
+       "You can't put any more answers here.\n"},
       {".C", "ACB", "What colour are your eyes Blue, Brown, Green  \n"},
       {"CL E", "E  ", "What colour are your eyes Hazel  \n"},
   };
@@ -62,10 +69,18 @@ TEST(Preferences, PrefixesOnAFullOrMarkedSlot) {
   } cases[] = {
       {"AB", "/C", "AB", "You can't put any more answers here.\n"},
       // A is taken out and put back, and the whole preference is MUST MATCH.
-      {"AB", "/A", "\xC1" "B", "What colour are your eyes Blue, Green  (MUST MATCH)\n"},
+      {"AB", "/A",
+       "\xC1"
+       "B",
+       "What colour are your eyes Blue, Green  (MUST MATCH)\n"},
       {"\xC2 ", ".A", "BA", "What colour are your eyes Green, Blue  \n"},
       // A repeated letter keeps its place and the mark of the preference.
-      {"\xC1" "B", "A", "\xC1" "B", "What colour are your eyes Blue, Green  (MUST MATCH)\n"},
+      {"\xC1"
+       "B",
+       "A",
+       "\xC1"
+       "B",
+       "What colour are your eyes Blue, Green  (MUST MATCH)\n"},
       {"AB", "/", "AB", "What colour are your eyes Blue, Green  \n"},
       {"  ", "b", "B ", "What colour are your eyes Green  \n"},
       {"  ", "A  B", "A ", "What colour are your eyes Blue  \n"},
@@ -87,7 +102,8 @@ TEST(Questionnaire, LettersRepeatsAndBadWords) {
       {"a b a", "AB ", "Which music do you like Rock, Jazz  \n"},
       {"/a", "   ", "/ is not a correct choice.\nWhich music do you like (Unanswered)\n"},
       {"E x", "   ",
-       "E is not a correct choice.\nX is not a correct choice.\nWhich music do you like (Unanswered)\n"},
+       "E is not a correct choice.\nX is not a correct choice.\nWhich music do you like "
+       "(Unanswered)\n"},
       // Earlier letters of the line stay stored; the rest is not looked at.
       {"A B C D E", "ABC", "You can't put any more answers here.\n"},
   };

@@ -27,8 +27,8 @@ struct Member {
   size_t mark = 0;  // transcript position of the last Output()
 
   // remote: an ANSI caller on the harness's socket pair instead of local mode.
-  explicit Member(Configuration c = SmallConfig(), std::string_view questionnaire = EditorQuestionnaire(),
-                  bool remote = false) {
+  explicit Member(Configuration c = SmallConfig(),
+                  std::string_view questionnaire = EditorQuestionnaire(), bool remote = false) {
     h.Install(c, questionnaire);
     if (remote) h.ConnectCaller();
     s = &h.NewSession();
@@ -58,8 +58,9 @@ struct Member {
   // Slot q of the caller's stored answers or preferences, as on disk.
   std::string StoredSlot(bool preferences, int q) {
     const auto& c = s->config;
-    const std::string record = h.ReadFile(kAnswersFileName).substr(
-        (s->entry.current_record - 1) * c.question_count * (c.max_answers + c.max_preferences));
+    const std::string record = h.ReadFile(kAnswersFileName)
+                                   .substr((s->entry.current_record - 1) * c.question_count *
+                                           (c.max_answers + c.max_preferences));
     const int width = preferences ? c.max_preferences : c.max_answers;
     const int base = preferences ? c.question_count * c.max_answers : 0;
     return record.substr(base + (q - 1) * width, width);

@@ -1,7 +1,8 @@
 // The questionnaire and preference editor at its prompt.
+#include "door/editor/editor.h"
+
 #include <gtest/gtest.h>
 
-#include "door/editor/editor.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -52,11 +53,12 @@ TEST(Moves, FirstPassEndsInBriefModeAtQuestionOne) {
   m.Run("FO\rFO\rFO\rFO\rQU\r", EditQuestionnaire);
   const std::string out = m.Output();
   EXPECT_TRUE(Has(out, "Question 4\n")) << out;
-  EXPECT_TRUE(Has(out, std::string("answers to this question: FO\n"
-                                   "End of questionnaire\n"
-                                   "You're now looking at your QUESTIONNAIRE, which tells Qupido who you are.\n"
-                                   "What colour are your eyes (Unanswered)\n") +
-                           kBriefOptions + "QU\n"))
+  EXPECT_TRUE(Has(
+      out, std::string("answers to this question: FO\n"
+                       "End of questionnaire\n"
+                       "You're now looking at your QUESTIONNAIRE, which tells Qupido who you are.\n"
+                       "What colour are your eyes (Unanswered)\n") +
+               kBriefOptions + "QU\n"))
       << out;
   EXPECT_EQ(m.s->display.current_question_number, 1);
   EXPECT_FALSE(m.s->display.first_pass);
@@ -67,9 +69,11 @@ TEST(Moves, EndsOfTheChainStayPut) {
   m.StoreSlot(false, 1, "A  ");
   m.Run("BA\rFO\rFO\rFO\rFO\rQU\r", EditQuestionnaire);
   const std::string out = m.Output();
-  EXPECT_TRUE(Has(out, std::string(kBriefOptions) + "BA\nYou're at the first entry.\n" + kBriefOptions))
+  EXPECT_TRUE(
+      Has(out, std::string(kBriefOptions) + "BA\nYou're at the first entry.\n" + kBriefOptions))
       << out;
-  EXPECT_TRUE(Has(out, std::string(kBriefOptions) + "FO\nEnd of questionnaire\n" + kBriefOptions + "QU\n"))
+  EXPECT_TRUE(
+      Has(out, std::string(kBriefOptions) + "FO\nEnd of questionnaire\n" + kBriefOptions + "QU\n"))
       << out;
   EXPECT_EQ(m.s->display.current_question_number, 4);
   EXPECT_EQ(m.s->display.current_question_record, 16);

@@ -1,8 +1,9 @@
 // The profile editor: its menu and typed-ahead words, and the runs it
 // writes into qpprof.qp.
+#include "door/editor/profile_editor.h"
+
 #include <gtest/gtest.h>
 
-#include "door/editor/profile_editor.h"
 #include "shared/records.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -23,7 +24,9 @@ std::string Rec(char kind, int left, std::string_view text = "") {
 struct Profiles {
   Member& m;
   std::string File() { return m.h.ReadFile(kProfileFileName); }
-  std::string At(int r) { return File().substr((r - 1) * kProfileRecordLength, kProfileRecordLength); }
+  std::string At(int r) {
+    return File().substr((r - 1) * kProfileRecordLength, kProfileRecordLength);
+  }
   int Records() { return static_cast<int>(File().size()) / kProfileRecordLength; }
   void Put(int r, char kind, int left, std::string_view text = "") {
     WriteProfileRecord(*m.s, r, ProfileRecord::Decode(Rec(kind, left, text)));
@@ -64,8 +67,9 @@ TEST(ProfileEditor, NewLinesAndAnInsertGoIntoTheNeverUsedArea) {
   Profiles p{m};
   m.Run("Hello there\rSecond line\r\rI 1\rZero\r\rS\r", Edit);
   const std::string out = m.Output();
-  EXPECT_TRUE(Has(out, " 1: Zero\n 2: Hello there\n 3: Second line\n(A)bort, (C)ontinue, (D)elete, "
-                       "(E)dit line, (I)nsert lines, (S)ave: S\nProfile stored\n"))
+  EXPECT_TRUE(Has(out,
+                  " 1: Zero\n 2: Hello there\n 3: Second line\n(A)bort, (C)ontinue, (D)elete, "
+                  "(E)dit line, (I)nsert lines, (S)ave: S\nProfile stored\n"))
       << out;
   EXPECT_EQ(p.Start(), 1);
   EXPECT_EQ(p.At(1), Rec('B', 3, "Zero"));

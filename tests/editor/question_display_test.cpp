@@ -1,7 +1,8 @@
 // The brief line, the full question screen and the listing.
+#include "door/editor/question_display.h"
+
 #include <gtest/gtest.h>
 
-#include "door/editor/question_display.h"
 #include "door/core/terminal.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -24,7 +25,10 @@ TEST(BriefLine, ShowsChosenTextsOrTheBlankMarker) {
       {false, true, 1, 1, "   ", "What colour are your eyes (Unanswered)\n", 1},
       {true, true, 7, 2, "   ", "Do you smoke (Don't care)\n", 3},
       {false, false, 11, 3, "C A", "Which music do you like Classical, Rock  \n", 3},
-      {true, false, 11, 3, "\xC1" "C ", "Which music do you like Rock, Classical  (MUST MATCH)\n", 3},
+      {true, false, 11, 3,
+       "\xC1"
+       "C ",
+       "Which music do you like Rock, Classical  (MUST MATCH)\n", 3},
   };
   for (const auto& c : cases) {
     Member m;
@@ -43,7 +47,9 @@ TEST(BriefLine, ShowsChosenTextsOrTheBlankMarker) {
 
 TEST(BriefLine, MustMatchTagIsWhiteOnRed) {
   Member m;
-  m.StoreSlot(true, 3, "\xC2" "D ");
+  m.StoreSlot(true, 3,
+              "\xC2"
+              "D ");
   m.s->display.preference_mode = true;
   ShowQuestionBrief(*m.s, 11, 3);
   EXPECT_EQ(m.AttrOf("Which music"), kCyan);
@@ -58,8 +64,10 @@ TEST(BriefLine, WrapsBeforeAChoiceThatPassesColumn75) {
     std::string shown;
   } cases[] = {
       // "Hobbies " and a reach column 35; b then ends at 75 or 76.
-      {std::string(40, 'b'), "Hobbies " + a + ", " + std::string(40, 'b') + ", \n     " + c + "  \n"},
-      {std::string(41, 'b'), "Hobbies " + a + ", \n     " + std::string(41, 'b') + ", " + c + "  \n"},
+      {std::string(40, 'b'),
+       "Hobbies " + a + ", " + std::string(40, 'b') + ", \n     " + c + "  \n"},
+      {std::string(41, 'b'),
+       "Hobbies " + a + ", \n     " + std::string(41, 'b') + ", " + c + "  \n"},
   };
   for (const auto& k : cases) {
     Member m(qptest::SmallConfig(), "? Hobbies\r\n3\r\n" + a + "\r\n" + k.b + "\r\n" + c + "\r\n");
@@ -95,7 +103,9 @@ TEST(FullScreen, ClearsAndShowsChoicesWithMarks) {
 
 TEST(FullScreen, MustMatchChoicesAreMarkedInLightRed) {
   Member m;
-  m.StoreSlot(true, 3, "\xC2" "D ");
+  m.StoreSlot(true, 3,
+              "\xC2"
+              "D ");
   m.s->display.preference_mode = true;
   ShowQuestionFull(*m.s, 11, 3);
   EXPECT_EQ(m.RowOf("Preference 3"), 1);

@@ -55,11 +55,15 @@ TEST(Regressions, HangUpAtAPromptEndsByTheCarrierWatch) {
 // otherwise leave profile_start on a never-used record, which the next
 // member to save a profile takes for his own.
 TEST(Regressions, ProfileSavedIntoANewRunIsWrittenBeforeItIsPointedAt) {
-  const std::vector<faults::Step> steps = {
-      {"([Y],N)? ", "N"},       {"Qupido Command <", "E"}, {"answers to this question: ", "PR"},
-      {" 1: ", "First line"},   {" 2: ", "Second line"},   {" 3: ", ""},
-      {"(S)ave: ", "S"},        {"answers to this question: ", "QU"},
-      {"Qupido Command <", "Q Y"}};
+  const std::vector<faults::Step> steps = {{"([Y],N)? ", "N"},
+                                           {"Qupido Command <", "E"},
+                                           {"answers to this question: ", "PR"},
+                                           {" 1: ", "First line"},
+                                           {" 2: ", "Second line"},
+                                           {" 3: ", ""},
+                                           {"(S)ave: ", "S"},
+                                           {"answers to this question: ", "QU"},
+                                           {"Qupido Command <", "Q Y"}};
   int profile_writes = 0;
   for (long n = 1;; ++n) {
     faults::Installation inst;
@@ -75,7 +79,8 @@ TEST(Regressions, ProfileSavedIntoANewRunIsWrittenBeforeItIsPointedAt) {
     if (faults::BaseName(files.failed_path()) != kProfileFileName) continue;
     ++profile_writes;
     const qpcheck::Result check = qpcheck::CheckInstallation(h.files());
-    EXPECT_TRUE(check.clean()) << "disk full at write " << n << ":\n" << faults::Joined(check.faults);
+    EXPECT_TRUE(check.clean()) << "disk full at write " << n << ":\n"
+                               << faults::Joined(check.faults);
   }
   EXPECT_GT(profile_writes, 0);
 }
@@ -85,10 +90,14 @@ TEST(Regressions, ProfileSavedIntoANewRunIsWrittenBeforeItIsPointedAt) {
 // yet written. Here the second node's whole session runs just before the
 // first node's first profile-line write.
 TEST(Regressions, TwoNodesSavingProfilesAtOnceDoNotShareRecords) {
-  const std::vector<faults::Step> steps = {
-      {"([Y],N)? ", "N"},     {"Qupido Command <", "E"}, {"answers to this question: ", "PR"},
-      {" 1: ", "A line"},     {" 2: ", ""},              {"(S)ave: ", "S"},
-      {"answers to this question: ", "QU"},              {"Qupido Command <", "Q Y"}};
+  const std::vector<faults::Step> steps = {{"([Y],N)? ", "N"},
+                                           {"Qupido Command <", "E"},
+                                           {"answers to this question: ", "PR"},
+                                           {" 1: ", "A line"},
+                                           {" 2: ", ""},
+                                           {"(S)ave: ", "S"},
+                                           {"answers to this question: ", "QU"},
+                                           {"Qupido Command <", "Q Y"}};
   faults::Installation first;
   Harness& a = first.h;
   qptest::FaultFiles a_files(a.files());
@@ -149,7 +158,8 @@ TEST(Regressions, ProfileClearedOnAnotherNodeWhileBeingEdited) {
   });
   faults::Script(a, {{"(QU)it>? ", "QU"}, {"Qupido Command <", "Q Y"}}, connected);
   ASSERT_EQ(a.Run(""), Harness::End::kSessionEnd) << a.last_error();
-  EXPECT_NE(b.h.CallerReceived().find("Clearing profile..."), std::string::npos) << b.h.LocalTranscript();
+  EXPECT_NE(b.h.CallerReceived().find("Clearing profile..."), std::string::npos)
+      << b.h.LocalTranscript();
   EXPECT_FALSE(a.FileExists("errors.qp")) << a.ReadFile("errors.qp");
   const qpcheck::Result check = qpcheck::CheckInstallation(a.files());
   EXPECT_TRUE(check.clean()) << faults::Joined(check.faults);
@@ -232,10 +242,12 @@ TEST(Regressions, ProfileSavedWhileAnotherNodeCompacts) {
   const qpcheck::Result check = qpcheck::CheckInstallation(a.files());
   EXPECT_TRUE(check.clean()) << faults::Joined(check.faults);
   const std::string users = a.ReadFile(kUsersFileName);
-  const int start = UserRecord::Decode(std::string_view(users).substr(0, kUserRecordLength)).profile_start;
+  const int start =
+      UserRecord::Decode(std::string_view(users).substr(0, kUserRecordLength)).profile_start;
   ASSERT_GT(start, 0);
   const std::string profiles = a.ReadFile(kProfileFileName);
-  const std::string_view run = std::string_view(profiles).substr(static_cast<size_t>(start - 1) * kProfileRecordLength);
+  const std::string_view run =
+      std::string_view(profiles).substr(static_cast<size_t>(start - 1) * kProfileRecordLength);
   EXPECT_EQ(run.substr(0, 17), "B\x03Plays the cello") << "Al's profile is lost";
   EXPECT_EQ(run.substr(2 * kProfileRecordLength, 12), "L\x01Third line");
 }

@@ -125,12 +125,15 @@ inline const std::vector<Step> kSession = {
 
 // The date-book files whose records are followed, with their lengths.
 inline const std::map<std::string, size_t> kRecordFiles = {
-    {kUsersFileName, kUserRecordLength}, {kAnswersFileName, 18}, {kProfileFileName, kProfileRecordLength}};
+    {kUsersFileName, kUserRecordLength},
+    {kAnswersFileName, 18},
+    {kProfileFileName, kProfileRecordLength}};
 
 inline std::string BaseName(std::string_view path) {
   const size_t slash = path.find_last_of("/\\");
   std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return name;
 }
 
@@ -160,16 +163,19 @@ class RecordLog {
     for (const auto& [name, length] : kRecordFiles) {
       const std::string now = h.ReadFile(name);
       const std::string& before = before_.at(name);
-      if (now.size() % length != 0) out.push_back(name + ": " + std::to_string(now.size()) + " bytes, a record cut");
+      if (now.size() % length != 0)
+        out.push_back(name + ": " + std::to_string(now.size()) + " bytes, a record cut");
       for (size_t r = 0; (r + 1) * length <= now.size(); ++r) {
         const std::string record = now.substr(r * length, length);
-        if ((r + 1) * length <= before.size() && record == before.substr(r * length, length)) continue;
+        if ((r + 1) * length <= before.size() && record == before.substr(r * length, length))
+          continue;
         auto file = images_.find(name);
         if (file != images_.end()) {
           auto rec = file->second.find(r);
           if (rec != file->second.end() && rec->second.count(record)) continue;
         }
-        out.push_back(name + " record " + std::to_string(r + 1) + " was never written as it stands");
+        out.push_back(name + " record " + std::to_string(r + 1) +
+                      " was never written as it stands");
       }
     }
     return out;

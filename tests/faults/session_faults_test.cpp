@@ -27,13 +27,16 @@ struct FaultRun {
   void Go(uint64_t hang_up_after = 0) {
     Harness& h = inst.h;
     log.Start(h);
-    files.on_write = [this](const std::string& p, uint64_t at, std::string_view d) { log.Written(p, at, d); };
+    files.on_write = [this](const std::string& p, uint64_t at, std::string_view d) {
+      log.Written(p, at, d);
+    };
     h.UseFiles(&files);
-    auto wrapped = std::make_unique<qptest::FaultLine>(
-        platform::MakeFdLine(h.MakeCallerSocket()), hang_up_after ? hang_up_after : UINT64_MAX, [this] {
-          connected = false;
-          inst.h.HangUp();
-        });
+    auto wrapped =
+        std::make_unique<qptest::FaultLine>(platform::MakeFdLine(h.MakeCallerSocket()),
+                                            hang_up_after ? hang_up_after : UINT64_MAX, [this] {
+                                              connected = false;
+                                              inst.h.HangUp();
+                                            });
     line = wrapped.get();
     h.UseLine(std::move(wrapped));
     faults::Script(h, faults::kSession, connected);
@@ -59,13 +62,15 @@ std::string Problems(FaultRun& run, bool grow, int expected_code) {
   Harness& h = run.inst.h;
   std::vector<std::string> out;
   if (run.end != Harness::End::kSessionEnd) out.push_back("no orderly end: " + h.last_error());
-  if (h.session().line.port_open || h.session().book.users) out.push_back("the exits did not close the session");
+  if (h.session().line.port_open || h.session().book.users)
+    out.push_back("the exits did not close the session");
   const bool logged = h.FileExists("errors.qp");
   const std::string errors = logged ? h.ReadFile("errors.qp") : "";
   if (expected_code == 0 && logged) out.push_back("errors.qp: " + errors);
   if (expected_code != 0) {
     const std::string want = " Error" + NumberText(expected_code) + " at line";
-    if (!logged || errors.find(want) == std::string::npos || errors.find("\r\n") != errors.size() - 2) {
+    if (!logged || errors.find(want) == std::string::npos ||
+        errors.find("\r\n") != errors.size() - 2) {
       out.push_back("errors.qp should hold one line with" + want + ", holds: " + errors);
     }
   }
@@ -97,7 +102,9 @@ TEST_P(SessionFaults, TheUninterruptedSessionDoesItAll) {
   EXPECT_NE(h.CallerReceived().find("Profile stored"), std::string::npos);
   EXPECT_NE(h.CallerReceived().find("Returning to Example BBS"), std::string::npos);
   // Mary, record 4: answers, then preferences with MUST MATCH on question 1.
-  EXPECT_EQ(h.ReadFile(kAnswersFileName).substr(3 * 18, 18), "B  A  AC \xC1" "B    C  ");
+  EXPECT_EQ(h.ReadFile(kAnswersFileName).substr(3 * 18, 18),
+            "B  A  AC \xC1"
+            "B    C  ");
   EXPECT_EQ(Problems(run, grow, 0), "");
   EXPECT_GT(run.files.writes(), 10);
   EXPECT_GT(run.files.reads(), 20);
@@ -105,7 +112,8 @@ TEST_P(SessionFaults, TheUninterruptedSessionDoesItAll) {
   // appends it instead).
   EXPECT_NE(h.CallerReceived().find("Clearing profile..."), std::string::npos);
   if (grow) return;
-  EXPECT_EQ(h.ReadFile(kUsersFileName).substr(3 * kUserRecordLength + 32, 2), std::string("\x03\x00", 2));
+  EXPECT_EQ(h.ReadFile(kUsersFileName).substr(3 * kUserRecordLength + 32, 2),
+            std::string("\x03\x00", 2));
   EXPECT_EQ(h.ReadFile(kProfileFileName).substr(2 * kProfileRecordLength, 2), "B\x01");
   EXPECT_EQ(h.ReadFile(kProfileFileName).substr(3 * kProfileRecordLength, 2), "D\x01");
 }
@@ -117,8 +125,10 @@ TEST_P(SessionFaults, DiskFullAtEveryWrite) {
     FaultRun run(grow);
     run.files.FailWrite(n);
     run.Go();
-    const std::string where = "disk full at write " + std::to_string(n) + " (" + run.files.failed_path() + ")";
-    if (!failures.Add(where, Problems(run, grow, run.files.fired() ? platform::kDiskFull : 0))) break;
+    const std::string where =
+        "disk full at write " + std::to_string(n) + " (" + run.files.failed_path() + ")";
+    if (!failures.Add(where, Problems(run, grow, run.files.fired() ? platform::kDiskFull : 0)))
+      break;
     if (!run.files.fired()) {
       EXPECT_EQ(n, total + 1);
     }
@@ -132,10 +142,12 @@ TEST_P(SessionFaults, ReadErrorAtEveryRead) {
     FaultRun run(grow);
     run.files.FailRead(n);
     run.Go();
-    const std::string where = "read error at read " + std::to_string(n) + " (" + run.files.failed_path() + ")";
+    const std::string where =
+        "read error at read " + std::to_string(n) + " (" + run.files.failed_path() + ")";
     // A caller text that cannot be read is not shown; the session goes on.
     const bool stepped_over = run.files.fired() && faults::Recoverable(run.files.failed_path());
-    std::string problems = Problems(run, grow, run.files.fired() && !stepped_over ? platform::kDeviceIoError : 0);
+    std::string problems =
+        Problems(run, grow, run.files.fired() && !stepped_over ? platform::kDeviceIoError : 0);
     if (stepped_over && run.inst.h.pending_steps() != 0) problems += "the session did not go on\n";
     if (!failures.Add(where, problems)) break;
     if (!run.files.fired()) {

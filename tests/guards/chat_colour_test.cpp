@@ -2,8 +2,8 @@
 // half-typed answer in the input colour.
 #include <gtest/gtest.h>
 
-#include "door/guards/sysop_keys.h"
 #include "door/core/terminal.h"
+#include "door/guards/sysop_keys.h"
 #include "tests/guards/keys_fixture.h"
 
 namespace qptest {
@@ -18,10 +18,10 @@ TEST_F(KeysTest, PromptComesBackInItsColourAfterAChat) {
   h.OnPrompt("wherever you were...\r\n", [&] { h.CallerTypes("lo\r"); });
   std::string line;
   ASSERT_EQ(h.RunStep([&](Session& x) {
-              SetColour(x, 7, 0);
-              SendText(x, "Command? ", SendMode::kPrompt);
-              InputLine(x, line);
-            }),
+    SetColour(x, 7, 0);
+    SendText(x, "Command? ", SendMode::kPrompt);
+    InputLine(x, line);
+  }),
             Harness::End::kSessionEnd)
       << h.last_error();
   EXPECT_EQ(line, "hello");

@@ -2,8 +2,8 @@
 // wrap, how it ends, and how it fits between the door's output and input.
 #include <gtest/gtest.h>
 
-#include "door/guards/sysop_keys.h"
 #include "door/core/terminal.h"
+#include "door/guards/sysop_keys.h"
 #include "tests/guards/keys_fixture.h"
 
 namespace qptest {
@@ -21,7 +21,8 @@ TEST_F(ChatTest, GreetsLogsAndEndsOnlyOnTheLocalEscape) {
     h.SysopPresses(kF10Key);
     h.SysopTypes("\x1b");
   });
-  ASSERT_EQ(h.RunStep([](Session& x) { SysopChat(x); }), Harness::End::kSessionEnd) << h.last_error();
+  ASSERT_EQ(h.RunStep([](Session& x) { SysopChat(x); }), Harness::End::kSessionEnd)
+      << h.last_error();
 
   const std::string got = h.CallerReceived();
   EXPECT_EQ(got, std::string("\r\n") + kGreeting + kLeaving);
@@ -54,15 +55,20 @@ TEST_F(ChatTest, ChatLineWrapsAtTheLastBreakBeforeColumn73) {
        {"Tell me about yourself, what do you like to do on a long and rainy", "Sunday afternoon?"}},
       {std::string(69, 'x') + "-abcd", {std::string(69, 'x') + "-", "abcd"}},
       {"hi\rthere", {"hi", "there"}},
-      {"abc\bd\x7f" "e", {"abe"}},
+      {"abc\bd\x7f"
+       "e",
+       {"abe"}},
       // The caller's ESC is a control character like any other: ignored.
-      {"a\x1b\x01" "b", {"ab"}},
+      {"a\x1b\x01"
+       "b",
+       {"ab"}},
   };
   for (const auto& c : cases) {
     const size_t before = h.CallerReceived().size();
     h.CallerTypes(c.typed);
     h.OnPrompt("", [&] { h.SysopTypes("\x1b"); });
-    ASSERT_EQ(h.RunStep([](Session& x) { SysopChat(x); }), Harness::End::kSessionEnd) << h.last_error();
+    ASSERT_EQ(h.RunStep([](Session& x) { SysopChat(x); }), Harness::End::kSessionEnd)
+        << h.last_error();
     const std::string got = h.CallerReceived().substr(before);
     const size_t from = got.find(kGreeting);
     const size_t to = got.find(kLeaving);
@@ -95,9 +101,9 @@ TEST_F(ChatTest, HalfTypedCommandComesBackAfterTheChat) {
   h.OnPrompt(kLeaving, [&] { h.CallerTypes("lo\r"); });
   std::string line;
   ASSERT_EQ(h.RunStep([&](Session& x) {
-              SendText(x, "Command? ", SendMode::kPrompt);
-              InputLine(x, line);
-            }),
+    SendText(x, "Command? ", SendMode::kPrompt);
+    InputLine(x, line);
+  }),
             Harness::End::kSessionEnd)
       << h.last_error();
   EXPECT_EQ(line, "hello");
@@ -114,9 +120,9 @@ TEST_F(ChatTest, ChatRightAfterThePromptShowsThePromptAgain) {
   h.OnPrompt(kLeaving, [&] { h.CallerTypes("x\r"); });
   std::string line;
   ASSERT_EQ(h.RunStep([&](Session& x) {
-              SendText(x, "Command? ", SendMode::kPrompt);
-              InputLine(x, line);
-            }),
+    SendText(x, "Command? ", SendMode::kPrompt);
+    InputLine(x, line);
+  }),
             Harness::End::kSessionEnd)
       << h.last_error();
   EXPECT_EQ(ReceivedAfter(kLeaving), "Command? x\r\n");
@@ -126,9 +132,9 @@ TEST_F(ChatTest, F1EndsTheSessionWithoutAWordToTheCaller) {
   h.OnPrompt("Command? ", [&] { h.SysopPresses(kF1Key); });
   std::string line;
   EXPECT_EQ(h.RunStep([&](Session& x) {
-              SendText(x, "Command? ", SendMode::kPrompt);
-              InputLine(x, line);
-            }),
+    SendText(x, "Command? ", SendMode::kPrompt);
+    InputLine(x, line);
+  }),
             Harness::End::kSessionEnd);
   EXPECT_EQ(h.CallerReceived(), "Command? ");
   EXPECT_FALSE(s->line.port_open);

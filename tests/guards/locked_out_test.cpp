@@ -1,8 +1,8 @@
 // The menu a locked-out sysop gets, and the refusal for everyone else.
 #include <gtest/gtest.h>
 
-#include "door/guards/sysop_keys.h"
 #include "door/core/log.h"
+#include "door/guards/sysop_keys.h"
 #include "tests/guards/keys_fixture.h"
 #include "tests/program/member_fixture.h"
 
@@ -30,7 +30,8 @@ TEST(LockedOutLogon, SysopGetsTheMenuAndAMemberIsTurnedAway) {
     const char* logged;
   } cases[] = {
       {"SAM", "SYSOP", "Sam Sysop", std::string(kHelp) + kMenuPrompt + "\r\n" + kGoodbye, nullptr},
-      {"MARY", "JONES", "Mary Jones", std::string("\r\nSorry Mary, you have been denied access to Qupido.\r\n") + kGoodbye,
+      {"MARY", "JONES", "Mary Jones",
+       std::string("\r\nSorry Mary, you have been denied access to Qupido.\r\n") + kGoodbye,
        "Locked-out user attempted access!"},
   };
   for (const auto& c : cases) {
@@ -103,7 +104,8 @@ TEST_F(LockedOutSysop, MenuEntries) {
   h.Answer(kMenuPrompt, " l \r");
   h.Answer("Delete this file ([Y],N)? ", "n\r");
   h.Answer(kMenuPrompt, "\r");
-  ASSERT_EQ(h.RunStep([](Session& x) { LockedOutMenu(x); }), Harness::End::kSessionEnd) << h.last_error();
+  ASSERT_EQ(h.RunStep([](Session& x) { LockedOutMenu(x); }), Harness::End::kSessionEnd)
+      << h.last_error();
   EXPECT_EQ(h.pending_steps(), 0u);
 
   const std::string got = h.CallerReceived();

@@ -1,13 +1,12 @@
 // The sysop's shell (F2): the caller waits, the idle limit starts afresh,
 // and the shell's time is charged to the session clock.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "door/guards/sysop_keys.h"
 #include "door/core/terminal.h"
+#include "door/guards/sysop_keys.h"
 #include "platform/line.h"
 #include "tests/guards/keys_fixture.h"
 
@@ -30,16 +29,18 @@ TEST_F(ShellTest, F2DuringAnIdleCountdownGivesTheCallerTheFullLimitAgain) {
   h.OnPrompt("Please respond within 30 seconds", [&] { h.SysopPresses(kF2Key); });
   std::string line;
   ASSERT_EQ(h.RunStep([&](Session& x) {
-              SendText(x, "Command? ", SendMode::kPrompt);
-              InputLine(x, line);
-            }),
+    SendText(x, "Command? ", SendMode::kPrompt);
+    InputLine(x, line);
+  }),
             Harness::End::kSessionEnd)
       << h.last_error();
 
   EXPECT_TRUE(in_shell);
   EXPECT_FALSE(s->sysop.in_shell);
-  const std::string after = ReceivedAfter("Sysop is exiting to DOS temporarily.  Please wait...\r\n");
-  EXPECT_EQ(after.find("\r\nSysop back from DOS.  Returning to normal operation.\r\nCommand? "), 0u) << after;
+  const std::string after =
+      ReceivedAfter("Sysop is exiting to DOS temporarily.  Please wait...\r\n");
+  EXPECT_EQ(after.find("\r\nSysop back from DOS.  Returning to normal operation.\r\nCommand? "), 0u)
+      << after;
   EXPECT_NE(after.find("No keyboard response in 3 minutes!  Exiting..."), std::string::npos);
   // The disconnect comes a whole idle limit after the shell, not 30 s.
   EXPECT_NEAR(h.clock().elapsed() - shell_left, 180, 2);

@@ -8,10 +8,10 @@
 
 #include <chrono>
 
-#include "door/guards/exits.h"
 #include "door/core/events.h"
-#include "door/program/startup.h"
 #include "door/core/terminal.h"
+#include "door/guards/exits.h"
+#include "door/program/startup.h"
 #include "platform/line.h"
 #include "tests/bbs/pty_pair.h"
 #include "tests/platform/stall_rescue.h"
@@ -99,7 +99,8 @@ TEST(LocalScreen, LongWorkShowsItsProgressAsItHappens) {
     SendText(s, "One moment please, Qupido is working", SendMode::kPrompt);
     h.clock().Advance(0.05);
     EventPoint(s);
-    EXPECT_NE(MasterReads(pty.master).find("One moment please, Qupido is working"), std::string::npos);
+    EXPECT_NE(MasterReads(pty.master).find("One moment please, Qupido is working"),
+              std::string::npos);
     for (int dot = 1; dot <= 3; ++dot) {
       SendText(s, ".", SendMode::kEcho);
       for (int i = 0; i < 100; ++i) EventPoint(s);  // no time passes: no write

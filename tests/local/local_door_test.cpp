@@ -44,7 +44,8 @@ class PtyDoor {
   bool WaitFor(const std::string& text) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (seen_.find(text) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
       pollfd p{master_, POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
       char buf[4096];
@@ -54,7 +55,9 @@ class PtyDoor {
     }
     return true;
   }
-  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
   int Wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -64,7 +67,8 @@ class PtyDoor {
   bool ModeRestored() {
     termios after{};
     tcgetattr(slave_, &after);
-    return after.c_lflag == before_.c_lflag && after.c_iflag == before_.c_iflag && after.c_oflag == before_.c_oflag;
+    return after.c_lflag == before_.c_lflag && after.c_iflag == before_.c_iflag &&
+           after.c_oflag == before_.c_oflag;
   }
   const std::string& seen() const { return seen_; }
 

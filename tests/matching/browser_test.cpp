@@ -27,16 +27,18 @@ TEST(Browser, BriefLineBytes) {
   // Matches all three of Ann's preferences; Ann's answers fit one of three of its own.
   book.Add("Jane Doe", "A  A  A  ", "A  B  B  ");
   const std::string out = book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "Q"}});
-  EXPECT_NE(out.find("\r\n    1. Jane Doe                       Match to you: 100    You to them: 33.33\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(
+          "\r\n    1. Jane Doe                       Match to you: 100    You to them: 33.33\r\n"),
+      std::string::npos)
       << out;
 }
 
 TEST(Browser, BriefModePagesByTwentyAndPreviousStartsAgainAtOne) {
   MatchBook book;
   for (int i = 1; i <= 25; ++i) book.Add("Member " + std::to_string(i), "A  A  A  ");
-  const std::string out =
-      book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "P"}, {kBrowse, "N"}, {kBrowse, "Q"}});
+  const std::string out = book.Run(
+      StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "P"}, {kBrowse, "N"}, {kBrowse, "Q"}});
   const std::string first = Segment(out, 0), again = Segment(out, 1), rest = Segment(out, 2);
   for (const std::string* page : {&first, &again}) {
     EXPECT_NE(page->find(Entry(1)), std::string::npos);
@@ -64,7 +66,8 @@ TEST(Browser, ThresholdEndsTheListEarly) {
   MatchBook book;
   book.Add("Full Match", "A  A  A  ");
   book.Add("Two Thirds", "A  A  B  ");
-  const std::string out = book.Run(StartScan, {"S", "D"}, {{kThreshold, "70"}, {kBrowse, "2"}, {kBrowse, "Q"}});
+  const std::string out =
+      book.Run(StartScan, {"S", "D"}, {{kThreshold, "70"}, {kBrowse, "2"}, {kBrowse, "Q"}});
   EXPECT_NE(Segment(out, 0).find("Full Match"), std::string::npos);
   EXPECT_EQ(out.find("Two Thirds"), std::string::npos);
   EXPECT_NE(Segment(out, 0).find("At end"), std::string::npos);
@@ -79,8 +82,8 @@ TEST(Browser, NumberSwitchesToDetailModeWhichStays) {
   for (int i = 1; i <= 7; ++i) profile.push_back("Line " + std::to_string(i));
   book.Add("Yves Second", "A  A  AB ", "A  A  B  ", kNewMemberStatus, profile);
   book.Add("Zoe Third", "A  A  A  ", "A  B  B  ");
-  const std::string out = book.Run(StartScan, {"S", "D"},
-                                   {{kThreshold, ""}, {kBrowse, "2"}, {kBrowse, "N"}, {kBrowse, "Q"}});
+  const std::string out = book.Run(
+      StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "2"}, {kBrowse, "N"}, {kBrowse, "Q"}});
   const std::string brief = Segment(out, 0), second = Segment(out, 1), third = Segment(out, 2);
   EXPECT_NE(brief.find("<?,(D)etail,"), std::string::npos);
   EXPECT_EQ(brief.find("What colour"), std::string::npos);
@@ -115,10 +118,11 @@ TEST(Browser, OddRepliesAtTheMatchmakerPrompt) {
       {"-5", "Matches range from 1 to 3\r\n"},
       {"1e9", "Matches range from 1 to 3\r\n"},
       {"    ", "At end\r\n"},
-      {"?", "Matchmaker Command Help\r\n\r\n   D - Detail (show questionnaire results)\r\n"
-            "   N - Show next 20 matches\r\n   P - Show previous 20 matches\r\n"
-            "   Q - Quit matchmaking and return to main menu\r\n"
-            "Type in a number to view a specific questionnaire in detail.\r\n"},
+      {"?",
+       "Matchmaker Command Help\r\n\r\n   D - Detail (show questionnaire results)\r\n"
+       "   N - Show next 20 matches\r\n   P - Show previous 20 matches\r\n"
+       "   Q - Quit matchmaking and return to main menu\r\n"
+       "Type in a number to view a specific questionnaire in detail.\r\n"},
   };
   std::vector<std::pair<std::string, std::string>> script = {{kThreshold, ""}};
   for (const auto& c : cases) script.push_back({kBrowse, c.reply});

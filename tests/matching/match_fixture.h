@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "door/datebook/datebook.h"
-#include "shared/records.h"
 #include "door/matching/matching.h"
+#include "shared/records.h"
 #include "tests/support/harness.h"
 
 namespace qptest {

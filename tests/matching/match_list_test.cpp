@@ -45,7 +45,8 @@ Literal LiteralList(Session& s) {
     if (!to_you) continue;
     l.record.push_back(static_cast<int16_t>(r));
     l.to_you.push_back(*to_you);
-    l.to_them.push_back(ScoreDirection(rec.substr(split), caller.substr(0, split), layout).value_or(-1.0f));
+    l.to_them.push_back(
+        ScoreDirection(rec.substr(split), caller.substr(0, split), layout).value_or(-1.0f));
   }
   SortMatchesPlain({l.record, l.to_you, l.to_them, static_cast<int>(l.record.size()) - 1});
   return l;
@@ -63,7 +64,8 @@ TEST(MatchList, SameAsTheLiteralProcedureOnRandomDateBooks) {
     c.profile_lines = 0;
     // Thirty questions: the larger date books span several blocks of reads.
     std::string source;
-    for (int q = 1; q <= 30; ++q) source += "? Question " + std::to_string(q) + "\r\n3\r\nOne\r\nTwo\r\nThree\r\n";
+    for (int q = 1; q <= 30; ++q)
+      source += "? Question " + std::to_string(q) + "\r\n3\r\nOne\r\nTwo\r\nThree\r\n";
     h.Install(c, source);
     Session& s = h.NewSession();
     s.SetConfiguration(ReadConfiguration(h.files()));
@@ -94,15 +96,18 @@ TEST(MatchList, SameAsTheLiteralProcedureOnRandomDateBooks) {
       // MUST MATCH marks on the first bytes of some preference slots.
       const int from = s.config.question_count * c.max_answers;
       for (int at = from; at < length; at += c.max_preferences) {
-        if (rng() % 6 == 0) a[static_cast<size_t>(at)] = static_cast<char>(a[static_cast<size_t>(at)] + 128);
+        if (rng() % 6 == 0)
+          a[static_cast<size_t>(at)] = static_cast<char>(a[static_cast<size_t>(at)] + 128);
       }
       answers += a;
     }
     // Sometimes the used part ends before the last member, and the answers
     // file ends before the users file.
-    if (round % 2 == 1) users.replace(static_cast<size_t>(members - 7) * kUserRecordLength, kUserRecordLength,
-                                      UserRecord::Never().Encode());
-    answers.resize(answers.size() - static_cast<size_t>(length) * 5 - static_cast<size_t>(round % 3));
+    if (round % 2 == 1)
+      users.replace(static_cast<size_t>(members - 7) * kUserRecordLength, kUserRecordLength,
+                    UserRecord::Never().Encode());
+    answers.resize(answers.size() - static_cast<size_t>(length) * 5 -
+                   static_cast<size_t>(round % 3));
     // And sometimes the users file ends in the middle of a record, one
     // whose next record would be followed by a dot.
     if (round % 4 == 2) {

@@ -38,7 +38,8 @@ TEST(Matchmaking, RefusedWithoutAVisibleQuestionnaire) {
     const std::string out = book.Run(StartMatches, {"M"}, script);
     EXPECT_EQ(out.rfind("\r\n<Matches>\r\n", 0), 0u) << out;
     if (*c.message) {
-      EXPECT_NE(out.find(std::string("\r\n\r\n") + c.message + "\r\n\r\n"), std::string::npos) << out;
+      EXPECT_NE(out.find(std::string("\r\n\r\n") + c.message + "\r\n\r\n"), std::string::npos)
+          << out;
       EXPECT_NE(book.h.ReadFile(kLogFileName).find(c.log), std::string::npos);
       EXPECT_EQ(out.find(kChoice), std::string::npos);
     }
@@ -76,11 +77,9 @@ TEST(Matchmaking, SessionOnlyPreferencesNeverReachTheFileAndEndWithTheRun) {
   const std::string stored = book.StoredRecord(1);
   // M N: straight into the preference editor with blank preferences; Ann
   // wants only green eyes this time.
-  const std::string out = book.Run(StartMatches, {"M", "N"},
-                                   {{"answers to this question: ", "B"},
-                                    {"(QU)it", "QU"},
-                                    {kThreshold, ""},
-                                    {kBrowse, "Q"}});
+  const std::string out = book.Run(
+      StartMatches, {"M", "N"},
+      {{"answers to this question: ", "B"}, {"(QU)it", "QU"}, {kThreshold, ""}, {kBrowse, "Q"}});
   EXPECT_EQ(out.find(kChoice), std::string::npos);
   EXPECT_NE(out.find("Bea Green"), std::string::npos) << out;
   EXPECT_EQ(out.find("Al Blue"), std::string::npos);
@@ -102,8 +101,9 @@ TEST(Matchmaking, GuestKeepsHisOwnPreferencesAfterSessionOnlyOnes) {
   s.entry.guest = true;
   s.entry.session_status = -1;
   s.entry.current_record = 0;
-  book.Run(StartMatches, {"M", "N"},
-           {{"answers to this question: ", "B"}, {"(QU)it", "QU"}, {kThreshold, ""}, {kBrowse, "Q"}});
+  book.Run(
+      StartMatches, {"M", "N"},
+      {{"answers to this question: ", "B"}, {"(QU)it", "QU"}, {kThreshold, ""}, {kBrowse, "Q"}});
   EXPECT_EQ(AnswersField(s), "A  A  A  ");
   EXPECT_EQ(PreferencesField(s), "A  A  A  ");
 }
@@ -112,7 +112,8 @@ TEST(Matchmaking, BlankStoredPreferencesAreEnteredFirstAndKept) {
   MatchBook book("A  A  A  ", kBlank);
   book.Add("Bea Green", "B  A  A  ");
   const std::string out = book.Run(
-      StartMatches, {"M"}, {{"answers to this question: ", "B"}, {"(QU)it", "QU"}, {kThreshold, ""}, {kBrowse, "Q"}});
+      StartMatches, {"M"},
+      {{"answers to this question: ", "B"}, {"(QU)it", "QU"}, {kThreshold, ""}, {kBrowse, "Q"}});
   EXPECT_EQ(out.find(kChoice), std::string::npos);
   EXPECT_NE(out.find("Bea Green"), std::string::npos) << out;
   EXPECT_EQ(book.StoredRecord(1).substr(kSlots, 3), "B  ");
@@ -127,7 +128,8 @@ TEST(Matchmaking, ThresholdPromptRepliesOutsideTheRangeAskAgain) {
                                     {kThreshold, "0.5"},
                                     {kThreshold, "  150  "},
                                     {kThreshold, "abc"}});
-  EXPECT_EQ(Count(out, "Percentage must be between 1 and 100 inclusive or 0 to quit.\r\n"), 4u) << out;
+  EXPECT_EQ(Count(out, "Percentage must be between 1 and 100 inclusive or 0 to quit.\r\n"), 4u)
+      << out;
   EXPECT_EQ(out.find("Al Blue"), std::string::npos);
   EXPECT_EQ(book.h.FileExists(kLogFileName) &&
                 book.h.ReadFile(kLogFileName).find("entered Matchmaker") != std::string::npos,
@@ -148,7 +150,8 @@ TEST(Matchmaking, NobodyFound) {
     MatchBook book;
     if (c.member) book.Add("Two Thirds", "A  A  B  ");
     const std::string out = book.Run(StartScan, {"S", "D"}, {{kThreshold, c.reply}});
-    EXPECT_NE(out.find("\r\n\r\nQupido found nobody matching your criteria.\r\n\r\n"), std::string::npos)
+    EXPECT_NE(out.find("\r\n\r\nQupido found nobody matching your criteria.\r\n\r\n"),
+              std::string::npos)
         << out;
     EXPECT_NE(book.h.ReadFile(kLogFileName).find("entered Matchmaker"), std::string::npos);
   }
@@ -162,7 +165,8 @@ TEST(Matchmaking, ListIsKeptUntilItIsInvalidated) {
   EXPECT_NE(first.find("One moment please, Qupido is working..."), std::string::npos);
   EXPECT_NE(first.find("\r\nSorting...."), std::string::npos) << first;
   // Ann's own buffer is back after browsing in detail mode.
-  const std::string again = book.Run(StartMatches, {"M", "D"}, {{kThreshold, "50"}, {kBrowse, "Q"}});
+  const std::string again =
+      book.Run(StartMatches, {"M", "D"}, {{kThreshold, "50"}, {kBrowse, "Q"}});
   EXPECT_EQ(again.find("One moment please"), std::string::npos);
   EXPECT_NE(again.find("What colour are your eyes Blue"), std::string::npos) << again;
   EXPECT_EQ(AnswersField(*book.s), "A  A  A  ");

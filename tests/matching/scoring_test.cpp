@@ -20,9 +20,21 @@ struct Member {
 
 // Caller: answers Q1 A, Q2 B and C, Q3 none; preferences Q1 A or B, Q2 C
 // (MUST MATCH), Q3 none.
-const Member kCaller{"A " "BC" "  ", "AB " + Must('C') + "  " "   "};
+const Member kCaller{
+    "A "
+    "BC"
+    "  ",
+    "AB " + Must('C') +
+        "  "
+        "   "};
 // Member: answers Q1 B, Q2 C, Q3 A; preferences Q1 A, Q2 A, Q3 B.
-const Member kMember{"B " "C " "A ", "A  " "A  " "B  "};
+const Member kMember{
+    "B "
+    "C "
+    "A ",
+    "A  "
+    "A  "
+    "B  "};
 
 TEST(ScoreDirection, WorkedExampleBothDirections) {
   EXPECT_EQ(ScoreDirection(kCaller.preferences, kMember.answers, kExample), 100.0f);
@@ -30,12 +42,18 @@ TEST(ScoreDirection, WorkedExampleBothDirections) {
 }
 
 TEST(ScoreDirection, CallersMustMatchFailingExcludesMember) {
-  const std::string answers = "B " "B " "A ";
+  const std::string answers =
+      "B "
+      "B "
+      "A ";
   EXPECT_EQ(ScoreDirection(kCaller.preferences, answers, kExample), std::nullopt);
 }
 
 TEST(ScoreDirection, MembersMustMatchFailingBlanksOnlyYouToThem) {
-  const std::string preferences = Must('B') + "  " "A  " "B  ";
+  const std::string preferences = Must('B') +
+                                  "  "
+                                  "A  "
+                                  "B  ";
   EXPECT_EQ(ScoreDirection(preferences, kCaller.answers, kExample), std::nullopt);
   EXPECT_EQ(ScoreDirection(kCaller.preferences, kMember.answers, kExample), 100.0f);
 }
@@ -80,8 +98,8 @@ TEST(Percentage, RoundsHalfUpToTwoDecimalsAndPrintsShortest) {
     const char* text;
   };
   const Case cases[] = {
-      {1, 1, " 100"},  {2, 3, " 66.67"}, {1, 6, " 16.67"}, {1, 8, " 12.5"},
-      {1, 200, " .5"}, {1, 3, " 33.33"}, {1, 12, " 8.33"}, {101, 200, " 50.5"},
+      {1, 1, " 100"},     {2, 3, " 66.67"},   {1, 6, " 16.67"}, {1, 8, " 12.5"},
+      {1, 200, " .5"},    {1, 3, " 33.33"},   {1, 12, " 8.33"}, {101, 200, " 50.5"},
       {1, 10000, " .01"}, {2, 30000, " .01"},
   };
   for (const Case& c : cases) {
@@ -100,7 +118,8 @@ namespace {
 // well-formed and damaged fields alike.
 TEST(CallerScores, SameResultsAsScoreDirection) {
   std::mt19937 rng(31);
-  const std::string alphabet = std::string("ABCDEF    ") + "Z@a\xC1\xC2\xDA\xA0[\x7F" + std::string(1, '\0') + "\xFF";
+  const std::string alphabet =
+      std::string("ABCDEF    ") + "Z@a\xC1\xC2\xDA\xA0[\x7F" + std::string(1, '\0') + "\xFF";
   auto field = [&](size_t length, bool damaged) {
     std::string f;
     for (size_t i = 0; i < length; ++i) {
@@ -117,11 +136,15 @@ TEST(CallerScores, SameResultsAsScoreDirection) {
     const bool damaged = round % 2 == 1;
     // Now and then a field shorter than the layout.
     auto length = [&](size_t full) { return rng() % 10 == 0 ? rng() % (full + 1) : full; };
-    const std::string my_answers = field(length(answers), damaged), my_preferences = field(length(preferences), damaged);
-    const std::string their_answers = field(length(answers), damaged), their_preferences = field(length(preferences), damaged);
+    const std::string my_answers = field(length(answers), damaged),
+                      my_preferences = field(length(preferences), damaged);
+    const std::string their_answers = field(length(answers), damaged),
+                      their_preferences = field(length(preferences), damaged);
     const CallerScores caller(my_preferences, my_answers, layout);
-    ASSERT_EQ(caller.MatchToYou(their_answers), ScoreDirection(my_preferences, their_answers, layout));
-    ASSERT_EQ(caller.YouToThem(their_preferences), ScoreDirection(their_preferences, my_answers, layout));
+    ASSERT_EQ(caller.MatchToYou(their_answers),
+              ScoreDirection(my_preferences, their_answers, layout));
+    ASSERT_EQ(caller.YouToThem(their_preferences),
+              ScoreDirection(their_preferences, my_answers, layout));
   }
 }
 
@@ -132,16 +155,19 @@ TEST(CallerScores, WholeRecordsAgainstDamagedMembers) {
   for (const bool baseline : {false, true}) {
     UseBaselineVectorsOnly(baseline);
     std::mt19937 rng(77);
-    const std::string member_bytes = std::string("ABCDEFG    ") + "Z@a\xC1\xC2\xDA\xA0[\x7F\x80" + std::string(1, '\0') + "\xFF";
+    const std::string member_bytes =
+        std::string("ABCDEFG    ") + "Z@a\xC1\xC2\xDA\xA0[\x7F\x80" + std::string(1, '\0') + "\xFF";
     for (int round = 0; round < 20000; ++round) {
       const SlotLayout layout{1 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 4),
                               1 + static_cast<int>(rng() % 6)};
-      const size_t aw = static_cast<size_t>(layout.max_answers), pw = static_cast<size_t>(layout.max_preferences);
+      const size_t aw = static_cast<size_t>(layout.max_answers),
+                   pw = static_cast<size_t>(layout.max_preferences);
       const size_t questions = static_cast<size_t>(layout.question_count);
       std::string my_answers, my_preferences;
       for (size_t q = 0; q < questions; ++q) {
         // Letters, blanks between them now and then, a slot left empty.
-        for (size_t i = 0; i < aw; ++i) my_answers += rng() % 4 == 0 ? ' ' : static_cast<char>('A' + rng() % 7);
+        for (size_t i = 0; i < aw; ++i)
+          my_answers += rng() % 4 == 0 ? ' ' : static_cast<char>('A' + rng() % 7);
         for (size_t i = 0; i < pw; ++i) {
           char c = rng() % 3 == 0 ? ' ' : static_cast<char>('A' + rng() % 7);
           if (i == 0 && rng() % 5 == 0) c = static_cast<char>((c == ' ' ? 'A' : c) + 128);
@@ -154,7 +180,8 @@ TEST(CallerScores, WholeRecordsAgainstDamagedMembers) {
       for (size_t i = 0; i < questions * (aw + pw); ++i) {
         record += round % 2 ? member_bytes[rng() % member_bytes.size()] : "ABCDEFG  "[rng() % 9];
       }
-      const std::string their_answers = record.substr(0, questions * aw), their_preferences = record.substr(questions * aw);
+      const std::string their_answers = record.substr(0, questions * aw),
+                        their_preferences = record.substr(questions * aw);
       record += std::string(CallerScores::kReadSlack, static_cast<char>(rng()));
       const auto to_you = ScoreDirection(my_preferences, their_answers, layout);
       const auto to_them = ScoreDirection(their_preferences, my_answers, layout);

@@ -55,8 +55,8 @@ TEST(SortMatches, ShortListsAreLeftAlone) {
 // final order (ties included) and same number of passes.
 TEST(SortMatches, PackedSortIsTheSameProcedure) {
   std::mt19937 rng(1992);
-  const std::vector<float> values = {MatchPercentage(1, 3), MatchPercentage(2, 3), 100.0f,
-                                     MatchPercentage(1, 200), 50.0f, -1.0f};
+  const std::vector<float> values = {
+      MatchPercentage(1, 3), MatchPercentage(2, 3), 100.0f, MatchPercentage(1, 200), 50.0f, -1.0f};
   for (int round = 0; round < 400; ++round) {
     const int n = round < 390 ? static_cast<int>(rng() % 300) : 5000;
     // Few distinct values so that most entries tie in one or both keys.
@@ -115,7 +115,8 @@ TEST(SortMatches, PackedSortOnAnyScoresAndRemoteNumbers) {
 TEST(SortMatches, BaselineVectorsMakeTheSameExchanges) {
   UseBaselineVectorsOnly(true);
   std::mt19937 rng(5);
-  const std::vector<float> values = {MatchPercentage(1, 3), MatchPercentage(2, 3), 100.0f, 50.0f, -1.0f};
+  const std::vector<float> values = {MatchPercentage(1, 3), MatchPercentage(2, 3), 100.0f, 50.0f,
+                                     -1.0f};
   for (int round = 0; round < 60; ++round) {
     const int n = static_cast<int>(rng() % (round < 50 ? 300 : 5000));
     Lists a;

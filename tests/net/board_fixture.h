@@ -35,7 +35,8 @@ struct NetBoard {
   platform::Files* files = nullptr;
   int next_record = 1;
 
-  explicit NetBoard(Configuration c = NetBoardConfig(), std::string_view questionnaire = SmallQuestionnaire()) {
+  explicit NetBoard(Configuration c = NetBoardConfig(),
+                    std::string_view questionnaire = SmallQuestionnaire()) {
     h.Install(c, questionnaire);
     UseFiles(h.files());
   }
@@ -43,12 +44,15 @@ struct NetBoard {
   // qpnet's operations go through these files from now on (a fault layer).
   void UseFiles(platform::Files& f) {
     files = &f;
-    ctx = std::make_unique<qpnet::Context>(qpnet::Context{
-        f, h.dir(), [this] { return now; }, [this](const std::string& line) { log.push_back(line); }});
+    ctx = std::make_unique<qpnet::Context>(
+        qpnet::Context{f, h.dir(), [this] { return now; },
+                       [this](const std::string& line) { log.push_back(line); }});
     ctx->busy_wait_ms = 0;
   }
 
-  std::string Outbound(std::string_view link) const { return h.dir() + "/outbound-" + std::string(link); }
+  std::string Outbound(std::string_view link) const {
+    return h.dir() + "/outbound-" + std::string(link);
+  }
 
   // qpnet init; links are (address, name used for the outbound folder).
   std::string Init(std::string address, std::string name, const std::vector<std::string>& links,
@@ -57,7 +61,8 @@ struct NetBoard {
     cfg.network = network;
     cfg.address = *ParseAddress(address);
     cfg.name = name;
-    for (const std::string& l : links) cfg.links.push_back({*ParseAddress(l), Outbound(ParseAddress(l)->PathName())});
+    for (const std::string& l : links)
+      cfg.links.push_back({*ParseAddress(l), Outbound(ParseAddress(l)->PathName())});
     return qpnet::Init(*ctx, cfg);
   }
   std::string PublicLine() { return h.ReadFile(kNetPublicKeyName); }
@@ -82,24 +87,32 @@ struct NetBoard {
         pf->WriteAt(static_cast<uint64_t>(start - 1 + i) * kProfileRecordLength, p.Encode());
       }
     }
-    files->Open(kUsersFileName, platform::OpenMode::kReadWrite)->WriteAt((r - 1) * 48ull, u.Encode());
-    files->Open(kAnswersFileName, platform::OpenMode::kReadWrite)->WriteAt((r - 1) * 18ull, answers + preferences);
+    files->Open(kUsersFileName, platform::OpenMode::kReadWrite)
+        ->WriteAt((r - 1) * 48ull, u.Encode());
+    files->Open(kAnswersFileName, platform::OpenMode::kReadWrite)
+        ->WriteAt((r - 1) * 18ull, answers + preferences);
     SetListed(r, listed);
     return r;
   }
   void SetListed(int r, bool listed) {
     auto f = files->Open(kListedFileName, platform::OpenMode::kReadWrite);
     ListedRecord l = ListedRecord::Decode(f->ReadAt((r - 1) * 48ull, 48));
-    l.user_name = UserRecord::Decode(files->Open(kUsersFileName, platform::OpenMode::kRead)->ReadAt((r - 1) * 48ull, 48)).user_name;
+    l.user_name =
+        UserRecord::Decode(
+            files->Open(kUsersFileName, platform::OpenMode::kRead)->ReadAt((r - 1) * 48ull, 48))
+            .user_name;
     l.listed = listed;
-    if (l.member_id == std::string(8, '\0')) l.member_id = "id" + std::to_string(r) + std::string(8, '-');
+    if (l.member_id == std::string(8, '\0'))
+      l.member_id = "id" + std::to_string(r) + std::string(8, '-');
     l.member_id.resize(8);
     f->WriteAt((r - 1) * 48ull, l.Encode());
   }
   void Delete(int r) {
-    UserRecord u = UserRecord::Decode(files->Open(kUsersFileName, platform::OpenMode::kRead)->ReadAt((r - 1) * 48ull, 48));
+    UserRecord u = UserRecord::Decode(
+        files->Open(kUsersFileName, platform::OpenMode::kRead)->ReadAt((r - 1) * 48ull, 48));
     u.user_name = UserRecord::DeletedName();
-    files->Open(kUsersFileName, platform::OpenMode::kReadWrite)->WriteAt((r - 1) * 48ull, u.Encode());
+    files->Open(kUsersFileName, platform::OpenMode::kReadWrite)
+        ->WriteAt((r - 1) * 48ull, u.Encode());
   }
 
   // The one file qpnet queued for a link (its .flo line), read.

@@ -7,9 +7,9 @@
 #include "door/commands/commands.h"
 #include "door/program/logon.h"
 #include "shared/net/listed.h"
-#include "tests/program/member_fixture.h"
 #include "tests/matching/match_fixture.h"
 #include "tests/net/board_fixture.h"
+#include "tests/program/member_fixture.h"
 
 namespace qptest {
 namespace {
@@ -42,9 +42,12 @@ TEST(NetworkMatches, RemoteMembersAreRankedWithTheLocalOnesAndCarryTheirBoard) {
   book.Add("Also Full", "A  A  A  ", "A  A  A  ");
   JoinAndImport(book.h, a);
 
-  const std::string out = book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "2"}, {kBrowse, "Q"}});
-  const size_t one = out.find("    1. Also Full                      Match to you: 100    You to them: 100\r\n");
-  const size_t two = out.find("    2. Leo Martin@Dark Star           Match to you: 100    You to them: 50\r\n");
+  const std::string out =
+      book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "2"}, {kBrowse, "Q"}});
+  const size_t one =
+      out.find("    1. Also Full                      Match to you: 100    You to them: 100\r\n");
+  const size_t two =
+      out.find("    2. Leo Martin@Dark Star           Match to you: 100    You to them: 50\r\n");
   const size_t three = out.find("    3. Two Thirds                     Match to you: 66.67\r\n");
   const size_t four = out.find("    4. Sam Third@Dark Star            Match to you: 33.33\r\n");
   EXPECT_NE(one, std::string::npos) << out;
@@ -56,7 +59,8 @@ TEST(NetworkMatches, RemoteMembersAreRankedWithTheLocalOnesAndCarryTheirBoard) {
   // The detail view: his answers, his profile, and where to write to him.
   const std::string detail = out.substr(four);
   EXPECT_NE(detail.find("Likes long walks"), std::string::npos) << detail;
-  EXPECT_NE(detail.find("On Dark Star, 21:1/101: write by netmail to Leo Martin at 21:1/101\r\n"), std::string::npos)
+  EXPECT_NE(detail.find("On Dark Star, 21:1/101: write by netmail to Leo Martin at 21:1/101\r\n"),
+            std::string::npos)
       << detail;
   // Q gave Ann her own record back, and nothing was written on the way.
   EXPECT_FALSE(book.s->entry.remote_in_buffer);
@@ -98,7 +102,8 @@ TEST(NetworkMatches, AStoreThatCannotBeReadIsLeftOutWithoutEndingTheSession) {
 struct NetworkLoop {
   Harness h;
   // Each pair: a prompt and the line typed at it.
-  std::string Type(std::initializer_list<std::pair<const char*, const char*>> lines, bool guest = false) {
+  std::string Type(std::initializer_list<std::pair<const char*, const char*>> lines,
+                   bool guest = false) {
     Configuration c = SmallConfig();
     if (guest) c.max_users = 1;
     h.Install(c);
@@ -116,7 +121,9 @@ struct NetworkLoop {
     EXPECT_EQ(h.pending_steps(), 0u);
     return h.CallerReceived();
   }
-  ListedRecord Listed() { return ListedRecord::Decode(h.ReadFile(kListedFileName).substr(0, kListedRecordLength)); }
+  ListedRecord Listed() {
+    return ListedRecord::Decode(h.ReadFile(kListedFileName).substr(0, kListedRecordLength));
+  }
 };
 
 TEST(NetworkCommand, MenuLineAndPromptOnlyOnANetwork) {
@@ -128,21 +135,27 @@ TEST(NetworkCommand, MenuLineAndPromptOnlyOnANetwork) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("Qupido Command <?,C,E,I,M,N,P,Q,S,H>? "), std::string::npos) << out;
-  EXPECT_FALSE(run.h.FileExists(kListedFileName)) << "nothing written until a member turns listing on";
+  EXPECT_FALSE(run.h.FileExists(kListedFileName))
+      << "nothing written until a member turns listing on";
 }
 
 TEST(NetworkCommand, ListingIsOffUntilTheMemberTurnsItOnAndOffAgain) {
   NetworkLoop run;
-  const std::string out =
-      run.Type({{"Qupido Command ", "N"}, {"Do you wish to change it", ""}, {"Qupido Command ", "N Y"}});
+  const std::string out = run.Type(
+      {{"Qupido Command ", "N"}, {"Do you wish to change it", ""}, {"Qupido Command ", "N Y"}});
   // Asked first: told what leaves the board, and said yes.
-  EXPECT_NE(out.find("You are currently not shown on the other BBSes of Test Net."), std::string::npos) << out;
-  EXPECT_NE(out.find("When you are, your name, questionnaire, preferences, profile and the day you\r\n"
-                     "were last on go to every BBS of Test Net with the next listing, until you\r\n"
-                     "turn it off again.\r\n"),
+  EXPECT_NE(out.find("You are currently not shown on the other BBSes of Test Net."),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("You will be taken off the other BBSes with the next listing."), std::string::npos) << out;
+  EXPECT_NE(
+      out.find("When you are, your name, questionnaire, preferences, profile and the day you\r\n"
+               "were last on go to every BBS of Test Net with the next listing, until you\r\n"
+               "turn it off again.\r\n"),
+      std::string::npos)
+      << out;
+  EXPECT_NE(out.find("You will be taken off the other BBSes with the next listing."),
+            std::string::npos)
+      << out;
   const ListedRecord after = run.Listed();
   EXPECT_FALSE(after.listed);
   EXPECT_TRUE(after.user_name.starts_with("Mary Jones"));

@@ -23,7 +23,8 @@ std::vector<std::string> Names(const RemoteStore& s) {
 TEST(ImportFaults, AKillAtAnyChangeLeavesTheOldStoreOrTheNew) {
   NetBoard a;
   a.Init("21:1/101", "Dark Star", {"21:1/102"});
-  const int leo = a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true, kNewMemberStatus, {"Old profile"});
+  const int leo =
+      a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true, kNewMemberStatus, {"Old profile"});
   a.Add("Mia Wong", "C  A  D  ", "         ", true);
   qpnet::Export(*a.ctx);
   const std::string first = ReadPath(a.Queued("21:1/102").back());
@@ -32,7 +33,8 @@ TEST(ImportFaults, AKillAtAnyChangeLeavesTheOldStoreOrTheNew) {
   a.now += 86400;
   qpnet::Export(*a.ctx);
   const std::string second = ReadPath(a.Queued("21:1/102").back());
-  const std::vector<std::string> old_names{"Leo Martin", "Mia Wong"}, new_names{"Mia Wong", "Ned Stone"};
+  const std::vector<std::string> old_names{"Leo Martin", "Mia Wong"},
+      new_names{"Mia Wong", "Ned Stone"};
   const NetAddress origin = *ParseAddress("21:1/101");
 
   bool finished = false;

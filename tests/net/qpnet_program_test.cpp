@@ -18,7 +18,8 @@ struct Ran {
 };
 
 Ran Qpnet(const std::string& args, const std::string& input = "") {
-  const std::string command = "printf '" + input + "' | " + std::string(QP_BUILD_DIR) + "/qpnet " + args + " 2>&1";
+  const std::string command =
+      "printf '" + input + "' | " + std::string(QP_BUILD_DIR) + "/qpnet " + args + " 2>&1";
   FILE* p = ::popen(command.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -31,8 +32,9 @@ Ran Qpnet(const std::string& args, const std::string& input = "") {
 TEST(QpnetProgram, InitWritesTheConfigurationAndAPrivateKey) {
   Harness h;
   h.Install();
-  const Ran r = Qpnet("-d " + h.dir() +
-                      " init --network 'Test Net' --address 21:1/101 --name 'Dark Star' --link 21:1/100=/tmp/out");
+  const Ran r = Qpnet(
+      "-d " + h.dir() +
+      " init --network 'Test Net' --address 21:1/101 --name 'Dark Star' --link 21:1/100=/tmp/out");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(h.ReadFile(kNetConfigName),
             "network Test Net\naddress 21:1/101\nname Dark Star\nlink 21:1/100 /tmp/out\n");
@@ -43,25 +45,33 @@ TEST(QpnetProgram, InitWritesTheConfigurationAndAPrivateKey) {
   EXPECT_EQ(pub.rfind("21:1/101 ", 0), 0u);
   EXPECT_NE(r.output.find(pub), std::string::npos) << "the line for the other sysops is shown";
   // init again keeps the key: the other boards know the board by it.
-  ASSERT_EQ(Qpnet("-d " + h.dir() + " init --network 'Test Net' --address 21:1/101 --name 'Dark Star'").status, 0);
+  ASSERT_EQ(
+      Qpnet("-d " + h.dir() + " init --network 'Test Net' --address 21:1/101 --name 'Dark Star'")
+          .status,
+      0);
   EXPECT_EQ(h.ReadFile(kNetPublicKeyName), pub);
 }
 
 TEST(QpnetProgram, InitAsksWhatIsNotGiven) {
   Harness h;
   h.Install();
-  const Ran r = Qpnet("-d " + h.dir() + " init", "Test Net\\n21:1/101\\nDark Star\\n21:1/100\\n/tmp/out\\n21:1/103\\n/tmp/out\\n\\n");
+  const Ran r =
+      Qpnet("-d " + h.dir() + " init",
+            "Test Net\\n21:1/101\\nDark Star\\n21:1/100\\n/tmp/out\\n21:1/103\\n/tmp/out\\n\\n");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("Network name: This board's address (zone:net/node): This board's name: "
-                          "Link address (empty when done): binkd outbound directory for 21:1/100: "),
-            std::string::npos)
+  EXPECT_NE(
+      r.output.find("Network name: This board's address (zone:net/node): This board's name: "
+                    "Link address (empty when done): binkd outbound directory for 21:1/100: "),
+      std::string::npos)
       << r.output;
   EXPECT_EQ(h.ReadFile(kNetConfigName),
-            "network Test Net\naddress 21:1/101\nname Dark Star\nlink 21:1/100 /tmp/out\nlink 21:1/103 /tmp/out\n");
+            "network Test Net\naddress 21:1/101\nname Dark Star\nlink 21:1/100 /tmp/out\nlink "
+            "21:1/103 /tmp/out\n");
   // A bad answer writes nothing.
   Harness bad;
   bad.Install();
-  const Ran wrong = Qpnet("-d " + bad.dir() + " init", "Test Net\\nnot an address\\nDark Star\\n\\n");
+  const Ran wrong =
+      Qpnet("-d " + bad.dir() + " init", "Test Net\\nnot an address\\nDark Star\\n\\n");
   EXPECT_EQ(wrong.status, 1);
   EXPECT_NE(wrong.output.find("not an address"), std::string::npos) << wrong.output;
   EXPECT_FALSE(bad.FileExists(kNetConfigName));
@@ -82,7 +92,8 @@ TEST(QpnetProgram, ExitStatusesAndARefusalOnStandardError) {
   h.WriteFile("junk.qpl", "not a listing at all");
   const Ran refused = Qpnet("-d " + h.dir() + " import --remove " + h.dir() + "/junk.qpl");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.output.find("qpnet: import junk.qpl: refused: not a Qupido listing"), std::string::npos)
+  EXPECT_NE(refused.output.find("qpnet: import junk.qpl: refused: not a Qupido listing"),
+            std::string::npos)
       << refused.output;
   EXPECT_FALSE(h.FileExists("junk.qpl")) << "--remove";
   EXPECT_NE(h.ReadFile(kNetLogName).find("refused: not a Qupido listing"), std::string::npos);

@@ -8,9 +8,9 @@
 #include "shared/net/store.h"
 #include "tests/net/board_fixture.h"
 #include "tests/support/faults.h"
+#include "tools/qpcheck/check.h"
 #include "tools/qpnet/crypto.h"
 #include "tools/qpnet/listing.h"
-#include "tools/qpcheck/check.h"
 
 namespace qptest {
 namespace {
@@ -48,7 +48,8 @@ struct Pair : ::testing::Test {
 };
 
 TEST_F(Pair, OnlyListedMembersLeaveTheBoardAndArriveInTheDateBookLayouts) {
-  a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true, kNewMemberStatus + 3, {"Likes long walks", "", "and jazz"});
+  a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true, kNewMemberStatus + 3,
+        {"Likes long walks", "", "and jazz"});
   a.Add("Not Listed", "A  A  A  ", "A  A  A  ", false);
   a.Add("Hidden Member", "A  A  A  ", "A  A  A  ", true, kAllowedToEnter);
   a.Add("Blank Answers", "         ", "A  A  A  ", true);
@@ -192,7 +193,8 @@ TEST_F(Pair, ABoardOfAnotherQuestionnaireOrOtherWidthsIsRefused) {
     Configuration config;
     std::string questionnaire;
   } others[] = {
-      {"another questionnaire", NetBoardConfig(), SmallQuestionnaire() + "? Do you dance\r\n1\r\nYes\r\nNo\r\n"},
+      {"another questionnaire", NetBoardConfig(),
+       SmallQuestionnaire() + "? Do you dance\r\n1\r\nYes\r\nNo\r\n"},
       {"other widths", wider, SmallQuestionnaire()},
   };
   int node = 150;
@@ -204,7 +206,8 @@ TEST_F(Pair, ABoardOfAnotherQuestionnaireOrOtherWidthsIsRefused) {
     b.Trust(other);
     qpnet::Export(*other.ctx);
     EXPECT_FALSE(b.Import(other.Queued("21:1/102").back()));
-    EXPECT_TRUE(LastLogHas(b, "listing of " + address + " is of another questionnaire")) << b.log.back();
+    EXPECT_TRUE(LastLogHas(b, "listing of " + address + " is of another questionnaire"))
+        << b.log.back();
     EXPECT_EQ(b.StoreFiles(), before);
   }
 }
@@ -225,11 +228,14 @@ TEST_F(Pair, ADamagedStoreStillRefusesAReplayAndIsHealedByTheNextListing) {
 
 TEST_F(Pair, StatusShowsEachKnownBoard) {
   a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true);
-  EXPECT_NE(qpnet::Status(*b.ctx).find("  21:1/101: no listing yet\n"), std::string::npos) << qpnet::Status(*b.ctx);
+  EXPECT_NE(qpnet::Status(*b.ctx).find("  21:1/101: no listing yet\n"), std::string::npos)
+      << qpnet::Status(*b.ctx);
   ASSERT_TRUE(b.Import(Export()));
   const std::string status = qpnet::Status(*b.ctx);
-  EXPECT_NE(status.find("Network Test Net: this board is 21:1/102 Blue Moon\n"), std::string::npos) << status;
-  EXPECT_NE(status.find("  21:1/101 Dark Star: listing 1800000000 of "), std::string::npos) << status;
+  EXPECT_NE(status.find("Network Test Net: this board is 21:1/102 Blue Moon\n"), std::string::npos)
+      << status;
+  EXPECT_NE(status.find("  21:1/101 Dark Star: listing 1800000000 of "), std::string::npos)
+      << status;
   EXPECT_NE(status.find(", 1 member\n"), std::string::npos) << status;
   EXPECT_NE(status.find("Nothing refused."), std::string::npos) << status;
 }
@@ -268,7 +274,8 @@ TEST_F(Pair, QpcheckChecksTheStoresToo) {
   r = qpcheck::CheckInstallation(b.h.files());
   ASSERT_EQ(r.faults.size(), 4u) << Summary(r);
   const std::string folder = store->folder + "/";
-  EXPECT_EQ(r.faults[0], folder + "qpusers.qp record 1: profile_start 2 is not the start of a profile");
+  EXPECT_EQ(r.faults[0],
+            folder + "qpusers.qp record 1: profile_start 2 is not the start of a profile");
   EXPECT_EQ(r.faults[1], folder + "qpanswer.qp record 2: byte 3 is neither a space nor A-Z");
   EXPECT_EQ(r.faults[2], folder + "qpprof.qp record 1: belongs to no member");
   EXPECT_EQ(r.faults[3], folder + "qpprof.qp record 2: belongs to no member");

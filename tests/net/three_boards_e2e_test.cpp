@@ -26,8 +26,8 @@
 #include "door/datebook/maintenance.h"
 #include "door/program/logon.h"
 #include "shared/net/store.h"
-#include "tests/program/member_fixture.h"
 #include "tests/matching/match_fixture.h"
+#include "tests/program/member_fixture.h"
 
 namespace qptest {
 namespace {
@@ -142,17 +142,33 @@ struct Servers {
 };
 
 void WriteBinkdConfig(Board& b, const std::vector<std::pair<Board*, std::string>>& links) {
-  for (const char* d : {"out", "in", "in-unsecure", "temp"}) fs::create_directories(b.Dir() + "/binkd/" + d);
-  std::string cfg = "domain fidonet " + b.Outbound() + " 21\n"
-                    "address " + b.address + "@fidonet\n"
-                    "sysname \"" + b.name + "\"\nsysop \"Test\"\nlocation \"Test\"\nnodeinfo 115200,TCP,BINKP\n"
-                    "iport " + std::to_string(b.port) + "\nlisten 127.0.0.1\n"
-                    "pid-file " + b.Dir() + "/binkd/binkd.pid\nlog " + b.Dir() + "/binkd/binkd.log\nloglevel 4\n"
-                    "conlog 0\ninbound " + b.Dir() + "/binkd/in\ninbound-nonsecure " + b.Dir() + "/binkd/in-unsecure\n"
-                    "temp-inbound " + b.Dir() + "/binkd/temp\ncall-delay 1h\nrescan-delay 1h\n"
-                    "exec \"" + Qpnet() + " -d " + b.Dir() + " import --from *A0 --remove *F\" *.qpl\n";
+  for (const char* d : {"out", "in", "in-unsecure", "temp"})
+    fs::create_directories(b.Dir() + "/binkd/" + d);
+  std::string cfg = "domain fidonet " + b.Outbound() +
+                    " 21\n"
+                    "address " +
+                    b.address +
+                    "@fidonet\n"
+                    "sysname \"" +
+                    b.name +
+                    "\"\nsysop \"Test\"\nlocation \"Test\"\nnodeinfo 115200,TCP,BINKP\n"
+                    "iport " +
+                    std::to_string(b.port) +
+                    "\nlisten 127.0.0.1\n"
+                    "pid-file " +
+                    b.Dir() + "/binkd/binkd.pid\nlog " + b.Dir() +
+                    "/binkd/binkd.log\nloglevel 4\n"
+                    "conlog 0\ninbound " +
+                    b.Dir() + "/binkd/in\ninbound-nonsecure " + b.Dir() +
+                    "/binkd/in-unsecure\n"
+                    "temp-inbound " +
+                    b.Dir() +
+                    "/binkd/temp\ncall-delay 1h\nrescan-delay 1h\n"
+                    "exec \"" +
+                    Qpnet() + " -d " + b.Dir() + " import --from *A0 --remove *F\" *.qpl\n";
   for (const auto& [peer, password] : links)
-    cfg += "node " + peer->address + "@fidonet 127.0.0.1:" + std::to_string(peer->port) + " " + password + "\n";
+    cfg += "node " + peer->address + "@fidonet 127.0.0.1:" + std::to_string(peer->port) + " " +
+           password + "\n";
   b.h->WriteFile("binkd/binkd.cfg", cfg);
 }
 
@@ -171,8 +187,10 @@ std::optional<std::string> Score(const std::string& prefs, const std::string& an
     if (a.find_first_not_of(' ') == std::string::npos) continue;
     bool hit = false;
     for (char c : a) hit = hit || (c != ' ' && p.find(c) != std::string::npos);
-    if (hit) ++hits;
-    else if (must) return std::nullopt;
+    if (hit)
+      ++hits;
+    else if (must)
+      return std::nullopt;
   }
   if (counted == 0 || hits == 0) return std::nullopt;
   const long hundredths = (hits * 20000L + counted) / (2L * counted);
@@ -187,7 +205,8 @@ std::optional<std::string> Score(const std::string& prefs, const std::string& an
 }
 
 // A member logs on at his board and types these lines at the main prompt.
-void MemberTypes(Harness& h, const char* first, const char* last, std::initializer_list<const char*> lines) {
+void MemberTypes(Harness& h, const char* first, const char* last,
+                 std::initializer_list<const char*> lines) {
   RemoteCaller(h, first, last, 50);
   for (const char* line : lines) h.Answer("Qupido Command ", std::string(line) + "\r");
   h.Answer("Qupido Command ", "Q Y\r");
@@ -213,8 +232,8 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   servers.boards = {&a, &hub, &c};
 
   auto init = [&](Board& b, std::vector<Board*> links) {
-    std::vector<std::string> argv{Qpnet(), "-d", b.Dir(), "init", "--network", "Test Net", "--address", b.address,
-                                  "--name", b.name};
+    std::vector<std::string> argv{Qpnet(),    "-d",        b.Dir(),   "init",   "--network",
+                                  "Test Net", "--address", b.address, "--name", b.name};
     for (Board* l : links) argv.insert(argv.end(), {"--link", l->address + "=" + b.Outbound()});
     ASSERT_EQ(RunProgram(argv, b.Dir() + "/qpnet.out"), 0) << b.h->ReadFile("qpnet.out");
   };
@@ -223,7 +242,8 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   init(c, {&hub});
   // Keys: every board trusts the other two (a leaf checks A's signature
   // on what the hub passes on).
-  const std::string keys = a.h->ReadFile("qpnet.pub") + hub.h->ReadFile("qpnet.pub") + c.h->ReadFile("qpnet.pub");
+  const std::string keys =
+      a.h->ReadFile("qpnet.pub") + hub.h->ReadFile("qpnet.pub") + c.h->ReadFile("qpnet.pub");
   for (Board* b : {&a, &hub, &c}) b->h->WriteFile("qpnet.keys", keys);
   WriteBinkdConfig(a, {{&hub, "pw-a"}});
   WriteBinkdConfig(hub, {{&a, "pw-a"}, {&c, "pw-c"}});
@@ -234,14 +254,33 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   }
 
   // Leo and Mia at leaf A; Leo turns listing on, Mia too.
-  const std::string leo_answers = "A  B  C  ", leo_prefs = "A  \xC2  C  ";  // MUST MATCH B on question 2
+  const std::string leo_answers = "A  B  C  ",
+                    leo_prefs = "A  \xC2  C  ";  // MUST MATCH B on question 2
   const std::string mia_answers = "B  B  D  ", mia_prefs = "C        ";
-  PutMember(leaf_a, Member().Name("Leo Martin").Answers(leo_answers).Preferences(leo_prefs).Profile("Sails on Sundays"), 1);
-  PutMember(leaf_a, Member().Name("Mia Wong").Answers(mia_answers).Preferences(mia_prefs).Status(kNewMemberStatus + 29), 2);
+  PutMember(leaf_a,
+            Member()
+                .Name("Leo Martin")
+                .Answers(leo_answers)
+                .Preferences(leo_prefs)
+                .Profile("Sails on Sundays"),
+            1);
+  PutMember(leaf_a,
+            Member()
+                .Name("Mia Wong")
+                .Answers(mia_answers)
+                .Preferences(mia_prefs)
+                .Status(kNewMemberStatus + 29),
+            2);
   MemberTypes(leaf_a, "LEO", "MARTIN", {"N Y"});
   MemberTypes(leaf_a, "MIA", "WONG", {"N Y"});
   // Her logon set her days to 0; she was last on 29 days ago.
-  PutMember(leaf_a, Member().Name("Mia Wong").Answers(mia_answers).Preferences(mia_prefs).Status(kNewMemberStatus + 29), 2);
+  PutMember(leaf_a,
+            Member()
+                .Name("Mia Wong")
+                .Answers(mia_answers)
+                .Preferences(mia_prefs)
+                .Status(kNewMemberStatus + 29),
+            2);
   // Leaf C's own member, to be ranked with them.
   book.Add("Cy Local", "A  B  A  ", "A  B  C  ");
 
@@ -252,7 +291,8 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     return s->header.members;
   };
   auto round = [&](uint64_t after) {
-    ASSERT_EQ(RunProgram({Qpnet(), "-d", a.Dir(), "export"}, a.Dir() + "/qpnet.out"), 0) << a.h->ReadFile("qpnet.out");
+    ASSERT_EQ(RunProgram({Qpnet(), "-d", a.Dir(), "export"}, a.Dir() + "/qpnet.out"), 0)
+        << a.h->ReadFile("qpnet.out");
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, a.Config()}, a.Log()), 0);
     // The hub takes it in and queues it for C once its session ends.
     ASSERT_TRUE(WaitFor([&] {
@@ -272,10 +312,13 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
 
   // Ann at C: S lists Leo and Mia of Dark Star with the scores computed here.
   const std::string out = book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "Q"}});
-  const auto leo_to_you = Score("AB B  CD ", leo_answers), leo_you_to = Score(leo_prefs, "A  B  C  ");
-  const auto mia_to_you = Score("AB B  CD ", mia_answers), mia_you_to = Score(mia_prefs, "A  B  C  ");
+  const auto leo_to_you = Score("AB B  CD ", leo_answers),
+             leo_you_to = Score(leo_prefs, "A  B  C  ");
+  const auto mia_to_you = Score("AB B  CD ", mia_answers),
+             mia_you_to = Score(mia_prefs, "A  B  C  ");
   ASSERT_TRUE(leo_to_you && mia_to_you);
-  auto entry = [](const std::string& name, const std::string& to_you, const std::optional<std::string>& you_to) {
+  auto entry = [](const std::string& name, const std::string& to_you,
+                  const std::optional<std::string>& you_to) {
     std::string line = name;
     line.resize(30, ' ');
     std::string pct = to_you;
@@ -284,8 +327,10 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     if (you_to) line += "  You to them:" + *you_to;
     return line + "\r\n";
   };
-  EXPECT_NE(out.find(entry("Leo Martin@Dark Star", *leo_to_you, leo_you_to)), std::string::npos) << out;
-  EXPECT_NE(out.find(entry("Mia Wong@Dark Star", *mia_to_you, mia_you_to)), std::string::npos) << out;
+  EXPECT_NE(out.find(entry("Leo Martin@Dark Star", *leo_to_you, leo_you_to)), std::string::npos)
+      << out;
+  EXPECT_NE(out.find(entry("Mia Wong@Dark Star", *mia_to_you, mia_you_to)), std::string::npos)
+      << out;
   EXPECT_NE(out.find("Cy Local"), std::string::npos) << out;
 
   // Leo turns listing off; Mia is deleted by the daily maintenance (two

@@ -90,9 +90,10 @@ TEST(EscapeFilter, CallersKeysAtThePromptsAreIgnored) {
   c.bbs_type = 0;
   h.Install(c);
   h.ConnectCaller();
-  h.WriteFile("DORINFO1.DEF",
-              "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\nPARIS\r\n"
-              "0\r\n50\r\n30\r\n");
+  h.WriteFile(
+      "DORINFO1.DEF",
+      "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\nPARIS\r\n"
+      "0\r\n50\r\n30\r\n");
   h.Answer("Would you like instructions ([Y],N)? ", "\x1bOP\x1bOQ\x1b[21~\x1b[AN\x1b[D\r");
   h.Answer("Qupido Command ", "\x1b[3~Q\x1bOH Y\r");
   const qptest::Harness::End end = h.Run("");
@@ -116,9 +117,10 @@ TEST(EscapeFilter, CallersLoneEscapeStillGoesOnAtAPagePause) {
   for (int i = 1; i <= 30; ++i) doc += "Line " + std::to_string(i) + "\r\n";
   h.WriteFile("qpinstr.doc", doc);
   h.ConnectCaller();
-  h.WriteFile("DORINFO1.DEF",
-              "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\nPARIS\r\n"
-              "0\r\n50\r\n30\r\n");
+  h.WriteFile(
+      "DORINFO1.DEF",
+      "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\nPARIS\r\n"
+      "0\r\n50\r\n30\r\n");
   h.Answer("Would you like instructions ([Y],N)? ", "N\r");
   h.Answer("Qupido Command ", "I\r");
   h.Answer("[Enter] to continue, (E) to end ", "\x1b[B\x1b[6~\x1b");

@@ -21,12 +21,24 @@ TEST(TelnetFilter, TakesCommandsOutOfTheData) {
     std::string data;
   } cases[] = {
       {"plain text", {"hello"}, "hello"},
-      {"doubled 0xFF is one data byte", {"a\xFF\xFF" "b"}, "a\xFF" "b"},
+      {"doubled 0xFF is one data byte",
+       {"a\xFF\xFF"
+        "b"},
+       "a\xFF"
+       "b"},
       {"option negotiations", {"\xFF\xFD\x18x\xFF\xFB\x1Fy\xFF\xFE\x01\xFF\xFC\x03"}, "xy"},
       {"commands without option", {"\xFF\xF1n\xFF\xF9o\xFF\xF6p"}, "nop"},
-      {"subnegotiation", {"\xFF\xFA\x18\x00" "ANSI\xFF\xF0ok"s}, "ok"},
+      {"subnegotiation",
+       {"\xFF\xFA\x18\x00"
+        "ANSI\xFF\xF0ok"s},
+       "ok"},
       {"0xFF doubled inside a subnegotiation", {"\xFF\xFA\x18\xFF\xFF\xFF\xF0ok"}, "ok"},
-      {"split across reads", {"a\xFF", "\xFD", "\x01" "b\xFF", "\xFF"}, "ab\xFF"},
+      {"split across reads",
+       {"a\xFF", "\xFD",
+        "\x01"
+        "b\xFF",
+        "\xFF"},
+       "ab\xFF"},
       {"subnegotiation split", {"\xFF\xFA\x1F\x00"s, "\x50\x00\x18\xFF"s, "\xF0Y"}, "Y"},
       {"CR NUL is CR", {"N\r", std::string(1, '\0') + "x"}, "N\rx"},
       {"CR LF is CR", {"N\r\nY\r\n"}, "N\rY\r"},
@@ -34,7 +46,8 @@ TEST(TelnetFilter, TakesCommandsOutOfTheData) {
       {"CR CR", {"\r\r\n"}, "\r\r"},
       {"CR then a command", {"\r\xFF\xFB\x01\n"}, "\r\n"},
       {"unended subnegotiation interrupted by a command",
-       {"\xFF\xFA\x18junk\xFF\xFD\x01" "data"},
+       {"\xFF\xFA\x18junk\xFF\xFD\x01"
+        "data"},
        "data"},
   };
   for (const Case& c : cases) {
@@ -58,7 +71,10 @@ TEST(TelnetFilter, SubnegotiationThatNeverEndsIsDroppedAtTheCap) {
 }
 
 TEST(TelnetFilter, EscapeDoublesEveryFF) {
-  EXPECT_EQ(platform::TelnetEscape("a\xFF" "b\xFF\xFF"), "a\xFF\xFF" "b\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(platform::TelnetEscape("a\xFF"
+                                   "b\xFF\xFF"),
+            "a\xFF\xFF"
+            "b\xFF\xFF\xFF\xFF");
   EXPECT_EQ(platform::TelnetEscape("\x1b[0;1;33m"), "\x1b[0;1;33m");
 }
 
@@ -96,7 +112,8 @@ struct TelnetLineTest : ::testing::Test {
   }
   // Hands `data` to the line until all is taken, as the remote writer does.
   void WriteAll(std::string_view data) {
-    for (int tries = 0; !data.empty() && tries < 100; ++tries) data.remove_prefix(line->Write(data));
+    for (int tries = 0; !data.empty() && tries < 100; ++tries)
+      data.remove_prefix(line->Write(data));
     EXPECT_TRUE(data.empty());
   }
 };
@@ -137,11 +154,29 @@ TEST(TelnetFilter, WatchingTakesIacAsACommandOnlyBeforeACommandByte) {
     bool spoken;
   } cases[] = {
       {"plain text", {"hello\r\n"}, "hello\r", false},
-      {"0xFF before ordinary bytes is data", {"a\xFFz\xFF" "b"}, "a\xFFz\xFF" "b", false},
-      {"0xFF 0xFF before any command stays two bytes", {"\xFF\xFF", "a"}, "\xFF\xFF" "a", false},
+      {"0xFF before ordinary bytes is data",
+       {"a\xFFz\xFF"
+        "b"},
+       "a\xFFz\xFF"
+       "b",
+       false},
+      {"0xFF 0xFF before any command stays two bytes",
+       {"\xFF\xFF", "a"},
+       "\xFF\xFF"
+       "a",
+       false},
       {"a negotiation makes it telnet", {"\xFF\xFD\x01x\xFF\xFFy"}, "x\xFFy", true},
-      {"split IAC", {"a\xFF", "\xFB\x01" "b"}, "ab", true},
-      {"window size subnegotiation", {"\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0" "Y"s}, "Y", true},
+      {"split IAC",
+       {"a\xFF",
+        "\xFB\x01"
+        "b"},
+       "ab",
+       true},
+      {"window size subnegotiation",
+       {"\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"
+        "Y"s},
+       "Y",
+       true},
   };
   for (const Case& c : cases) {
     TelnetFilter f(true);

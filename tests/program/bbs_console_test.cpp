@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "door/bbs/com_device.h"
-#include "door/program/stdio_probe.h"
 #include "door/program/run.h"
 #include "door/program/startup.h"
+#include "door/program/stdio_probe.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -88,7 +88,8 @@ TEST(LocalLogonUnderABbs, TheCallerIsOnTheLineAndNeverGetsTheSysopsKeys) {
     // The line that stands in for standard I/O here.
     h.SetEnv("QPDOOR_COM1", "fd:" + std::to_string(h.MakeCallerSocket()));
     // Emulation 0: the echo follows the prompt with no colour between.
-    h.WriteFile("DOOR32.SYS", door32 + "38400\nSynchronet\n3\nCarol Tester\nCarol\n50\n239\n0\n1\n");
+    h.WriteFile("DOOR32.SYS",
+                door32 + "38400\nSynchronet\n3\nCarol Tester\nCarol\n50\n239\n0\n1\n");
     int shells = 0;
     h.Answer("Would you like instructions ([Y],N)? ", "N\r");
     // Whatever reaches the console keyboard, F2 opens no shell.

@@ -1,10 +1,11 @@
 // Who the logon lets in, as what, and what it writes on the way.
+#include "door/program/logon.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
-#include "door/program/logon.h"
 #include "tests/program/member_fixture.h"
 
 namespace qptest {
@@ -22,7 +23,7 @@ TEST(CentredTest, PadsToTheMiddleWithHalvesToEven) {
     size_t spaces;
   } cases[] = {
       {20, 30},  // "Qupido version 0.98a"
-      {0, 40}, {1, 40}, {3, 38}, {5, 38}, {11, 34}, {79, 0}, {80, 0}, {81, 0},
+      {0, 40},  {1, 40}, {3, 38}, {5, 38}, {11, 34}, {79, 0}, {80, 0}, {81, 0},
   };
   for (const auto& c : cases) {
     const std::string text(c.length, 'x');
@@ -40,15 +41,14 @@ TEST(CheckLevelTest, AllowListFirstThenDenyThenAccessThenSysop) {
     int level;
     Admission expected;
   } cases[] = {
-      {50, Admission::kAdmitted},   // in both lists: the allow list wins
-      {5, Admission::kAdmitted},    // allowed below access_level
-      {150, Admission::kSysop},     // allowed, and the sysop level still applies
-      {10, Admission::kAdmitted},   // equal to access_level
-      {99, Admission::kAdmitted},
-      {100, Admission::kSysop},     // equal to sysop_level
-      {20, Admission::kRefused},    // denied
-      {9, Admission::kRefused},     // below access_level
-      {0, Admission::kRefused},     // a 0 entry in the allow list matches nothing
+      {50, Admission::kAdmitted},  // in both lists: the allow list wins
+      {5, Admission::kAdmitted},   // allowed below access_level
+      {150, Admission::kSysop},    // allowed, and the sysop level still applies
+      {10, Admission::kAdmitted},  // equal to access_level
+      {99, Admission::kAdmitted}, {100, Admission::kSysop},  // equal to sysop_level
+      {20, Admission::kRefused},                             // denied
+      {9, Admission::kRefused},                              // below access_level
+      {0, Admission::kRefused},  // a 0 entry in the allow list matches nothing
   };
   for (const auto& k : cases) EXPECT_EQ(CheckLevel(c, k.level), k.expected) << "level " << k.level;
 }
@@ -64,12 +64,12 @@ TEST(CheckLevelTest, ZeroDenyEntryMatchesNothing) {
 struct LevelCase {
   const char* what;
   int level;
-  bool member;              // already in the date book
-  int status;               // the member's user_status
-  const char* shown;        // a text the caller must receive
-  const char* logged;       // a log line the logon writes ("" = none checked)
-  bool welcome;             // reaches the welcome and the main loop
-  const char* prompt;       // expected command prompt when welcomed
+  bool member;         // already in the date book
+  int status;          // the member's user_status
+  const char* shown;   // a text the caller must receive
+  const char* logged;  // a log line the logon writes ("" = none checked)
+  bool welcome;        // reaches the welcome and the main loop
+  const char* prompt;  // expected command prompt when welcomed
 };
 
 void PrintTo(const LevelCase& k, std::ostream* os) { *os << k.what; }
@@ -97,9 +97,12 @@ TEST_P(LogonLevels, AdmitsOrRefuses) {
   const std::string log = h.ReadFile("qpdoor.log");
   EXPECT_NE(got.find(k.shown), std::string::npos) << got;
   if (*k.logged) {
-    EXPECT_NE(log.find(std::string("  Mary Jones  ") + k.logged + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("  Mary Jones  ") + k.logged + "\r\n"), std::string::npos)
+        << log;
   }
-  EXPECT_EQ(got.find("Welcome, Mary!  Type '?' for a list of commands.") != std::string::npos, k.welcome) << got;
+  EXPECT_EQ(got.find("Welcome, Mary!  Type '?' for a list of commands.") != std::string::npos,
+            k.welcome)
+      << got;
   EXPECT_EQ(Count(log, "  Logged on\r\n"), k.welcome && k.member ? 1 : 0) << log;
   if (k.welcome) {
     EXPECT_NE(got.find(std::string("\r\n") + k.prompt), std::string::npos) << got;
@@ -116,10 +119,13 @@ const char* const kRefusedLog = "Access denied due to insufficient security leve
 INSTANTIATE_TEST_SUITE_P(
     Matrix, LogonLevels,
     ::testing::Values(
-        LevelCase{"allowed and denied", 50, true, 1536, "Welcome", "Logged on", true, kMemberPrompt},
-        LevelCase{"allowed below access", 5, true, 1536, "Welcome", "Logged on", true, kMemberPrompt},
+        LevelCase{"allowed and denied", 50, true, 1536, "Welcome", "Logged on", true,
+                  kMemberPrompt},
+        LevelCase{"allowed below access", 5, true, 1536, "Welcome", "Logged on", true,
+                  kMemberPrompt},
         LevelCase{"equal to access", 10, true, 1536, "Welcome", "Logged on", true, kMemberPrompt},
-        LevelCase{"equal to sysop level", 100, true, 1536, "Welcome", "Logged on", true, kSysopPrompt},
+        LevelCase{"equal to sysop level", 100, true, 1536, "Welcome", "Logged on", true,
+                  kSysopPrompt},
         LevelCase{"denied", 20, true, 1536, kRefusedText, kRefusedLog, false, ""},
         LevelCase{"below access", 9, true, 1536, kRefusedText, kRefusedLog, false, ""},
         LevelCase{"new caller below new-user level", 25, false, 0,
@@ -147,8 +153,8 @@ TEST(LogonNames, SysopByNameAnonymousOrNot) {
     const char* stored;
     bool sysop;
   } cases[] = {
-      {true, "SAM", "SYSOP", "Sysop", true},      // shown and stored as "Sysop"
-      {false, "SYSOP", "", "Sam Sysop", true},    // the configured names instead
+      {true, "SAM", "SYSOP", "Sysop", true},    // shown and stored as "Sysop"
+      {false, "SYSOP", "", "Sam Sysop", true},  // the configured names instead
       {false, "SAM", "SYSOP", "Sam Sysop", true},
       {true, "SYSOP", "", "Sysop", true},
       // "Sysop" with a last name is an ordinary caller.
@@ -170,7 +176,8 @@ TEST(LogonNames, SysopByNameAnonymousOrNot) {
     const std::string got = h.CallerReceived();
     EXPECT_EQ(got.find(kSysopPrompt) != std::string::npos, k.sysop) << got;
     if (std::string(k.stored) == "Sysop") {
-      EXPECT_NE(h.ReadFile("qpdoor.log").find("  Sysop   NEW user logged on\r\n"), std::string::npos);
+      EXPECT_NE(h.ReadFile("qpdoor.log").find("  Sysop   NEW user logged on\r\n"),
+                std::string::npos);
     }
   }
 }
@@ -189,10 +196,11 @@ TEST(LogonFullDateBook, GuestWhenQuestionnaireNotRequired) {
   ASSERT_EQ(h.RunStep(Logon), Harness::End::kSessionEnd) << h.last_error();
 
   EXPECT_TRUE(h.session().entry.guest);
-  EXPECT_NE(h.CallerReceived().find("\r\nQupido's date book is full.\r\n"
-                                    "Tell Sam to make some room.  In the meantime, however,\r\n"
-                                    "you can visit Qupido as a guest, and match yourself against those\r\n"
-                                    "on file.\r\n"),
+  EXPECT_NE(h.CallerReceived().find(
+                "\r\nQupido's date book is full.\r\n"
+                "Tell Sam to make some room.  In the meantime, however,\r\n"
+                "you can visit Qupido as a guest, and match yourself against those\r\n"
+                "on file.\r\n"),
             std::string::npos);
   const std::string log = h.ReadFile("qpdoor.log");
   EXPECT_NE(log.find("  Mary Jones  GUEST User logged on\r\n"), std::string::npos);
@@ -236,7 +244,8 @@ TEST(LogonLocal, NewMemberFirstVisit) {
   const std::string screen = h.LocalTranscript();
   const std::string in_order[] = {
       "Before the logon\n",
-      "\n" + std::string(30, ' ') + "Qupido version 0.98a\n" + std::string(34, ' ') + "Example BBS\n",
+      "\n" + std::string(30, ' ') + "Qupido version 0.98a\n" + std::string(34, ' ') +
+          "Example BBS\n",
       "\nAdding John Smith to Qupido's date book...\n"
       "Remember to visit at least once every 30 days or your file will\n"
       "be deleted.\n",

@@ -67,7 +67,8 @@ TEST(MainLoopPrompt, PartsFollowRightsAndTheQuestionnaire) {
     run.member.status = k.status;
     run.level = k.level;
     const std::string got = run.Type({});
-    EXPECT_NE(got.find(std::string(kMenu) + "\r\nQupido Command " + k.prompt), std::string::npos) << got;
+    EXPECT_NE(got.find(std::string(kMenu) + "\r\nQupido Command " + k.prompt), std::string::npos)
+        << got;
   }
 }
 
@@ -77,8 +78,8 @@ TEST(MainLoopMenu, QuestionMarkShowsTheMenuTwiceWithHideLinesOnce) {
     LoopRun run;
     run.config.questionnaire_required = !offered;
     const std::string got = run.Type({"?"});
-    const std::string expected = std::string("?\r\n") + kMenu + (offered ? kHideLines : "") + kMenu +
-                                 "\r\nQupido Command ";
+    const std::string expected =
+        std::string("?\r\n") + kMenu + (offered ? kHideLines : "") + kMenu + "\r\nQupido Command ";
     EXPECT_NE(got.find(expected), std::string::npos) << got;
     EXPECT_EQ(got.find("   H - Hide") != std::string::npos, offered);
   }
@@ -93,9 +94,9 @@ TEST(MainLoopDispatch, LettersCaseAndRefusedCommands) {
       {"m", "\r\n<Matches>\r\n"},
       {"M N X", "\r\n<Matches>\r\n"},
       {"i", "\r\n<Instructions>\r\n"},
-      {"d", kMenu},                      // D and L are the sysop's
+      {"d", kMenu},  // D and L are the sysop's
       {"L", kMenu},
-      {"h", kMenu},                      // H is not offered here
+      {"h", kMenu},  // H is not offered here
       {"x", kMenu},
       {"", kMenu},
   };
@@ -104,7 +105,8 @@ TEST(MainLoopDispatch, LettersCaseAndRefusedCommands) {
     LoopRun run;
     run.config.questionnaire_required = true;  // M refuses at once: no answers
     const std::string got = run.Type({k.typed});
-    EXPECT_NE(got.find(std::string(kMemberPrompt) + k.typed + "\r\n" + k.next), std::string::npos) << got;
+    EXPECT_NE(got.find(std::string(kMemberPrompt) + k.typed + "\r\n" + k.next), std::string::npos)
+        << got;
   }
 }
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "door/datebook/datebook.h"
-#include "shared/records.h"
 #include "door/program/logon.h"
+#include "shared/records.h"
 #include "tests/support/harness.h"
 
 namespace qptest {
@@ -19,17 +19,34 @@ struct Member {
   std::string preferences = std::string(9, ' ');  // 3 questions x 3 letters
   std::string profile_line;                       // one profile line when not empty
 
-  Member& Name(std::string v) { name = std::move(v); return *this; }
-  Member& Status(int v) { status = v; return *this; }
-  Member& Answers(std::string v) { answers = std::move(v); return *this; }
-  Member& Preferences(std::string v) { preferences = std::move(v); return *this; }
-  Member& Profile(std::string v) { profile_line = std::move(v); return *this; }
+  Member& Name(std::string v) {
+    name = std::move(v);
+    return *this;
+  }
+  Member& Status(int v) {
+    status = v;
+    return *this;
+  }
+  Member& Answers(std::string v) {
+    answers = std::move(v);
+    return *this;
+  }
+  Member& Preferences(std::string v) {
+    preferences = std::move(v);
+    return *this;
+  }
+  Member& Profile(std::string v) {
+    profile_line = std::move(v);
+    return *this;
+  }
 };
 
 // The answers of the small questionnaire, filled in.
 inline const std::string kSomeAnswers = "A  B  AC ";
 // Preferences with a MUST MATCH mark on question 2.
-inline const std::string kSomePreferences = "AB \xC1" "B CD ";
+inline const std::string kSomePreferences =
+    "AB \xC1"
+    "B CD ";
 
 inline void Overwrite(Harness& h, std::string_view file, size_t offset, std::string_view bytes) {
   std::string all = h.ReadFile(file);
@@ -56,8 +73,8 @@ inline void PutMember(Harness& h, const Member& m, int record = 1) {
 
 inline UserRecord UserAt(Harness& h, int record) {
   const std::string all = h.ReadFile(kUsersFileName);
-  return UserRecord::Decode(std::string_view(all).substr(static_cast<size_t>(record - 1) * kUserRecordLength,
-                                                         kUserRecordLength));
+  return UserRecord::Decode(std::string_view(all).substr(
+      static_cast<size_t>(record - 1) * kUserRecordLength, kUserRecordLength));
 }
 
 inline std::string AnswerRecordAt(Harness& h, int record) {

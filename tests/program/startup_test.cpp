@@ -1,4 +1,6 @@
 // Start-up, the command line, local name entry and the fatal-error path.
+#include "door/program/startup.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,9 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "door/guards/exits.h"
-#include "door/program/startup.h"
 #include "door/core/terminal.h"
+#include "door/guards/exits.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -65,8 +66,10 @@ TEST(CommandLine, HelpEndsTheDoor) {
   h.Install();
   EXPECT_EQ(h.Run("/?"), qptest::Harness::End::kSessionEnd);
   std::string t = h.LocalTranscript();
-  EXPECT_NE(t.find("Qupido command syntax:\n\n[drive][path]QPDOOR [node] [/C] [/D] [/L] [/N] [/P:path]\n\n"),
-            std::string::npos);
+  EXPECT_NE(
+      t.find(
+          "Qupido command syntax:\n\n[drive][path]QPDOOR [node] [/C] [/D] [/L] [/N] [/P:path]\n\n"),
+      std::string::npos);
   EXPECT_NE(t.find("/S = skip daily maintenance\n"), std::string::npos);
   EXPECT_FALSE(h.FileExists("qpdoor.log"));
 }

@@ -1,8 +1,9 @@
 // Whether standard I/O belongs to the caller, decided before the console
 // takes the terminal.
+#include "door/program/stdio_probe.h"
+
 #include <gtest/gtest.h>
 
-#include "door/program/stdio_probe.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -12,8 +13,8 @@ TEST(StdioProbe, PortsMappedToStandardIoByNameOrDescriptor) {
     std::string value;
     bool caller_on_stdio;
   } cases[] = {
-      {"stdio", true}, {"fd:0", true}, {"fd:1", true}, {"fd:2", true},
-      {"fd:5", false}, {"/dev/ttyS0", false},
+      {"stdio", true}, {"fd:0", true},  {"fd:1", true},
+      {"fd:2", true},  {"fd:5", false}, {"/dev/ttyS0", false},
   };
   for (const auto& c : cases) {
     qptest::Harness h;

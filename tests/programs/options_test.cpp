@@ -28,7 +28,8 @@ const Case kCases[] = {
     {"qpdoor", "--version", 0, kOut, "qpdoor (Qupido for Linux) 0.98a"},
     {"qpsetup", "--help", 0, kOut, "Usage: qpsetup [--help | --version]"},
     {"qpsetup", "-h", 0, kOut, "Usage: qpsetup "},
-    {"qpsetup", "--version", 0, kOut, "qpsetup (Qupido for Linux) 0.98a, initialization program version 0.96"},
+    {"qpsetup", "--version", 0, kOut,
+     "qpsetup (Qupido for Linux) 0.98a, initialization program version 0.96"},
     {"qpcheck", "--help", 0, kOut, "Usage: qpcheck [directory]"},
     {"qpcheck", "-h", 0, kOut, "Usage: qpcheck "},
     {"qpcheck", "--version", 0, kOut, "qpcheck (Qupido for Linux) 0.98a"},
@@ -68,7 +69,8 @@ TEST(ProgramOptions, DoorHelpListsItsOptionsAndTheClassicHelpStays) {
 
   // /? still reads the configuration first, as it always did.
   std::filesystem::copy_file(QP_SOURCE_DIR "/demo/QPQUEST.ASC", dir.Join("QPQUEST.ASC"));
-  ASSERT_EQ(RunIn(dir.path(), Program("qpsetup"), QP_SOURCE_DIR "/demo/setup-answers.txt").status, 0);
+  ASSERT_EQ(RunIn(dir.path(), Program("qpsetup"), QP_SOURCE_DIR "/demo/setup-answers.txt").status,
+            0);
   const qptest::Ran classic = RunIn(dir.path(), Program("qpdoor") + " /?");
   EXPECT_EQ(classic.status, 0);
   EXPECT_NE(classic.out.find("Qupido command syntax:"), std::string::npos) << classic.out;

@@ -1,7 +1,6 @@
 // A fatal error in plain words on standard error, after the classic lines
 // and the errors.qp line, for the real programs and in-process.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,7 +21,8 @@ using qptest::RunIn;
 // A door directory made by the real qpsetup from the demo answers.
 void MakeInstallation(const qptest::TempDir& dir) {
   std::filesystem::copy_file(QP_SOURCE_DIR "/demo/QPQUEST.ASC", dir.Join("QPQUEST.ASC"));
-  ASSERT_EQ(RunIn(dir.path(), Program("qpsetup"), QP_SOURCE_DIR "/demo/setup-answers.txt").status, 0);
+  ASSERT_EQ(RunIn(dir.path(), Program("qpsetup"), QP_SOURCE_DIR "/demo/setup-answers.txt").status,
+            0);
 }
 
 std::string Count(const std::string& text) {
@@ -53,10 +53,11 @@ TEST(PlainWords, DateBookFileThatCannotBeOpened) {
 TEST(PlainWords, DropFileDirectoryThatIsNotThere) {
   qptest::TempDir dir;
   MakeInstallation(dir);  // Wildcat! (the demo answers)
-  const qptest::Ran r =
-      RunIn(dir.path(), "QPDOOR_DRIVE_C='" + dir.path() + "' " + Program("qpdoor") + " /P:C:\\\\NODE7");
-  EXPECT_EQ(r.err, "qpdoor: CALLINFO.BBS not found: there is no directory " + dir.path() +
-                       "/NODE7: check the drop-file path (set in qpsetup, or /P:path) and the BBS type\n");
+  const qptest::Ran r = RunIn(
+      dir.path(), "QPDOOR_DRIVE_C='" + dir.path() + "' " + Program("qpdoor") + " /P:C:\\\\NODE7");
+  EXPECT_EQ(r.err,
+            "qpdoor: CALLINFO.BBS not found: there is no directory " + dir.path() +
+                "/NODE7: check the drop-file path (set in qpsetup, or /P:path) and the BBS type\n");
 }
 
 // With /D the screen start-up wrote reaches the terminal first, then the
@@ -71,7 +72,8 @@ TEST(PlainWords, DebugModeFlushesTheScreenThenReportsThenLetsTheFailureThrough) 
   const std::string& all = r.out;
   EXPECT_EQ(r.status, 128 + SIGABRT) << all;
   const size_t banner = all.find("Program version 0.98a");
-  const size_t plain = all.find("qpdoor: cannot open qpusers.qp in " + dir.path() + ": Is a directory");
+  const size_t plain =
+      all.find("qpdoor: cannot open qpusers.qp in " + dir.path() + ": Is a directory");
   const size_t thrown = all.find("terminate called");
   ASSERT_NE(banner, std::string::npos) << all;
   ASSERT_NE(plain, std::string::npos) << all;
@@ -85,7 +87,8 @@ TEST(PlainWords, SetupSaysWhyItStopped) {
   qptest::TempDir dir;
   const qptest::Ran ended = RunIn(dir.path(), "printf '\\nY\\n' | " + Program("qpsetup"));
   EXPECT_EQ(ended.status, 1);
-  EXPECT_EQ(ended.err, "qpsetup: input ended before the setup was complete; nothing was changed.\n");
+  EXPECT_EQ(ended.err,
+            "qpsetup: input ended before the setup was complete; nothing was changed.\n");
 
   std::filesystem::copy_file(QP_SOURCE_DIR "/demo/QPQUEST.ASC", dir.Join("QPQUEST.ASC"));
   std::filesystem::create_directory(dir.Join("qpusers.qp"));
@@ -130,8 +133,9 @@ TEST(PlainWords, DateBookFileTheDoorMayNotRead) {
   RefusingFiles files(h.dir(), "qpanswer.qp", EACCES);
   h.UseFiles(&files);
   std::string reported;
-  RunDoor("/M", [&]() -> Session& { return h.NewSession(); }, nullptr,
-          [&](const std::string& line) { reported += line + "\n"; });
+  RunDoor(
+      "/M", [&]() -> Session& { return h.NewSession(); }, nullptr,
+      [&](const std::string& line) { reported += line + "\n"; });
   EXPECT_EQ(reported, "qpdoor: cannot open qpanswer.qp in " + h.dir() +
                           ": Permission denied: check its owner and permissions\n");
   EXPECT_NE(h.LocalTranscript().find("Fatal error 70 has occurred on line"), std::string::npos);

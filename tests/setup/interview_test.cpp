@@ -1,8 +1,9 @@
+#include "setup/interview.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "setup/interview.h"
 #include "setup/questionnaire_step.h"
 #include "shared/password.h"
 #include "tests/setup/setup_fixture.h"
@@ -189,13 +190,11 @@ TEST_F(SetupTest, RefusedAnswersAreAskedAgain) {
        [](const Configuration& c) { return c.drop_file_path.empty(); }},
       {"short password", [](SetupScript& s) { s.password = "abc\rSecret7"; }, "Password: ", 3,
        [](const Configuration& c) { return CheckSysopPassword(c.sysop_password, "SECRET7"); }},
-      {"confirmation differs",
-       [](SetupScript& s) { s.confirm = "secret8\rpass\rPASS"; },
+      {"confirmation differs", [](SetupScript& s) { s.confirm = "secret8\rpass\rPASS"; },
        "Enter the password that the Sysop must enter", 2,
        [](const Configuration& c) { return CheckSysopPassword(c.sysop_password, "PASS"); }},
       {"yes/no takes the first letter", [](SetupScript& s) { s.drop_dtr = "maybe\ryes"; },
-       "Drop DTR if carrier lost (Y,[N])? ", 2,
-       [](const Configuration& c) { return c.drop_dtr; }},
+       "Drop DTR if carrier lost (Y,[N])? ", 2, [](const Configuration& c) { return c.drop_dtr; }},
       {"display", [](SetupScript& s) { s.display = "0\r2"; }, "Select (1-2): ", 2,
        [](const Configuration& c) { return c.local_display == 2; }},
   };
@@ -207,8 +206,8 @@ TEST_F(SetupTest, RefusedAnswersAreAskedAgain) {
     SetupScript s;
     k.change(s);
     scratch_console.PushKeys(s.Keys());
-    ASSERT_EQ(RunSetup(scratch_console, scratch_files), 0)
-        << k.what << "\n" << scratch_console.transcript();
+    ASSERT_EQ(RunSetup(scratch_console, scratch_files), 0) << k.what << "\n"
+                                                           << scratch_console.transcript();
     const std::string& t = scratch_console.transcript();
     int n = 0;
     for (size_t at = 0; (at = t.find(k.text, at)) != std::string::npos; at += 1) ++n;
@@ -224,15 +223,16 @@ TEST_F(SetupTest, InputEndingEarlyLeavesTheInstallation) {
     bool questionnaire_replaced;
   } cases[] = {
       {2, "qpsetup: input ended before the setup was complete; nothing was changed.", false},
-      {20, "qpsetup: input ended before the setup was complete; qpdoor.qp and the date book "
-           "were not changed (qpquest.qp was already replaced).",
+      {20,
+       "qpsetup: input ended before the setup was complete; qpdoor.qp and the date book "
+       "were not changed (qpquest.qp was already replaced).",
        true},
   };
   for (const Case& k : cases) {
     qptest::TempDir scratch;
     scratch.Write("QPQUEST.ASC", qptest::kSetupQuestionnaire);
-    for (const char* name : {"qpdoor.qp", "qpusers.qp", "qpanswer.qp", "qpprof.qp", "day.qp",
-                             "qpquest.qp"})
+    for (const char* name :
+         {"qpdoor.qp", "qpusers.qp", "qpanswer.qp", "qpprof.qp", "day.qp", "qpquest.qp"})
       scratch.Write(name, std::string("old ") + name);
     platform::RealFiles scratch_files(scratch.path());
     platform::Console scratch_console;
@@ -256,15 +256,16 @@ TEST(SetupNumbers, DecimalsAndExponentsAreRounded) {
   const struct {
     const char* text;
     long value;
-  } numbers[] = {{"1.5", 2},  {"2.5", 2},  {"1e1", 10}, {"1E1", 10}, {" 3.4 ", 3}, {"-1.5", -2},
-                 {"+7", 7},   {".5", 0},   {"5.", 5},   {"2.5e1", 25}, {"1e-1", 0}, {"", 0},
-                 {"12", 12},  {"0.51", 1}, {"-0", 0}};
+  } numbers[] = {{"1.5", 2},   {"2.5", 2}, {"1e1", 10}, {"1E1", 10}, {" 3.4 ", 3},
+                 {"-1.5", -2}, {"+7", 7},  {".5", 0},   {"5.", 5},   {"2.5e1", 25},
+                 {"1e-1", 0},  {"", 0},    {"12", 12},  {"0.51", 1}, {"-0", 0}};
   for (const auto& n : numbers) {
     const std::optional<long> v = ParseNumberAnswer(n.text);
     ASSERT_TRUE(v.has_value()) << n.text;
     EXPECT_EQ(*v, n.value) << n.text;
   }
-  for (const char* bad : {"three", "1.5.2", "e1", ".", "-", "1e", "1e+", "1,5", "1 5", "0x10", "1e1x", "inf", "nan"})
+  for (const char* bad :
+       {"three", "1.5.2", "e1", ".", "-", "1e", "1e+", "1,5", "1 5", "0x10", "1e1x", "inf", "nan"})
     EXPECT_FALSE(ParseNumberAnswer(bad).has_value()) << bad;
   // Far beyond any prompt's range, but a number: the range check refuses it.
   EXPECT_GT(*ParseNumberAnswer("1e300"), 40000);
@@ -353,8 +354,14 @@ TEST(SetupPath, Normalised) {
     const char* typed;  // as SetupInputLine returns it
     const char* stored;
   } cases[] = {
-      {"", ""},          {"BBS", "\\BBS\\"},   {"C:", "C:"},      {"C:/BBS", "C:\\BBS\\"},
-      {"\\BBS", "\\BBS\\"}, {"/BBS/", "\\BBS\\"}, {"C:\\", "C:\\"}, {"D:BBS", "D:BBS\\"},
+      {"", ""},
+      {"BBS", "\\BBS\\"},
+      {"C:", "C:"},
+      {"C:/BBS", "C:\\BBS\\"},
+      {"\\BBS", "\\BBS\\"},
+      {"/BBS/", "\\BBS\\"},
+      {"C:\\", "C:\\"},
+      {"D:BBS", "D:BBS\\"},
   };
   for (const Case& k : cases) EXPECT_EQ(NormaliseDropPath(k.typed), k.stored) << k.typed;
 }

@@ -17,7 +17,8 @@ namespace {
 TEST(QpsetupProgram, DemoAnswersMakeAnInstallation) {
   qptest::TempDir dir;
   std::filesystem::copy_file(QP_SOURCE_DIR "/demo/QPQUEST.ASC", dir.Join("QPQUEST.ASC"));
-  std::string command = "cd '" + dir.path() + "' && '" QP_BUILD_DIR "/qpsetup' < '" QP_SOURCE_DIR
+  std::string command = "cd '" + dir.path() +
+                        "' && '" QP_BUILD_DIR "/qpsetup' < '" QP_SOURCE_DIR
                         "/demo/setup-answers.txt' > out.txt 2>&1";
   int status = std::system(command.c_str());
   std::string out = dir.Read("out.txt");
@@ -50,7 +51,8 @@ TEST(QpsetupProgram, LastAnswerWithoutALineEndCounts) {
   ASSERT_EQ(answers.back(), '\n');
   answers.pop_back();
   dir.Write("answers.txt", answers);
-  std::string command = "cd '" + dir.path() + "' && '" QP_BUILD_DIR "/qpsetup' < answers.txt > out.txt 2>&1";
+  std::string command =
+      "cd '" + dir.path() + "' && '" QP_BUILD_DIR "/qpsetup' < answers.txt > out.txt 2>&1";
   int status = std::system(command.c_str());
   std::string out = dir.Read("out.txt");
   ASSERT_TRUE(WIFEXITED(status)) << out;

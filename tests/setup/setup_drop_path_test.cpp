@@ -28,8 +28,9 @@ TEST_F(SetupTest, LinuxNodeDirectoryIsKeptAsTyped) {
     s.path = k.typed;
     scratch_console.PushKeys(s.Keys());
     ASSERT_EQ(RunSetup(scratch_console, scratch_files), 0) << scratch_console.transcript();
-    EXPECT_NE(scratch_console.transcript().find("The pathname " + k.stored + "DOOR32.SYS will be used."),
-              std::string::npos)
+    EXPECT_NE(
+        scratch_console.transcript().find("The pathname " + k.stored + "DOOR32.SYS will be used."),
+        std::string::npos)
         << scratch_console.transcript();
     EXPECT_EQ(ParseConfiguration(scratch.Read("qpdoor.qp")).drop_file_path, k.stored);
   }

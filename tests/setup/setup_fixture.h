@@ -57,10 +57,11 @@ struct SetupScript {
   std::string display = "1";
 
   std::vector<std::string> Lines() const {
-    std::vector<std::string> l = {any_key, proceed, source, max_answers, max_preferences,
-                                  max_users, session_limit, idle_limit, drop_dtr, bbs_type,
-                                  path, path_ok, password, confirm, local_password,
-                                  sysop_level, access_level, new_user_level};
+    std::vector<std::string> l = {any_key,         proceed,       source,         max_answers,
+                                  max_preferences, max_users,     session_limit,  idle_limit,
+                                  drop_dtr,        bbs_type,      path,           path_ok,
+                                  password,        confirm,       local_password, sysop_level,
+                                  access_level,    new_user_level};
     l.insert(l.end(), allow.begin(), allow.end());
     l.insert(l.end(), deny.begin(), deny.end());
     for (const std::string& s : {rts_cts, required, profile_lines, inactive_days, anonymous})

@@ -157,7 +157,8 @@ TEST(ConfigFields, EveryLineOnceInOrderWithItsMember) {
   for (size_t i = 0; i < fields.size(); ++i) {
     const ConfigField& f = fields[i];
     EXPECT_EQ(f.line, static_cast<int>(i) + 1);
-    const int members = (f.integer != nullptr) + (f.flag != nullptr) + (f.text != nullptr) + (f.levels != nullptr);
+    const int members =
+        (f.integer != nullptr) + (f.flag != nullptr) + (f.text != nullptr) + (f.levels != nullptr);
     EXPECT_EQ(members, 1) << f.name;
     EXPECT_EQ(f.only_named_bbs, f.line >= 24) << f.name;
     EXPECT_TRUE(!f.checked || f.integer != nullptr) << f.name;

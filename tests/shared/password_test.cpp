@@ -20,8 +20,9 @@ TEST(SysopPassword, Checks) {
     std::string stored, typed;
     bool ok;
   } cases[] = {
-      {hash, "SECRET", true},   {hash, "secret", true},  {hash, "SECRE", false},
-      {hash, "", false},        {"SECRET", "SECRET", true}, {"secret", "SECRET", true},
+      {hash, "SECRET", true},     {hash, "secret", true},
+      {hash, "SECRE", false},     {hash, "", false},
+      {"SECRET", "SECRET", true}, {"secret", "SECRET", true},
       {"SECRET", "OTHER", false}, {"", "", false},
   };
   for (const Case& k : cases)

@@ -65,7 +65,9 @@ class FakeBook : public ProfileBook {
   }
 };
 
-std::vector<ProfileRecord> Nevers(int n) { return std::vector<ProfileRecord>(static_cast<size_t>(n), ProfileRecord::Never()); }
+std::vector<ProfileRecord> Nevers(int n) {
+  return std::vector<ProfileRecord>(static_cast<size_t>(n), ProfileRecord::Never());
+}
 
 TEST(ProfileFile, RoomIsFoundByTheEditorsRule) {
   struct Case {
@@ -78,9 +80,21 @@ TEST(ProfileFile, RoomIsFoundByTheEditorsRule) {
       {"grow mode appends", Nevers(4), 3, true, 5},
       {"never-used area with a record to spare", Nevers(10), 8, false, 1},
       {"never-used area that the run would fill to its end", Nevers(10), 9, false, std::nullopt},
-      {"a freed run long enough", {Kind('B', 1), Kind('D', 3), Kind('D', 2), Kind('D', 1), Kind('U', 0)}, 3, false, 2},
-      {"a freed run too short is passed over", {Kind('D', 1), Kind('U', 0), Kind('U', 0), Kind('U', 0), Kind('U', 0)}, 2, false, 2},
-      {"a damaged countdown of 0 moves on", {Kind('B', 0), Kind('D', 2), Kind('D', 1), Kind('U', 0)}, 2, false, 2},
+      {"a freed run long enough",
+       {Kind('B', 1), Kind('D', 3), Kind('D', 2), Kind('D', 1), Kind('U', 0)},
+       3,
+       false,
+       2},
+      {"a freed run too short is passed over",
+       {Kind('D', 1), Kind('U', 0), Kind('U', 0), Kind('U', 0), Kind('U', 0)},
+       2,
+       false,
+       2},
+      {"a damaged countdown of 0 moves on",
+       {Kind('B', 0), Kind('D', 2), Kind('D', 1), Kind('U', 0)},
+       2,
+       false,
+       2},
       {"a full file", {Kind('B', 2), Kind('L', 1), Kind('B', 1)}, 1, false, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -89,11 +103,14 @@ TEST(ProfileFile, RoomIsFoundByTheEditorsRule) {
   }
 }
 
-TEST(ProfileFile, ANewRunIsWrittenWholeBeforeTheMemberPointsAtItAndTheOldFreedAfterAllUnderTheLock) {
-  FakeBook book({Kind('B', 1), Kind('U', 0), Kind('U', 0), Kind('U', 0), Kind('U', 0), Kind('U', 0)});
+TEST(ProfileFile,
+     ANewRunIsWrittenWholeBeforeTheMemberPointsAtItAndTheOldFreedAfterAllUnderTheLock) {
+  FakeBook book(
+      {Kind('B', 1), Kind('U', 0), Kind('U', 0), Kind('U', 0), Kind('U', 0), Kind('U', 0)});
   book.start_ = 1;
   ASSERT_TRUE(StoreProfileRun(book, 1, {"one", "two"}, 1, 1, false));
-  EXPECT_EQ(book.steps_, (std::vector<std::string>{"lock", "write 2B", "point 2", "write 1D", "unlock"}));
+  EXPECT_EQ(book.steps_,
+            (std::vector<std::string>{"lock", "write 2B", "point 2", "write 1D", "unlock"}));
   EXPECT_FALSE(book.wrote_unlocked_);
   EXPECT_EQ(book.records_[1].lines_left, 2);
   EXPECT_EQ(book.records_[2].line_kind, 'L');
@@ -167,7 +184,8 @@ TEST(Int16, LittleEndianTwosComplementAndShortInputReadsAsZeroBytes) {
 }
 
 TEST(AsciiCase, OnlyTheAsciiLettersChange) {
-  EXPECT_EQ(UpperAscii(std::string("abc xyz-09 \xE9\xFF", 12)), std::string("ABC XYZ-09 \xE9\xFF", 12));
+  EXPECT_EQ(UpperAscii(std::string("abc xyz-09 \xE9\xFF", 12)),
+            std::string("ABC XYZ-09 \xE9\xFF", 12));
 }
 
 }  // namespace

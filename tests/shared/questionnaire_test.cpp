@@ -32,11 +32,11 @@ TEST(QuestionnaireRecord, ByteLayout) {
 }
 
 TEST(CompileQuestionnaire, ChainsQuestionsAndChoices) {
-  CompiledQuestionnaire q = CompileQuestionnaire(Crlf(
-      "; three questions of three choices\n"
-      "? First\n1\nA\nB\nC\n\n"
-      "?Second  \n2\n  D\nE\nF\n"
-      "? Third\n3\nG\nH\nI\n"));
+  CompiledQuestionnaire q =
+      CompileQuestionnaire(Crlf("; three questions of three choices\n"
+                                "? First\n1\nA\nB\nC\n\n"
+                                "?Second  \n2\n  D\nE\nF\n"
+                                "? Third\n3\nG\nH\nI\n"));
   ASSERT_EQ(q.records.size(), 12u);
   EXPECT_EQ(q.question_count, 3);
   EXPECT_TRUE(q.warnings.empty());

@@ -25,8 +25,9 @@ TEST(TextFiles, ZAndByteOrderMarkCompileToTheSameQuestionnaire) {
   const std::string no_comment = "? Age\r\n1\r\nYoung\r\nOld\r\n";
   const std::string expected = CompiledBytes(plain);
   ASSERT_FALSE(expected.empty());
-  for (const std::string& source : {plain + "\x1A", plain + "\x1A\x1A", plain + "\x1A junk after the end\r\n",
-                                    kBom + plain, kBom + plain + "\x1A"}) {
+  for (const std::string& source :
+       {plain + "\x1A", plain + "\x1A\x1A", plain + "\x1A junk after the end\r\n", kBom + plain,
+        kBom + plain + "\x1A"}) {
     EXPECT_EQ(CompiledBytes(source), expected) << source;
   }
   // The mark right before the first question: the question stays a question.
@@ -35,7 +36,8 @@ TEST(TextFiles, ZAndByteOrderMarkCompileToTheSameQuestionnaire) {
 
 TEST(TextFiles, DropFilesTakeNoMarkAsText) {
   const std::string dorinfo =
-      "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMary\r\nJones\r\nParis\r\n2\r\n50\r\n45\r\n";
+      "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 "
+      "BAUD,N,8,1\r\n0\r\nMary\r\nJones\r\nParis\r\n2\r\n50\r\n45\r\n";
   for (const std::string& bytes : {kBom + dorinfo, kBom + dorinfo + "\x1A"}) {
     const DorinfoFile f = ParseDorinfo(bytes);
     EXPECT_EQ(f.bbs_name, "EXAMPLE BBS");

@@ -18,13 +18,13 @@
 
 namespace soak {
 
-inline constexpr const char* kFirstNames[] = {"ALICE", "BEN",  "CLAIRE", "DAVID", "EMMA",  "FRANK", "GRACE",
-                                              "HENRY", "IRENE", "JACK",  "KATE",  "LEO",   "MARY",  "NICK",
-                                              "OLIVIA", "PAUL", "QUINN", "ROSE",  "SAM",   "TINA"};
-inline constexpr const char* kLastNames[] = {"BAKER", "CARTER", "DUBOIS", "EVANS",  "FISCHER", "GARCIA", "HUGHES",
-                                             "IBSEN", "JONES",  "KOWALSKI", "LINDQVIST", "MARTIN", "MCDONALD",
-                                             "NAKAMURA", "O'BRIEN", "PETERSEN", "RIVERA", "SCHMIDT", "TAYLOR",
-                                             "VAN DER BERG"};
+inline constexpr const char* kFirstNames[] = {
+    "ALICE", "BEN", "CLAIRE", "DAVID", "EMMA",   "FRANK", "GRACE", "HENRY", "IRENE", "JACK",
+    "KATE",  "LEO", "MARY",   "NICK",  "OLIVIA", "PAUL",  "QUINN", "ROSE",  "SAM",   "TINA"};
+inline constexpr const char* kLastNames[] = {
+    "BAKER",   "CARTER",   "DUBOIS",   "EVANS",     "FISCHER", "GARCIA",      "HUGHES",
+    "IBSEN",   "JONES",    "KOWALSKI", "LINDQVIST", "MARTIN",  "MCDONALD",    "NAKAMURA",
+    "O'BRIEN", "PETERSEN", "RIVERA",   "SCHMIDT",   "TAYLOR",  "VAN DER BERG"};
 
 inline Configuration SoakConfig() {
   Configuration c = qptest::SmallConfig();
@@ -51,7 +51,8 @@ inline std::string StoredAs(std::string name) {
     }
   }
   for (size_t p = name.find("Mc"); p != std::string::npos; p = name.find("Mc", p + 1)) {
-    if (p + 2 < name.size() - 1 && name[p + 2] >= 'a' && name[p + 2] <= 'z') name[p + 2] = static_cast<char>(name[p + 2] - 32);
+    if (p + 2 < name.size() - 1 && name[p + 2] >= 'a' && name[p + 2] <= 'z')
+      name[p + 2] = static_cast<char>(name[p + 2] - 32);
   }
   return name;
 }
@@ -95,16 +96,21 @@ inline std::vector<std::string> BuildBook(qptest::Harness& h, uint32_t seed, int
     }
     std::string record_answers, record_preferences;
     for (const QuestionShape& s : shapes) {
-      std::string a(static_cast<size_t>(c.max_answers), ' '), p(static_cast<size_t>(c.max_preferences), ' ');
+      std::string a(static_cast<size_t>(c.max_answers), ' '),
+          p(static_cast<size_t>(c.max_preferences), ' ');
       std::vector<char> letters;
-      for (int k = 0; k < std::min(s.choices, 26); ++k) letters.push_back(static_cast<char>('A' + k));
+      for (int k = 0; k < std::min(s.choices, 26); ++k)
+        letters.push_back(static_cast<char>('A' + k));
       std::shuffle(letters.begin(), letters.end(), rng);
       const int given = s.limit > 0 ? static_cast<int>(rng() % (s.limit + 1)) : 0;
-      for (int k = 0; k < given && k < static_cast<int>(letters.size()); ++k) a[static_cast<size_t>(k)] = letters[static_cast<size_t>(k)];
+      for (int k = 0; k < given && k < static_cast<int>(letters.size()); ++k)
+        a[static_cast<size_t>(k)] = letters[static_cast<size_t>(k)];
       std::shuffle(letters.begin(), letters.end(), rng);
       const int wanted = chance(50) ? 0 : static_cast<int>(rng() % (c.max_preferences + 1));
-      for (int k = 0; k < wanted && k < static_cast<int>(letters.size()); ++k) p[static_cast<size_t>(k)] = letters[static_cast<size_t>(k)];
-      if (wanted > 0 && chance(10)) p[0] = static_cast<char>(static_cast<unsigned char>(p[0]) | kMustMatchBit);
+      for (int k = 0; k < wanted && k < static_cast<int>(letters.size()); ++k)
+        p[static_cast<size_t>(k)] = letters[static_cast<size_t>(k)];
+      if (wanted > 0 && chance(10))
+        p[0] = static_cast<char>(static_cast<unsigned char>(p[0]) | kMustMatchBit);
       record_answers += a;
       record_preferences += p;
     }

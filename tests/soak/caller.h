@@ -87,9 +87,9 @@ class RandomCaller {
   }
 
   std::string Words(int most) {
-    static const char* const kWords[] = {"likes", "long",    "walks", "jazz",  "on", "Sundays", "and",
-                                         "cats",  "coffee", "a",     "quiet", "-",  "board",   "games",
-                                         "plays", "the",     "cello", "1992",  "+",  "x/y=z"};
+    static const char* const kWords[] = {
+        "likes", "long", "walks", "jazz",  "on",    "Sundays", "and",   "cats", "coffee", "a",
+        "quiet", "-",    "board", "games", "plays", "the",     "cello", "1992", "+",      "x/y=z"};
     std::string out;
     const int n = 1 + Roll(most);
     for (int i = 0; i < n; ++i) out += (i ? " " : "") + Pick(kWords);
@@ -99,13 +99,17 @@ class RandomCaller {
   std::string Number(int low, int high) { return std::to_string(low + Roll(high - low + 1)); }
 
   std::string Reply(std::string_view prompt) {
-    auto has = [&prompt](std::string_view part) { return prompt.find(part) != std::string_view::npos; };
+    auto has = [&prompt](std::string_view part) {
+      return prompt.find(part) != std::string_view::npos;
+    };
     if (has("Qupido Command <")) return MainCommand(has("D,"));
     if (has("in detail>? ")) {
-      static const char* const k[] = {"N", "N", "N", "", "P", "B", "D", "?", "Q", "Q", "0", "99", "x"};
+      static const char* const k[] = {"N", "N", "N", "",  "P",  "B", "D",
+                                      "?", "Q", "Q", "0", "99", "x"};
       return Roll(6) ? Pick(k) : Number(1, 6);
     }
-    if (has("answers to this question: ") || has("(RE)disp: ") || has("(QU)it>? ")) return EditorCommand();
+    if (has("answers to this question: ") || has("(RE)disp: ") || has("(QU)it>? "))
+      return EditorCommand();
     if (has("[1]: ")) {
       static const char* const k[] = {"", "1", "10", "50", "75", "100", "101", "0", "-3", "abc"};
       return Pick(k);
@@ -119,7 +123,8 @@ class RandomCaller {
       return Pick(k);
     }
     if (has("(S)ave: ")) {
-      static const char* const k[] = {"S", "S", "S", "A", "C", "D", "E", "I", "D 1", "E 1 likes LOVES", "I 1", "x"};
+      static const char* const k[] = {
+          "S", "S", "S", "A", "C", "D", "E", "I", "D 1", "E 1 likes LOVES", "I 1", "x"};
       return Pick(k);
     }
     if (has("Search for")) return Roll(3) ? Words(1) : "";
@@ -155,15 +160,16 @@ class RandomCaller {
   }
 
   std::string MainCommand(bool sysop) {
-    static const char* const k[] = {"E", "E", "E", "P",   "P",   "P",   "M",   "M D", "M D", "M N", "M Q",
-                                    "S", "S D", "C", "C Q", "C B", "H",   "H Y", "I",   "?",   "Q", "Q Y",
-                                    "Q N", "",  "X", "123", "E PR", "m d"};
+    static const char* const k[] = {
+        "E",   "E",   "E", "P",   "P", "P", "M", "M D", "M D", "M N", "M Q", "S",   "S D",  "C",
+        "C Q", "C B", "H", "H Y", "I", "?", "Q", "Q Y", "Q N", "",    "X",   "123", "E PR", "m d"};
     if (sysop && Roll(12) == 0) return Roll(3) ? "D" : "L";
     return Pick(k);
   }
 
   std::string EditorCommand() {
-    static const char* const k[] = {"FO", "FO", "", "", "BA", "CL", "ED", "BR", "LI", "PR", "RE", "?", "QU", "QU"};
+    static const char* const k[] = {"FO", "FO", "",   "",   "BA", "CL", "ED",
+                                    "BR", "LI", "PR", "RE", "?",  "QU", "QU"};
     if (Roll(2)) return Letters(3, true);
     if (Roll(12) == 0) return "CL " + Letters(2, false);
     return Pick(k);

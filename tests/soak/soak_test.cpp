@@ -57,7 +57,8 @@ struct Soak {
     }
     const unsigned roll = rng() % 20;
     const int level = roll == 0 ? 5 : roll == 1 ? 100 : 50;
-    files.WriteAll((node.empty() ? "" : node + "/") + "CALLINFO.BBS", faults::Callinfo(name, level));
+    files.WriteAll((node.empty() ? "" : node + "/") + "CALLINFO.BBS",
+                   faults::Callinfo(name, level));
     int month = 0, mday = 0;
     DateOf(day, month, mday);
     h.clock().SetDate(month, mday, 1992);
@@ -68,20 +69,23 @@ struct Soak {
     const Harness::End end = h.Run(node.empty() ? "" : "/P:" + node);
 
     std::string problems;
-    if (end != Harness::End::kSessionEnd) problems += "an exception escaped the door: " + h.last_error() + "\n";
+    if (end != Harness::End::kSessionEnd)
+      problems += "an exception escaped the door: " + h.last_error() + "\n";
     if (files.Exists("errors.qp")) problems += "errors.qp: " + files.ReadAll("errors.qp");
     if (problems.empty()) return "";
     const std::string seen = h.CallerReceived();
-    return "soak seed " + std::to_string(seed) + ", session " + std::to_string(index) + " (" + name + ", level " +
-           std::to_string(level) + ", day " + std::to_string(day) + "), " + std::to_string(caller.replies()) +
-           " replies, last prompt \"" + caller.last_prompt() + "\":\n" + problems + "--- the caller's last view:\n" +
+    return "soak seed " + std::to_string(seed) + ", session " + std::to_string(index) + " (" +
+           name + ", level " + std::to_string(level) + ", day " + std::to_string(day) + "), " +
+           std::to_string(caller.replies()) + " replies, last prompt \"" + caller.last_prompt() +
+           "\":\n" + problems + "--- the caller's last view:\n" +
            seen.substr(seen.size() > 3000 ? seen.size() - 3000 : 0) + "\n";
   }
 
   std::string Check() {
     const qpcheck::Result r = qpcheck::CheckInstallation(base.files());
     if (r.clean()) return "";
-    return "soak seed " + std::to_string(seed) + ": " + qpcheck::Summary(r) + "\n" + faults::Joined(r.faults);
+    return "soak seed " + std::to_string(seed) + ": " + qpcheck::Summary(r) + "\n" +
+           faults::Joined(r.faults);
   }
 
   // `count` sessions one after another from `first`, the day moving on
@@ -127,14 +131,16 @@ struct Soak {
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
           << "soak seed " << seed << ": a door process "
-          << (WIFSIGNALED(status) ? "was killed by signal " + std::to_string(WTERMSIG(status)) : "failed");
+          << (WIFSIGNALED(status) ? "was killed by signal " + std::to_string(WTERMSIG(status))
+                                  : "failed");
     }
     EXPECT_EQ(Check(), "");
   }
 };
 
 uint32_t SeedFor(bool long_run) {
-  if (const char* s = std::getenv("QP_SOAK_SEED")) return static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
+  if (const char* s = std::getenv("QP_SOAK_SEED"))
+    return static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
   return long_run ? static_cast<uint32_t>(std::time(nullptr)) : 1992u;
 }
 

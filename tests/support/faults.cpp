@@ -33,7 +33,8 @@ class FaultFiles::FaultFile : public platform::File {
   void Lock(platform::Where where) override {
     if (owner_.before_lock) owner_.before_lock(path_);
     if (!owner_.locks_never_wait) return f_->Lock(where);
-    if (!f_->TryLock(where)) throw platform::DoorError(platform::kPermissionDenied, where, path_ + ": locked");
+    if (!f_->TryLock(where))
+      throw platform::DoorError(platform::kPermissionDenied, where, path_ + ": locked");
   }
   bool TryLock(platform::Where where) override { return f_->TryLock(where); }
   void Unlock() override { f_->Unlock(); }
@@ -57,7 +58,8 @@ void FaultFiles::CountRead(const std::string& path, platform::Where where) {
 }
 
 void FaultFiles::CountChange(platform::Where where) {
-  if (kill_at_ > 0 && ++changes_ >= kill_at_) throw platform::DoorError(platform::kDeviceIoError, where, "killed");
+  if (kill_at_ > 0 && ++changes_ >= kill_at_)
+    throw platform::DoorError(platform::kDeviceIoError, where, "killed");
 }
 
 void FaultFiles::CountWrite(const std::string& path, platform::Where where) {

@@ -73,13 +73,18 @@ void Harness::Install(Configuration c, std::string_view questionnaire) {
   CreateInstallationFiles(*files_, c, [](std::string_view) {});
 }
 
-void Harness::WriteFile(std::string_view name, std::string_view bytes) { files_->WriteAll(name, bytes); }
+void Harness::WriteFile(std::string_view name, std::string_view bytes) {
+  files_->WriteAll(name, bytes);
+}
 std::string Harness::ReadFile(std::string_view name) { return files_->ReadAll(name); }
 bool Harness::FileExists(std::string_view name) { return files_->Exists(name); }
-void Harness::SetEnv(std::string name, std::string value) { env_[std::move(name)] = std::move(value); }
+void Harness::SetEnv(std::string name, std::string value) {
+  env_[std::move(name)] = std::move(value);
+}
 
 Session& Harness::NewSession() {
-  session_ = std::make_unique<Session>(console_, clock_, files_override_ ? *files_override_ : *files_);
+  session_ =
+      std::make_unique<Session>(console_, clock_, files_override_ ? *files_override_ : *files_);
   session_->getenv = [this](std::string_view name) -> std::optional<std::string> {
     auto it = env_.find(std::string(name));
     if (it == env_.end()) return std::nullopt;
@@ -92,7 +97,8 @@ Session& Harness::NewSession() {
 
 int Harness::MakeCallerSocket() {
   int sv[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw std::runtime_error("socketpair");
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+    throw std::runtime_error("socketpair");
   if (caller_fd_ >= 0) close(caller_fd_);
   caller_fd_ = sv[0];
   remote_ = true;
@@ -170,7 +176,8 @@ bool Harness::OnIdle() {
 Harness::End Harness::Run(const std::string& command_line) {
   last_error_.clear();
   try {
-    RunDoor(command_line, [this]() -> Session& { return NewSession(); }, &restarts_);
+    RunDoor(
+        command_line, [this]() -> Session& { return NewSession(); }, &restarts_);
   } catch (const std::exception& e) {
     last_error_ = e.what();
     return End::kError;

@@ -53,7 +53,8 @@ class Harness {
   // Writes qpdoor.qp, compiles the questionnaire into qpquest.qp and creates
   // the date book, exactly as the setup program does. question_count in c is
   // replaced by the compiled count.
-  void Install(Configuration c = SmallConfig(), std::string_view questionnaire = SmallQuestionnaire());
+  void Install(Configuration c = SmallConfig(),
+               std::string_view questionnaire = SmallQuestionnaire());
   void WriteFile(std::string_view name, std::string_view bytes);
   std::string ReadFile(std::string_view name);
   bool FileExists(std::string_view name);

@@ -9,8 +9,8 @@
 
 #include "shared/config.h"
 #include "shared/failure_words.h"
-#include "shared/questionnaire.h"
 #include "shared/profile_file.h"
+#include "shared/questionnaire.h"
 #include "shared/records.h"
 #include "tools/qpcheck/check_stores.h"
 
@@ -79,8 +79,8 @@ class Checker {
     try {
       return files_.ReadAll(name);
     } catch (const platform::DoorError& e) {
-      throw Unreadable{std::string(name) + ": " + e.what() + " (error " + std::to_string(e.code()) + ")" +
-                       Remedy(e)};
+      throw Unreadable{std::string(name) + ": " + e.what() + " (error " + std::to_string(e.code()) +
+                       ")" + Remedy(e)};
     }
   }
 
@@ -95,14 +95,16 @@ class Checker {
       const int value = c_.*g.integer;
       if (value >= g.low && value <= g.high) continue;
       Fault(std::string(kConfigFileName) + " line " + std::to_string(g.line) + ": " + g.name + " " +
-            std::to_string(value) + " is outside " + std::to_string(g.low) + "-" + std::to_string(g.high));
+            std::to_string(value) + " is outside " + std::to_string(g.low) + "-" +
+            std::to_string(g.high));
       layout_ok_ = false;
     }
     if (!layout_ok_) return;
     const long profiles = ExpectedProfileRecords(c_.max_users, c_.profile_lines);
     if (profiles > kMostRecords) {
       Fault(std::string(kConfigFileName) + ": (max_users + max_users\\10) x profile_lines is " +
-            std::to_string(profiles) + " profile records, more than " + std::to_string(kMostRecords));
+            std::to_string(profiles) + " profile records, more than " +
+            std::to_string(kMostRecords));
     }
   }
 
@@ -113,8 +115,9 @@ class Checker {
       f = files_.Open(kQuestionnaireFileName, platform::OpenMode::kRead);
       const uint64_t size = f->Size();
       if (size % kQuestionRecordLength != 0) {
-        Fault(std::string(kQuestionnaireFileName) + ": " + std::to_string(size) + " bytes, not a whole number of " +
-              std::to_string(kQuestionRecordLength) + "-byte records");
+        Fault(std::string(kQuestionnaireFileName) + ": " + std::to_string(size) +
+              " bytes, not a whole number of " + std::to_string(kQuestionRecordLength) +
+              "-byte records");
       }
       count = QuestionRecordCount(*f);
       for (int n = 1; n <= count; ++n) quest_.push_back(ReadQuestionRecord(*f, n));
@@ -129,8 +132,9 @@ class Checker {
     int previous = 0;
     int r = count > 0 ? 1 : 0;
     while (r != 0) {
-      const std::string where = previous == 0 ? std::string(kQuestionnaireFileName) + ": the first question"
-                                              : At(kQuestionnaireFileName, previous) + "next_question";
+      const std::string where = previous == 0
+                                    ? std::string(kQuestionnaireFileName) + ": the first question"
+                                    : At(kQuestionnaireFileName, previous) + "next_question";
       if (r < 1 || r > count) {
         Fault(where + " points at record " + std::to_string(r) + ", outside the file (" +
               std::to_string(count) + " records)");
@@ -144,16 +148,18 @@ class Checker {
         break;
       }
       if (reached[static_cast<size_t>(r)]) {
-        Fault(where + " points back at record " + std::to_string(r) + ": the chain runs in a circle");
+        Fault(where + " points back at record " + std::to_string(r) +
+              ": the chain runs in a circle");
         chain_ok = false;
         break;
       }
       if (q.prev_question != previous) {
-        Fault(At(kQuestionnaireFileName, r) + "prev_question is " + std::to_string(q.prev_question) + ", expected " +
-              std::to_string(previous));
+        Fault(At(kQuestionnaireFileName, r) + "prev_question is " +
+              std::to_string(q.prev_question) + ", expected " + std::to_string(previous));
         chain_ok = false;
       }
-      if (q.answer_limit == 0) Fault(At(kQuestionnaireFileName, r) + "answer limit 0 (1-255 expected)");
+      if (q.answer_limit == 0)
+        Fault(At(kQuestionnaireFileName, r) + "answer limit 0 (1-255 expected)");
       reached[static_cast<size_t>(r)] = true;
       Question question{r, 0, q.answer_limit == 0 ? kNoLimit : q.answer_limit};
       for (int k = r + 1; k <= count && quest_[static_cast<size_t>(k - 1)].is_choice(); ++k) {
@@ -166,7 +172,8 @@ class Checker {
     }
     if (chain_ok) {
       for (int k = 1; k <= count; ++k) {
-        if (!reached[static_cast<size_t>(k)]) Fault(At(kQuestionnaireFileName, k) + "not on the question chain");
+        if (!reached[static_cast<size_t>(k)])
+          Fault(At(kQuestionnaireFileName, k) + "not on the question chain");
       }
     }
     for (const Question& q : questions_) {
@@ -176,8 +183,9 @@ class Checker {
       }
     }
     if (static_cast<int>(questions_.size()) != c_.question_count) {
-      Fault(std::string(kConfigFileName) + " line 2: question_count is " + std::to_string(c_.question_count) +
-            ", but the chain of " + kQuestionnaireFileName + " holds " + std::to_string(questions_.size()) + " questions");
+      Fault(std::string(kConfigFileName) + " line 2: question_count is " +
+            std::to_string(c_.question_count) + ", but the chain of " + kQuestionnaireFileName +
+            " holds " + std::to_string(questions_.size()) + " questions");
     }
   }
 
@@ -192,7 +200,8 @@ class Checker {
           std::string_view(users_bytes_).substr(r * kUserRecordLength, kUserRecordLength)));
       const UserRecord& u = users_.back();
       if (u.IsEmpty() && !first_never_) first_never_ = static_cast<int>(r + 1);
-      if (!first_never_ && !u.IsDeleted() && u.profile_start > 0) member_starts_.insert(u.profile_start);
+      if (!first_never_ && !u.IsDeleted() && u.profile_start > 0)
+        member_starts_.insert(u.profile_start);
     }
   }
 
@@ -205,13 +214,15 @@ class Checker {
     r_.records += n;
     if (bytes.size() % kProfileRecordLength != 0) {
       Fault(std::string(kProfileFileName) + ": " + std::to_string(bytes.size()) +
-            " bytes, not a whole number of " + std::to_string(kProfileRecordLength) + "-byte records");
+            " bytes, not a whole number of " + std::to_string(kProfileRecordLength) +
+            "-byte records");
     }
     if (c_.max_users > 0) {
       const long expected = ExpectedProfileRecords(c_.max_users, c_.profile_lines);
       if (n != expected) {
-        Fault(std::string(kProfileFileName) + ": " + std::to_string(n) + " records, but the configuration gives " +
-              std::to_string(expected) + " ((max_users + max_users\\10) x profile_lines)");
+        Fault(std::string(kProfileFileName) + ": " + std::to_string(n) +
+              " records, but the configuration gives " + std::to_string(expected) +
+              " ((max_users + max_users\\10) x profile_lines)");
       }
     }
 
@@ -221,8 +232,8 @@ class Checker {
       const char kind = p.line_kind;
       if (kind == kNeverUsedLine) {
         if (p.lines_left != 0) {
-          Fault(At(kProfileFileName, r) + "never-used record with countdown " + std::to_string(p.lines_left) +
-                " (0 expected)");
+          Fault(At(kProfileFileName, r) + "never-used record with countdown " +
+                std::to_string(p.lines_left) + " (0 expected)");
         }
         if (!first_never) first_never = r;
         ++r;
@@ -246,16 +257,20 @@ class Checker {
       const int length = p.lines_left;
       if (kind == kFirstLine && first_never) {
         problems.push_back(At(kProfileFileName, r) + "profile after the never-used record " +
-                           std::to_string(first_never) + ", where the profile editor takes everything as free");
+                           std::to_string(first_never) +
+                           ", where the profile editor takes everything as free");
       }
-      if (length == 0) problems.push_back(At(kProfileFileName, r) + Kind(kind) + " record with countdown 0");
+      if (length == 0)
+        problems.push_back(At(kProfileFileName, r) + Kind(kind) + " record with countdown 0");
       if (kind == kFirstLine && length > c_.profile_lines) {
         problems.push_back(At(kProfileFileName, r) + "profile of " + std::to_string(length) +
-                           " lines, more than profile_lines (" + std::to_string(c_.profile_lines) + ")");
+                           " lines, more than profile_lines (" + std::to_string(c_.profile_lines) +
+                           ")");
       }
       if (r + length - 1 > n) {
         problems.push_back(At(kProfileFileName, r) + "run of " + std::to_string(length) +
-                           " records runs past the end of the file (" + std::to_string(n) + " records)");
+                           " records runs past the end of the file (" + std::to_string(n) +
+                           " records)");
       }
       const char follow = kind == kFirstLine ? kFollowingLine : kFreedLine;
       int next = std::min(std::max(r + length, r + 1), n + 1);
@@ -264,15 +279,17 @@ class Checker {
         const int want = length - (k - r);
         if (q.line_kind != follow || q.lines_left != want) {
           problems.push_back(At(kProfileFileName, k) + Kind(q.line_kind) + " with countdown " +
-                             std::to_string(q.lines_left) + " inside the run of " + std::to_string(length) +
-                             " from record " + std::to_string(r) + " (" + Kind(follow) + " with countdown " +
-                             std::to_string(want) + " expected)");
+                             std::to_string(q.lines_left) + " inside the run of " +
+                             std::to_string(length) + " from record " + std::to_string(r) + " (" +
+                             Kind(follow) + " with countdown " + std::to_string(want) +
+                             " expected)");
           next = k;  // the walk goes on from the record that broke the run
           break;
         }
       }
       if (kind == kFirstLine && !member_starts_.count(r) && !problems.empty()) {
-        Note(At(kProfileFileName, r) + "an unfinished profile that no member points at; the next daily "
+        Note(At(kProfileFileName, r) +
+             "an unfinished profile that no member points at; the next daily "
              "compaction drops it");
       } else {
         if (kind == kFirstLine) profile_runs_[r] = next - r;
@@ -282,9 +299,7 @@ class Checker {
     }
   }
 
-  ProfileRecord Profile(int r) const {
-    return ProfileBytes(profiles_).Read(r);
-  }
+  ProfileRecord Profile(int r) const { return ProfileBytes(profiles_).Read(r); }
 
   void CheckUsers() {
     const int n = static_cast<int>(users_.size());
@@ -305,7 +320,8 @@ class Checker {
     for (int r = 1; r <= n; ++r) {
       const UserRecord& u = users_[static_cast<size_t>(r - 1)];
       const auto status = static_cast<uint16_t>(u.user_status);
-      if (status & 0xF800) Fault(At(kUsersFileName, r) + "status bits 11-15 set (" + Hex(status, 4) + ")");
+      if (status & 0xF800)
+        Fault(At(kUsersFileName, r) + "status bits 11-15 set (" + Hex(status, 4) + ")");
       if (u.IsEmpty()) continue;
       if (u.IsDeleted()) {
         if (first_never_ && r > first_never_) {
@@ -318,36 +334,38 @@ class Checker {
       for (size_t i = 0; i < u.user_name.size(); ++i) {
         const auto b = static_cast<unsigned char>(u.user_name[i]);
         if (b < 32 || b == 127) {
-          Fault(At(kUsersFileName, r) + "name holds the control byte " + Hex(b, 2) + " at position " +
-                std::to_string(i + 1));
+          Fault(At(kUsersFileName, r) + "name holds the control byte " + Hex(b, 2) +
+                " at position " + std::to_string(i + 1));
           break;
         }
       }
       if (first_never_ && r > first_never_) {
-        Note(At(kUsersFileName, r) + "\"" + name + "\" stands after the first never-used slot (record " +
-             std::to_string(first_never_) + "); the door stops its scans there and never sees this member");
+        Note(At(kUsersFileName, r) + "\"" + name +
+             "\" stands after the first never-used slot (record " + std::to_string(first_never_) +
+             "); the door stops its scans there and never sees this member");
         continue;
       }
       ++r_.members;
       if (auto [it, fresh] = names.emplace(name, r); !fresh) {
-        Fault(At(kUsersFileName, r) + "\"" + name + "\" is also the member of record " + std::to_string(it->second));
+        Fault(At(kUsersFileName, r) + "\"" + name + "\" is also the member of record " +
+              std::to_string(it->second));
       }
       const int start = u.profile_start;
       if (!profiles || start == 0) continue;
       if (start < 0 || start > profile_count_) {
-        Fault(At(kUsersFileName, r) + "profile_start " + std::to_string(start) + " lies outside " + kProfileFileName +
-              " (" + std::to_string(profile_count_) + " records)");
+        Fault(At(kUsersFileName, r) + "profile_start " + std::to_string(start) + " lies outside " +
+              kProfileFileName + " (" + std::to_string(profile_count_) + " records)");
         continue;
       }
       const char kind = Profile(start).line_kind;
       if (kind != kFirstLine) {
-        Fault(At(kUsersFileName, r) + "profile_start " + std::to_string(start) + " points at a " + Kind(kind) +
-              " record, not at the \"B\" record that begins a profile");
+        Fault(At(kUsersFileName, r) + "profile_start " + std::to_string(start) + " points at a " +
+              Kind(kind) + " record, not at the \"B\" record that begins a profile");
         continue;
       }
       if (auto [it, fresh] = referenced.emplace(start, r); !fresh) {
-        Fault(At(kUsersFileName, r) + "profile_start " + std::to_string(start) + " is also the profile of record " +
-              std::to_string(it->second));
+        Fault(At(kUsersFileName, r) + "profile_start " + std::to_string(start) +
+              " is also the profile of record " + std::to_string(it->second));
       }
     }
     for (const auto& [start, length] : profile_runs_) {
@@ -374,30 +392,30 @@ class Checker {
     const long n = static_cast<long>(bytes.size() / static_cast<size_t>(length));
     r_.records += n;
     if (bytes.size() % static_cast<size_t>(length) != 0) {
-      Fault(std::string(kAnswersFileName) + ": " + std::to_string(bytes.size()) + " bytes, not a whole number of " +
-            std::to_string(length) + "-byte records");
+      Fault(std::string(kAnswersFileName) + ": " + std::to_string(bytes.size()) +
+            " bytes, not a whole number of " + std::to_string(length) + "-byte records");
     }
     if (n < slot_count_ && c_.max_users == 0) {
       // A member appended in grow mode whose answers record was not: the
       // door reads what is missing as blank and writes it on the next change.
       Note(std::string(kAnswersFileName) + ": " + std::to_string(n) + " records for the " +
-           std::to_string(slot_count_) + " slots of " + kUsersFileName + "; the missing ones read as blank");
+           std::to_string(slot_count_) + " slots of " + kUsersFileName +
+           "; the missing ones read as blank");
     } else if (n != slot_count_) {
-      Fault(std::string(kAnswersFileName) + ": " + std::to_string(n) + " records, but " + kUsersFileName + " has " +
-            std::to_string(slot_count_) + " slots");
+      Fault(std::string(kAnswersFileName) + ": " + std::to_string(n) + " records, but " +
+            kUsersFileName + " has " + std::to_string(slot_count_) + " slots");
     }
     for (long r = 1; r <= n; ++r) {
-      const std::string_view record = std::string_view(bytes).substr(static_cast<size_t>((r - 1) * length),
-                                                                    static_cast<size_t>(length));
+      const std::string_view record = std::string_view(bytes).substr(
+          static_cast<size_t>((r - 1) * length), static_cast<size_t>(length));
       for (int q = 1; q <= questions; ++q) {
         const bool known = q <= static_cast<int>(questions_.size());
         const int choices = known ? questions_[static_cast<size_t>(q - 1)].choices : kMostChoices;
         const int limit = known ? std::min(questions_[static_cast<size_t>(q - 1)].limit, wa) : wa;
-        CheckSlot(r, q, record.substr(layout.AnswerAt(q), static_cast<size_t>(wa)), false,
-                  choices, limit);
-        CheckSlot(r, q,
-                  record.substr(layout.PreferenceAt(q), static_cast<size_t>(wp)),
-                  true, choices, wp);
+        CheckSlot(r, q, record.substr(layout.AnswerAt(q), static_cast<size_t>(wa)), false, choices,
+                  limit);
+        CheckSlot(r, q, record.substr(layout.PreferenceAt(q), static_cast<size_t>(wp)), true,
+                  choices, wp);
       }
     }
   }
@@ -411,12 +429,13 @@ class Checker {
       auto b = static_cast<unsigned char>(slot[i]);
       if (b & kMustMatchBit) {
         if (!preference) {
-          Fault(what + "carries the MUST MATCH bit (" + Hex(b, 2) + "), which only preferences have");
+          Fault(what + "carries the MUST MATCH bit (" + Hex(b, 2) +
+                "), which only preferences have");
           return;
         }
         if (i != 0) {
-          Fault(what + "carries the MUST MATCH bit on byte " + std::to_string(i + 1) + " (" + Hex(b, 2) +
-                "); only the first byte may");
+          Fault(what + "carries the MUST MATCH bit on byte " + std::to_string(i + 1) + " (" +
+                Hex(b, 2) + "); only the first byte may");
           return;
         }
         b = static_cast<unsigned char>(b - kMustMatchBit);
@@ -427,13 +446,15 @@ class Checker {
         return;
       }
       if (b - 'A' + 1 > choices) {
-        Fault(what + "holds " + Shown(b) + ", but the question has " + std::to_string(choices) + " choices");
+        Fault(what + "holds " + Shown(b) + ", but the question has " + std::to_string(choices) +
+              " choices");
         return;
       }
       ++letters;
     }
     if (letters > limit) {
-      Fault(what + "holds " + std::to_string(letters) + " letters, at most " + std::to_string(limit) + " allowed");
+      Fault(what + "holds " + std::to_string(letters) + " letters, at most " +
+            std::to_string(limit) + " allowed");
     }
   }
 
@@ -459,8 +480,8 @@ class Checker {
   std::map<int, int> profile_runs_;  // "B" record -> records in its run
   std::string users_bytes_;
   std::vector<UserRecord> users_;
-  int first_never_ = 0;              // first never-used slot, 0 = none
-  std::set<int> member_starts_;      // profile_start of the members the door sees
+  int first_never_ = 0;          // first never-used slot, 0 = none
+  std::set<int> member_starts_;  // profile_start of the members the door sees
   long slot_count_ = 0;
 };
 
@@ -480,8 +501,8 @@ std::string Summary(const Result& r) {
   if (!r.unreadable.empty()) return "qpcheck: cannot check: " + r.unreadable;
   if (!r.faults.empty()) {
     const size_t n = r.faults.size();
-    return "qpcheck: " + std::to_string(n) + (n == 1 ? " fault" : " faults") + " in " + std::to_string(r.records) +
-           " records";
+    return "qpcheck: " + std::to_string(n) + (n == 1 ? " fault" : " faults") + " in " +
+           std::to_string(r.records) + " records";
   }
   return "qpcheck: clean, " + std::to_string(r.members) + (r.members == 1 ? " member" : " members");
 }

@@ -19,9 +19,10 @@ void CheckStore(const RemoteStore& s, const Configuration& c, Result& r) {
   if (h.question_count != c.question_count || h.max_answers != c.max_answers ||
       h.max_preferences != c.max_preferences) {
     fault(std::string(kStoreHeaderName) + ": widths " + std::to_string(h.question_count) + "/" +
-          std::to_string(h.max_answers) + "/" + std::to_string(h.max_preferences) + " are not this board's " +
-          std::to_string(c.question_count) + "/" + std::to_string(c.max_answers) + "/" +
-          std::to_string(c.max_preferences) + "; the door passes over the store");
+          std::to_string(h.max_answers) + "/" + std::to_string(h.max_preferences) +
+          " are not this board's " + std::to_string(c.question_count) + "/" +
+          std::to_string(c.max_answers) + "/" + std::to_string(c.max_preferences) +
+          "; the door passes over the store");
     return;
   }
   ProfileBytes profiles(s.profiles);
@@ -36,45 +37,52 @@ void CheckStore(const RemoteStore& s, const Configuration& c, Result& r) {
     ++r.records;
     const std::string name = u.TrimmedName();
     if (!PrintableText(name, kUserNameLength)) fault(at + "name empty or not printable");
-    if ((u.user_status & (kAllowedToEnter | kQuestionnaireActive)) != (kAllowedToEnter | kQuestionnaireActive) ||
+    if ((u.user_status & (kAllowedToEnter | kQuestionnaireActive)) !=
+            (kAllowedToEnter | kQuestionnaireActive) ||
         (u.user_status & ~0x7FF) != 0)
       fault(at + "status " + std::to_string(u.user_status) + " is not a listed member's");
-    const std::string_view record =
-        std::string_view(s.answers).substr(i * static_cast<size_t>(s.answer_length), static_cast<size_t>(s.answer_length));
+    const std::string_view record = std::string_view(s.answers).substr(
+        i * static_cast<size_t>(s.answer_length), static_cast<size_t>(s.answer_length));
     for (size_t k = 0; k < record.size(); ++k) {
       unsigned char b = static_cast<unsigned char>(record[k]);
-      const bool first_of_preference = k >= answers && (k - answers) % static_cast<size_t>(h.max_preferences) == 0;
+      const bool first_of_preference =
+          k >= answers && (k - answers) % static_cast<size_t>(h.max_preferences) == 0;
       if (first_of_preference && b >= kMustMatchBit) b -= kMustMatchBit;
       if (!Letter(b)) {
-        fault(std::string(kAnswersFileName) + " record " + std::to_string(i + 1) + ": byte " + std::to_string(k + 1) +
-              " is neither a space nor A-Z");
+        fault(std::string(kAnswersFileName) + " record " + std::to_string(i + 1) + ": byte " +
+              std::to_string(k + 1) + " is neither a space nor A-Z");
         break;
       }
     }
     if (u.profile_start == 0) continue;
     if (u.profile_start < 0 || u.profile_start > profile_count) {
-      fault(at + "profile_start " + std::to_string(u.profile_start) + " is outside " + kProfileFileName);
+      fault(at + "profile_start " + std::to_string(u.profile_start) + " is outside " +
+            kProfileFileName);
       continue;
     }
     const ProfileRecord first = profiles.Read(u.profile_start);
     const int n = first.lines_left;
-    if (first.line_kind != kFirstLine || n < 1 || n > h.profile_lines || u.profile_start - 1 + n > profile_count) {
-      fault(at + "profile_start " + std::to_string(u.profile_start) + " is not the start of a profile");
+    if (first.line_kind != kFirstLine || n < 1 || n > h.profile_lines ||
+        u.profile_start - 1 + n > profile_count) {
+      fault(at + "profile_start " + std::to_string(u.profile_start) +
+            " is not the start of a profile");
       continue;
     }
     for (int k = 0; k < n; ++k) {
       const int p = u.profile_start + k;
       const ProfileRecord rec = profiles.Read(p);
-      if (rec.line_kind != (k == 0 ? kFirstLine : kFollowingLine) || rec.lines_left != n - k || owned[static_cast<size_t>(p)])
-        fault(std::string(kProfileFileName) + " record " + std::to_string(p) + ": breaks the profile of users record " +
-              std::to_string(i + 1));
+      if (rec.line_kind != (k == 0 ? kFirstLine : kFollowingLine) || rec.lines_left != n - k ||
+          owned[static_cast<size_t>(p)])
+        fault(std::string(kProfileFileName) + " record " + std::to_string(p) +
+              ": breaks the profile of users record " + std::to_string(i + 1));
       owned[static_cast<size_t>(p)] = true;
     }
   }
   for (int p = 1; p <= profile_count; ++p) {
     ++r.records;
     if (!owned[static_cast<size_t>(p)])
-      fault(std::string(kProfileFileName) + " record " + std::to_string(p) + ": belongs to no member");
+      fault(std::string(kProfileFileName) + " record " + std::to_string(p) +
+            ": belongs to no member");
   }
 }
 

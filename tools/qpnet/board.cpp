@@ -74,7 +74,8 @@ std::string Init(Context& c, const NetConfig& config) {
   if (c.files.Exists(kNetSecretKeyName)) {
     // The board keeps its key: the other boards know it by it.
     const auto secret = FromHex(Trimmed(c.files.ReadAll(kNetSecretKeyName)));
-    if (!secret || secret->size() != 64) throw std::runtime_error(std::string(kNetSecretKeyName) + " is damaged");
+    if (!secret || secret->size() != 64)
+      throw std::runtime_error(std::string(kNetSecretKeyName) + " is damaged");
     public_key = secret->substr(32);
   } else {
     const KeyPair k = MakeKeyPair();
@@ -83,7 +84,8 @@ std::string Init(Context& c, const NetConfig& config) {
     f->Sync();
     public_key = k.public_key;
   }
-  const std::string line = config.address.Text() + " " + HexText(public_key) + " " + config.name + "\n";
+  const std::string line =
+      config.address.Text() + " " + HexText(public_key) + " " + config.name + "\n";
   c.files.WriteAll(kNetPublicKeyName, line);
   c.files.WriteAll(kNetConfigName, FormatNetConfig(config));
   MakeFolder(c, kNetFolder);
@@ -95,7 +97,8 @@ std::string Init(Context& c, const NetConfig& config) {
   return line;
 }
 
-void QueueForLink(Context& c, const NetLink& link, const std::string& source_path, const std::string& name) {
+void QueueForLink(Context& c, const NetLink& link, const std::string& source_path,
+                  const std::string& name) {
   const std::string folder = std::string(kNetFolder) + "/out/" + link.address.PathName();
   MakeFolder(c, folder);
   const std::string copy = folder + "/" + name;
@@ -119,9 +122,11 @@ void QueueForLink(Context& c, const NetLink& link, const std::string& source_pat
   for (;;) {
     flag = ::open(bsy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (flag >= 0) break;
-    if (errno != EEXIST) throw std::runtime_error("cannot make " + bsy + ": " + std::strerror(errno));
+    if (errno != EEXIST)
+      throw std::runtime_error("cannot make " + bsy + ": " + std::strerror(errno));
     if (waited >= c.busy_wait_ms)
-      throw std::runtime_error(bsy + " stays: binkd is busy with " + link.address.Text() + "; try again later");
+      throw std::runtime_error(bsy + " stays: binkd is busy with " + link.address.Text() +
+                               "; try again later");
     ::poll(nullptr, 0, 100);
     waited += 100;
   }
@@ -143,10 +148,12 @@ void QueueForLink(Context& c, const NetLink& link, const std::string& source_pat
 
 std::string Status(Context& c) {
   const NetConfig cfg = ReadNetConfig(c);
-  std::string out = "Network " + cfg.network + ": this board is " + cfg.address.Text() + " " + cfg.name +
-                    (cfg.is_hub() ? " (hub)" : "") + "\n";
-  for (const NetLink& l : cfg.links) out += "  link " + l.address.Text() + ", outbound " + l.outbound + "\n";
-  const auto keys = c.files.Exists(kNetKeysName) ? ParseKeys(c.files.ReadAll(kNetKeysName)) : std::vector<BoardKey>{};
+  std::string out = "Network " + cfg.network + ": this board is " + cfg.address.Text() + " " +
+                    cfg.name + (cfg.is_hub() ? " (hub)" : "") + "\n";
+  for (const NetLink& l : cfg.links)
+    out += "  link " + l.address.Text() + ", outbound " + l.outbound + "\n";
+  const auto keys = c.files.Exists(kNetKeysName) ? ParseKeys(c.files.ReadAll(kNetKeysName))
+                                                 : std::vector<BoardKey>{};
   out += "Known boards: " + std::to_string(keys.size()) + "\n";
   for (const BoardKey& k : keys) {
     std::string why;
@@ -156,9 +163,9 @@ std::string Status(Context& c) {
       continue;
     }
     const StoreHeader& h = store->header;
-    out += "  " + k.address.Text() + " " + h.name + ": listing " + std::to_string(h.sequence) + " of " +
-           TimeStamp(h.created) + ", came " + TimeStamp(h.received) + ", " + std::to_string(h.members) +
-           (h.members == 1 ? " member\n" : " members\n");
+    out += "  " + k.address.Text() + " " + h.name + ": listing " + std::to_string(h.sequence) +
+           " of " + TimeStamp(h.created) + ", came " + TimeStamp(h.received) + ", " +
+           std::to_string(h.members) + (h.members == 1 ? " member\n" : " members\n");
   }
   // What was refused: the last such lines of the log.
   std::vector<std::string> refused;
@@ -176,8 +183,8 @@ std::string Status(Context& c) {
   if (refused.empty()) {
     out += "Nothing refused.\n";
   } else {
-    out += "Refused: " + std::to_string(refused.size()) + (refused.size() == 1 ? " file" : " files") +
-           " (the latest last):\n";
+    out += "Refused: " + std::to_string(refused.size()) +
+           (refused.size() == 1 ? " file" : " files") + " (the latest last):\n";
     const size_t from = refused.size() > 10 ? refused.size() - 10 : 0;
     for (size_t i = from; i < refused.size(); ++i) out += "  " + refused[i] + "\n";
   }

@@ -17,8 +17,8 @@ namespace qpnet {
 
 // Where qpnet works and how it reaches the world; tests replace the parts.
 struct Context {
-  platform::Files& files;  // relative paths are the door directory's
-  std::string dir;         // the door directory as an absolute POSIX path
+  platform::Files& files;                          // relative paths are the door directory's
+  std::string dir;                                 // the door directory as an absolute POSIX path
   std::function<int64_t()> now;                    // Unix time
   std::function<void(const std::string&)> report;  // a line for the sysop (stderr)
   // How long a busy flag of binkd's (.bsy) is waited for, in milliseconds.
@@ -56,6 +56,7 @@ std::string Status(Context& c);
 // Queues a file in binkd's outbound for one link (a BSO file attach with
 // "^": binkd removes the copy once sent). The copy is made beside the door's
 // other network files, so that the original can go at once.
-void QueueForLink(Context& c, const NetLink& link, const std::string& source_path, const std::string& name);
+void QueueForLink(Context& c, const NetLink& link, const std::string& source_path,
+                  const std::string& name);
 
 }  // namespace qpnet

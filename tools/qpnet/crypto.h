@@ -16,6 +16,6 @@ KeyPair MakeKeyPair();
 std::string Sign(std::string_view message, std::string_view secret_key);
 bool Verify(std::string_view message, std::string_view signature, std::string_view public_key);
 // The questionnaire digest: qpquest.qp and the answer widths.
-std::string QuestionnaireDigest(std::string_view questionnaire_file, int question_count, int max_answers,
-                                int max_preferences);
+std::string QuestionnaireDigest(std::string_view questionnaire_file, int question_count,
+                                int max_answers, int max_preferences);
 std::string RandomBytes(size_t n);

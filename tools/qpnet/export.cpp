@@ -4,8 +4,8 @@
 
 #include "shared/config.h"
 #include "shared/net/listed.h"
-#include "shared/questionnaire.h"
 #include "shared/profile_file.h"
+#include "shared/questionnaire.h"
 #include "shared/records.h"
 #include "tools/qpnet/board.h"
 #include "tools/qpnet/crypto.h"
@@ -52,7 +52,8 @@ ExportResult Export(Context& c) {
   const NetConfig cfg = ReadNetConfig(c);
   const Configuration config = ParseConfiguration(c.files.ReadAll(kConfigFileName));
   const auto secret = FromHex(Trimmed(c.files.ReadAll(kNetSecretKeyName)));
-  if (!secret || secret->size() != 64) throw std::runtime_error(std::string(kNetSecretKeyName) + " is damaged");
+  if (!secret || secret->size() != 64)
+    throw std::runtime_error(std::string(kNetSecretKeyName) + " is damaged");
 
   Listing l;
   l.origin = cfg.address;
@@ -68,19 +69,23 @@ ExportResult Export(Context& c) {
 
   const std::string users = c.files.ReadAll(kUsersFileName);
   const std::string answers = c.files.ReadAll(kAnswersFileName);
-  const std::string listed = c.files.Exists(kListedFileName) ? c.files.ReadAll(kListedFileName) : "";
-  const std::string profiles =
-      config.profile_lines > 0 && c.files.Exists(kProfileFileName) ? c.files.ReadAll(kProfileFileName) : "";
+  const std::string listed =
+      c.files.Exists(kListedFileName) ? c.files.ReadAll(kListedFileName) : "";
+  const std::string profiles = config.profile_lines > 0 && c.files.Exists(kProfileFileName)
+                                   ? c.files.ReadAll(kProfileFileName)
+                                   : "";
   const size_t answer_length = static_cast<size_t>(
       AnswerLayout{config.question_count, config.max_answers, config.max_preferences}.Length());
   const size_t answers_part = static_cast<size_t>(config.question_count) * config.max_answers;
   const int64_t today = l.created / 86400;
 
-  for (size_t r = 0; r < users.size() / kUserRecordLength && r < static_cast<size_t>(kMaxListingMembers); ++r) {
+  for (size_t r = 0;
+       r < users.size() / kUserRecordLength && r < static_cast<size_t>(kMaxListingMembers); ++r) {
     const UserRecord u = UserRecord::Decode(Record(users, r, kUserRecordLength));
     if (u.IsEmpty()) break;  // the end of the used part, as every scan of the book
     if (u.IsDeleted()) continue;
-    if ((u.user_status & kAllowedToEnter) == 0 || (u.user_status & kQuestionnaireActive) == 0) continue;
+    if ((u.user_status & kAllowedToEnter) == 0 || (u.user_status & kQuestionnaireActive) == 0)
+      continue;
     const ListedRecord opt = ListedRecord::Decode(Record(listed, r, kListedRecordLength));
     if (!opt.ListsMember(u.user_name)) continue;
     const std::string_view record = Record(answers, r, answer_length);
@@ -89,10 +94,12 @@ ExportResult Export(Context& c) {
     m.member_id = opt.member_id;
     m.name = u.TrimmedName();
     if (!PrintableText(m.name, kUserNameLength)) continue;
-    m.last_on_day = static_cast<uint32_t>(std::max<int64_t>(0, today - (u.user_status & kDaysMask)));
+    m.last_on_day =
+        static_cast<uint32_t>(std::max<int64_t>(0, today - (u.user_status & kDaysMask)));
     m.answers = record.substr(0, answers_part);
     m.preferences = record.substr(answers_part);
-    if (!ValidAnswers(m.answers) || !ValidPreferences(m.preferences, config.max_preferences)) continue;
+    if (!ValidAnswers(m.answers) || !ValidPreferences(m.preferences, config.max_preferences))
+      continue;
     if (l.profile_lines > 0) m.profile = ProfileLines(profiles, u.profile_start, l.profile_lines);
     l.members.push_back(std::move(m));
   }
@@ -109,7 +116,8 @@ ExportResult Export(Context& c) {
   const std::string body = EncodeListingBody(l);
   const std::string file = body + Sign(body, *secret);
   MakeFolder(c, std::string(kNetFolder) + "/out");
-  const std::string name = "qpn-" + cfg.address.PathName() + "-" + std::to_string(l.sequence) + ".qpl";
+  const std::string name =
+      "qpn-" + cfg.address.PathName() + "-" + std::to_string(l.sequence) + ".qpl";
   const std::string path = std::string(kNetFolder) + "/out/" + name;
   {
     auto f = c.files.Open(path, platform::OpenMode::kCreate);
@@ -119,8 +127,9 @@ ExportResult Export(Context& c) {
   c.files.WriteAll(kSequenceName, std::to_string(l.sequence) + "\n");
   for (const NetLink& link : cfg.links) QueueForLink(c, link, path, name);
   c.files.Remove(path, true);
-  Log(c, "export: listing " + std::to_string(l.sequence) + " with " + std::to_string(l.members.size()) +
-             " members queued for " + std::to_string(cfg.links.size()) + (cfg.links.size() == 1 ? " link" : " links"));
+  Log(c, "export: listing " + std::to_string(l.sequence) + " with " +
+             std::to_string(l.members.size()) + " members queued for " +
+             std::to_string(cfg.links.size()) + (cfg.links.size() == 1 ? " link" : " links"));
   return {name, l.sequence, static_cast<int>(l.members.size())};
 }
 

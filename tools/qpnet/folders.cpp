@@ -24,7 +24,8 @@ void MakeFolder(Context& c, const std::string& relative) {
 std::vector<std::string> ListFolder(Context& c, const std::string& relative) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(AbsolutePath(c, relative), ec)) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(AbsolutePath(c, relative), ec))
+    names.push_back(e.path().filename());
   return names;
 }
 
@@ -36,7 +37,8 @@ void SyncFolder(Context& c, const std::string& relative) {
 }
 
 void RemoveFolder(Context& c, const std::string& relative) {
-  for (const std::string& name : ListFolder(c, relative)) c.files.Remove(relative + "/" + name, true);
+  for (const std::string& name : ListFolder(c, relative))
+    c.files.Remove(relative + "/" + name, true);
   std::error_code ec;
   fs::remove(AbsolutePath(c, relative), ec);
 }

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "shared/config.h"
-#include "shared/questionnaire.h"
 #include "shared/profile_file.h"
+#include "shared/questionnaire.h"
 #include "shared/records.h"
 #include "tools/qpnet/board.h"
 #include "tools/qpnet/crypto.h"
@@ -81,7 +81,9 @@ void DropOldGenerations(Context& c, const NetAddress& origin, uint64_t current, 
   const std::string store = StoreFolder(origin);
   for (const std::string& name : ListFolder(c, store)) {
     if (name.size() < 2 || name[0] != 'g') continue;
-    if (name == "g" + std::to_string(current) || (previous && name == "g" + std::to_string(previous))) continue;
+    if (name == "g" + std::to_string(current) ||
+        (previous && name == "g" + std::to_string(previous)))
+      continue;
     RemoveFolder(c, store + "/" + name);
   }
 }
@@ -108,7 +110,8 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
     auto f = c.files.Open(path, platform::OpenMode::kRead);
     const uint64_t size = f->Size();
     if (size > kMaxListingBytes)
-      return refuse("oversized: " + std::to_string(size) + " bytes, more than " + std::to_string(kMaxListingBytes));
+      return refuse("oversized: " + std::to_string(size) + " bytes, more than " +
+                    std::to_string(kMaxListingBytes));
     file = f->ReadAt(0, static_cast<size_t>(size));
   } catch (const platform::DoorError& e) {
     return refuse(std::string("cannot read the file: ") + e.what());
@@ -119,23 +122,30 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
   if (!listing) return refuse(why);
   const Listing& l = *listing;
   const std::string origin = l.origin.Text();
-  if (l.origin == cfg.address) return refuse("listing " + std::to_string(l.sequence) + " is this board's own");
+  if (l.origin == cfg.address)
+    return refuse("listing " + std::to_string(l.sequence) + " is this board's own");
 
-  const auto keys = c.files.Exists(kNetKeysName) ? ParseKeys(c.files.ReadAll(kNetKeysName)) : std::vector<BoardKey>{};
-  const auto key = std::find_if(keys.begin(), keys.end(), [&](const BoardKey& k) { return k.address == l.origin; });
-  if (key == keys.end()) return refuse("unknown origin " + origin + " (not in " + kNetKeysName + ")");
+  const auto keys = c.files.Exists(kNetKeysName) ? ParseKeys(c.files.ReadAll(kNetKeysName))
+                                                 : std::vector<BoardKey>{};
+  const auto key = std::find_if(keys.begin(), keys.end(),
+                                [&](const BoardKey& k) { return k.address == l.origin; });
+  if (key == keys.end())
+    return refuse("unknown origin " + origin + " (not in " + kNetKeysName + ")");
   const std::string_view body = std::string_view(file).substr(0, file.size() - kSignatureLength);
   if (!Verify(body, std::string_view(file).substr(file.size() - kSignatureLength), key->public_key))
     return refuse("bad signature: not signed by the key of " + origin);
-  if (l.network != cfg.network) return refuse("listing of " + origin + " is of another network (" + l.network + ")");
+  if (l.network != cfg.network)
+    return refuse("listing of " + origin + " is of another network (" + l.network + ")");
 
   const Configuration config = ParseConfiguration(c.files.ReadAll(kConfigFileName));
-  const std::string digest = QuestionnaireDigest(c.files.ReadAll(kQuestionnaireFileName), config.question_count,
-                                                 config.max_answers, config.max_preferences);
-  if (l.digest != digest || l.question_count != config.question_count || l.max_answers != config.max_answers ||
-      l.max_preferences != config.max_preferences)
+  const std::string digest =
+      QuestionnaireDigest(c.files.ReadAll(kQuestionnaireFileName), config.question_count,
+                          config.max_answers, config.max_preferences);
+  if (l.digest != digest || l.question_count != config.question_count ||
+      l.max_answers != config.max_answers || l.max_preferences != config.max_preferences)
     return refuse("listing of " + origin + " is of another questionnaire");
-  if (TotalProfileLines(l) > 32767) return refuse("listing of " + origin + ": profile lines out of range");
+  if (TotalProfileLines(l) > 32767)
+    return refuse("listing of " + origin + ": profile lines out of range");
 
   // The generation the pointer names is the sequence last accepted: it
   // holds even when the store behind it was damaged since.
@@ -145,15 +155,15 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
     std::from_chars(digits.data(), digits.data() + digits.size(), previous);
   }
   if (l.sequence <= previous)
-    return refuse("listing " + std::to_string(l.sequence) + " of " + origin + " is not newer than " +
-                  std::to_string(previous) + " (older or repeated)");
+    return refuse("listing " + std::to_string(l.sequence) + " of " + origin +
+                  " is not newer than " + std::to_string(previous) + " (older or repeated)");
 
   const int64_t received = c.now();
   MakeFolder(c, StoreFolder(l.origin));
   WriteGeneration(c, l, GenerationFolder(l.origin, l.sequence), received);
   SwitchTo(c, l.origin, l.sequence);
-  Log(c, "import " + shown + ": accepted listing " + std::to_string(l.sequence) + " of " + origin + " " +
-             l.origin_name + ", " + std::to_string(l.members.size()) + " members");
+  Log(c, "import " + shown + ": accepted listing " + std::to_string(l.sequence) + " of " + origin +
+             " " + l.origin_name + ", " + std::to_string(l.members.size()) + " members");
   DropOldGenerations(c, l.origin, l.sequence, previous);
 
   // A hub passes a listing on once: only an accepted one is new, and every
@@ -165,7 +175,8 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
         QueueForLink(c, link, path, shown);
         Log(c, "import " + shown + ": passed on to " + link.address.Text());
       } catch (const std::exception& e) {
-        Log(c, "import " + shown + ": could not pass it on to " + link.address.Text() + ": " + e.what());
+        Log(c, "import " + shown + ": could not pass it on to " + link.address.Text() + ": " +
+                   e.what());
       }
     }
   }

@@ -22,7 +22,8 @@ class Reader {
   uint64_t Get(int bytes) {
     Need(bytes);
     uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint64_t{static_cast<unsigned char>(b_[at_ + i])} << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+      v |= uint64_t{static_cast<unsigned char>(b_[at_ + i])} << (8 * i);
     at_ += bytes;
     return v;
   }
@@ -66,13 +67,15 @@ bool ValidPreferences(std::string_view preferences, int width) {
 std::string EncodeListingBody(const Listing& l) {
   std::string b = "QPNL";
   Put(b, l.version, 2);
-  Put(b, l.origin.zone, 2), Put(b, l.origin.net, 2), Put(b, l.origin.node, 2), Put(b, l.origin.point, 2);
+  Put(b, l.origin.zone, 2), Put(b, l.origin.net, 2), Put(b, l.origin.node, 2),
+      Put(b, l.origin.point, 2);
   PutText(b, l.origin_name);
   PutText(b, l.network);
   Put(b, l.sequence, 8);
   Put(b, static_cast<uint64_t>(l.created), 8);
   b += l.digest;
-  Put(b, l.question_count, 2), Put(b, l.max_answers, 1), Put(b, l.max_preferences, 1), Put(b, l.profile_lines, 1);
+  Put(b, l.question_count, 2), Put(b, l.max_answers, 1), Put(b, l.max_preferences, 1),
+      Put(b, l.profile_lines, 1);
   Put(b, l.members.size(), 4);
   for (const ListingMember& m : l.members) {
     b += m.member_id;
@@ -92,15 +95,18 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
     return std::nullopt;
   };
   if (file.size() > kMaxListingBytes)
-    return refuse("oversized: " + std::to_string(file.size()) + " bytes, more than " + std::to_string(kMaxListingBytes));
+    return refuse("oversized: " + std::to_string(file.size()) + " bytes, more than " +
+                  std::to_string(kMaxListingBytes));
   if (file.size() < 4 || file.substr(0, 4) != "QPNL") return refuse("not a Qupido listing");
-  if (file.size() < kSignatureLength) return refuse("truncated: " + std::to_string(file.size()) + " bytes");
+  if (file.size() < kSignatureLength)
+    return refuse("truncated: " + std::to_string(file.size()) + " bytes");
   Reader r(file.substr(0, file.size() - kSignatureLength));
   Listing l;
   try {
     r.Bytes(4);
     l.version = static_cast<uint16_t>(r.Get(2));
-    if (l.version != kListingVersion) return refuse("listing version " + std::to_string(l.version) + " is not known here");
+    if (l.version != kListingVersion)
+      return refuse("listing version " + std::to_string(l.version) + " is not known here");
     l.origin.zone = static_cast<int>(r.Get(2)), l.origin.net = static_cast<int>(r.Get(2));
     l.origin.node = static_cast<int>(r.Get(2)), l.origin.point = static_cast<int>(r.Get(2));
     if (!ParseAddress(l.origin.Text())) return refuse("origin address out of range");
@@ -115,8 +121,8 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
     l.max_answers = static_cast<int>(r.Get(1));
     l.max_preferences = static_cast<int>(r.Get(1));
     l.profile_lines = static_cast<int>(r.Get(1));
-    if (l.max_answers < 1 || l.max_answers > 26 || l.max_preferences < 1 || l.max_preferences > 26 ||
-        l.profile_lines > kMaxProfileLines)
+    if (l.max_answers < 1 || l.max_answers > 26 || l.max_preferences < 1 ||
+        l.max_preferences > 26 || l.profile_lines > kMaxProfileLines)
       return refuse("questionnaire widths out of range");
     const uint64_t count = r.Get(4);
     if (count > static_cast<uint64_t>(kMaxListingMembers))
@@ -125,7 +131,8 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
     const size_t preferences = static_cast<size_t>(l.question_count) * l.max_preferences;
     // Each member takes at least this much: a count the file cannot hold is
     // refused before anything is reserved for it.
-    if (count * (8 + 2 + 4 + answers + preferences + 1) > r.left()) return refuse("truncated: fewer members than announced");
+    if (count * (8 + 2 + 4 + answers + preferences + 1) > r.left())
+      return refuse("truncated: fewer members than announced");
     l.members.reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
       ListingMember m;
@@ -135,16 +142,20 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
       if (!PrintableText(m.name, kUserNameLength) || m.name.front() == ' ' || m.name.back() == ' ')
         return refuse(where + "name out of range");
       m.last_on_day = static_cast<uint32_t>(r.Get(4));
-      if (static_cast<int64_t>(m.last_on_day) > l.created / 86400 + 1) return refuse(where + "last-on day in the future");
+      if (static_cast<int64_t>(m.last_on_day) > l.created / 86400 + 1)
+        return refuse(where + "last-on day in the future");
       m.answers = r.Bytes(answers);
       if (!ValidAnswers(m.answers)) return refuse(where + "answers out of range");
       m.preferences = r.Bytes(preferences);
-      if (!ValidPreferences(m.preferences, l.max_preferences)) return refuse(where + "preferences out of range");
+      if (!ValidPreferences(m.preferences, l.max_preferences))
+        return refuse(where + "preferences out of range");
       const int lines = static_cast<int>(r.Get(1));
-      if (lines > l.profile_lines) return refuse(where + "more profile lines than the listing allows");
+      if (lines > l.profile_lines)
+        return refuse(where + "more profile lines than the listing allows");
       for (int k = 0; k < lines; ++k) {
         const std::string_view line = r.Text();
-        if (line.size() > static_cast<size_t>(kProfileTextLength) || (!line.empty() && !PrintableText(line, kProfileTextLength)))
+        if (line.size() > static_cast<size_t>(kProfileTextLength) ||
+            (!line.empty() && !PrintableText(line, kProfileTextLength)))
           return refuse(where + "profile line out of range");
         m.profile.emplace_back(line);
       }
@@ -153,6 +164,7 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
   } catch (const Truncated&) {
     return refuse("truncated: the file ends inside the listing");
   }
-  if (r.left() != 0) return refuse("oversized: " + std::to_string(r.left()) + " bytes after the last member");
+  if (r.left() != 0)
+    return refuse("oversized: " + std::to_string(r.left()) + " bytes after the last member");
   return l;
 }

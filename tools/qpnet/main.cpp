@@ -87,8 +87,8 @@ int Init(qpnet::Context& c, const std::vector<std::string>& args) {
     return 1;
   }
   const std::string line = qpnet::Init(c, *cfg);
-  std::printf("Wrote %s. Send this line to the other sysops for their %s:\n%s", kNetConfigName, kNetKeysName,
-              line.c_str());
+  std::printf("Wrote %s. Send this line to the other sysops for their %s:\n%s", kNetConfigName,
+              kNetKeysName, line.c_str());
   return 0;
 }
 
@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
   // well, and a run that went well is quiet (cron mails whatever it prints).
   qpnet::Context c{files, absolute, [] { return static_cast<int64_t>(std::time(nullptr)); },
                    [](const std::string& line) {
-                     if (line.find(": refused: ") != std::string::npos || line.find("could not") != std::string::npos)
+                     if (line.find(": refused: ") != std::string::npos ||
+                         line.find("could not") != std::string::npos)
                        std::fprintf(stderr, "qpnet: %s\n", line.c_str());
                    }};
   const std::string command = args[0];
