@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all test demo bench clean sanitize-test install deb
+.PHONY: all test demo bench clean sanitize-test install deb format format-check
 
 all: $(BUILD)/build.ninja
 ifneq ($(EXTRA_CMAKE_FLAGS),)
@@ -64,3 +64,11 @@ fuzz:
 # (QP_SOAK_SEED=<n> repeats a run).
 soak: all
 	cd $(BUILD) && QP_SOAK=long ./qp_tests_soak
+
+# The C++ sources in the style of .clang-format: `make format` applies it,
+# `make format-check` (run by CI) fails on any file that differs.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+format:
+	clang-format -i $(FORMAT_FILES)
+format-check:
+	@clang-format --dry-run -Werror $(FORMAT_FILES) && echo "format-check: every C++ source is formatted"
