@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/limits.h"
+#include "bench/random_book.h"
 #include "door/core/terminal.h"
 #include "door/datebook/datebook.h"
 #include "door/matching/matching.h"
@@ -37,35 +38,7 @@ constexpr int kAnswers = 3;
 constexpr int kPreferences = 5;
 constexpr int kRounds = 9;
 
-std::string Questionnaire() {
-  std::string src;
-  for (int q = 1; q <= kQuestions; ++q) {
-    src += "? Question " + std::to_string(q) + "\r\n3\r\n";
-    for (int c = 1; c <= kChoices; ++c) src += "Choice " + std::to_string(c) + "\r\n";
-  }
-  return src;
-}
-
-// Up to `width` distinct letters of the first kChoices, packed from the
-// left; `blank_chance` of leaving the slot empty.
-std::string Slot(std::mt19937& rng, int width, double blank_chance, double must_chance) {
-  std::string slot(width, ' ');
-  std::uniform_real_distribution<double> u(0, 1);
-  if (u(rng) < blank_chance) return slot;
-  const int n = 1 + static_cast<int>(rng() % width);
-  std::string letters = std::string("ABCDEFGHIJ").substr(0, kChoices);
-  std::shuffle(letters.begin(), letters.end(), rng);
-  for (int i = 0; i < n; ++i) slot[i] = letters[i];
-  if (u(rng) < must_chance) slot[0] = static_cast<char>(slot[0] + 128);
-  return slot;
-}
-
-std::string Record(std::mt19937& rng, double must_chance) {
-  std::string r;
-  for (int q = 0; q < kQuestions; ++q) r += Slot(rng, kAnswers, 0.1, 0);
-  for (int q = 0; q < kQuestions; ++q) r += Slot(rng, kPreferences, 0.5, must_chance);
-  return r;
-}
+constexpr RandomBook kBook{kQuestions, kChoices, kAnswers, kPreferences};
 
 long PeakKiB() {
   rusage ru{};
@@ -82,7 +55,7 @@ int main() {
   c.max_answers = kAnswers;
   c.max_preferences = kPreferences;
   c.profile_lines = 0;
-  h.Install(c, Questionnaire());
+  h.Install(c, kBook.Questionnaire());
 
   std::mt19937 rng(1992);
   std::string users, answers;
@@ -95,7 +68,7 @@ int main() {
     users += u.Encode();
     // The caller cares about a third of the questions and marks none, so
     // that most members are listed and the sort has a long list.
-    answers += r == 1 ? Record(rng, 0) : Record(rng, 0.03);
+    answers += r == 1 ? kBook.Record(rng, 0) : kBook.Record(rng, 0.03);
   }
   h.WriteFile(kUsersFileName, users);
   h.WriteFile(kAnswersFileName, answers);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/random_book.h"
 #include "door/datebook/datebook.h"
 #include "door/matching/matching.h"
 #include "shared/net/net_config.h"
@@ -30,33 +31,7 @@ constexpr int kAnswers = 3;
 constexpr int kPreferences = 5;
 constexpr int kRounds = 5;
 
-std::string Questionnaire() {
-  std::string src;
-  for (int q = 1; q <= kQuestions; ++q) {
-    src += "? Question " + std::to_string(q) + "\r\n3\r\n";
-    for (int c = 1; c <= kChoices; ++c) src += "Choice " + std::to_string(c) + "\r\n";
-  }
-  return src;
-}
-
-std::string Slot(std::mt19937& rng, int width, double blank_chance, double must_chance) {
-  std::string slot(width, ' ');
-  std::uniform_real_distribution<double> u(0, 1);
-  if (u(rng) < blank_chance) return slot;
-  const int n = 1 + static_cast<int>(rng() % width);
-  std::string letters = "ABCDEF";
-  std::shuffle(letters.begin(), letters.end(), rng);
-  for (int i = 0; i < n; ++i) slot[i] = letters[i];
-  if (u(rng) < must_chance) slot[0] = static_cast<char>(slot[0] + 128);
-  return slot;
-}
-
-std::string Record(std::mt19937& rng) {
-  std::string r;
-  for (int q = 0; q < kQuestions; ++q) r += Slot(rng, kAnswers, 0.1, 0);
-  for (int q = 0; q < kQuestions; ++q) r += Slot(rng, kPreferences, 0.5, 0.03);
-  return r;
-}
+constexpr RandomBook kBook{kQuestions, kChoices, kAnswers, kPreferences};
 
 double Millis(const std::function<void()>& f) {
   double best = 1e300;
@@ -86,7 +61,7 @@ void WriteStore(qptest::Harness& h, const NetAddress& origin, int members, std::
   std::string users, answers, extras;
   for (int r = 1; r <= members; ++r) {
     users += UserRecord::Make("Remote " + std::to_string(r), kNewMemberStatus).Encode();
-    answers += Record(rng);
+    answers += kBook.Record(rng, 0.03);
     extras += MemberExtra{}.Encode();
   }
   const std::string folder = GenerationFolder(origin, 1);
@@ -108,14 +83,14 @@ int main() {
   c.max_answers = kAnswers;
   c.max_preferences = kPreferences;
   c.profile_lines = 0;
-  h.Install(c, Questionnaire());
+  h.Install(c, kBook.Questionnaire());
 
   std::mt19937 rng(1992);
   std::string users, answers;
   for (int r = 1; r <= kMembers; ++r) {
     const std::string name = r == 1 ? "Ann Lee" : "Member " + std::to_string(r);
     users += UserRecord::Make(name, r % 50 == 0 ? kAllowedToEnter : kNewMemberStatus).Encode();
-    answers += Record(rng);
+    answers += kBook.Record(rng, 0.03);
   }
   h.WriteFile(kUsersFileName, users);
   h.WriteFile(kAnswersFileName, answers);
