@@ -17,12 +17,7 @@ std::string DropFileDirectory(const Session& s) {
 
 void ReadDorinfo(Session& s) {
   const DorinfoFile f = ParseDorinfo(s.files.ReadAll(s.options.dorinfo_name));
-  if (f.fossil_off) {
-    // Taken first: setting the configuration sets board and limits anew.
-    Configuration c = s.config;
-    c.use_fossil = false;
-    s.SetConfiguration(std::move(c));
-  }
+  if (f.fossil_off) s.line.fossil_turned_off = true;
   s.board = BoardIdentity{f.bbs_name, f.sysop_first_name, f.sysop_last_name};
   s.caller = f.caller;
 }

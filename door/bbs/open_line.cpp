@@ -241,9 +241,9 @@ void SetUpUart(Session& s, long rate, const std::string& tail) {
 
 }  // namespace
 
-// use_fossil chooses the line's driver here, once for the session.
+// UsesFossil chooses the line's driver here, once for the session.
 bool OpenLine(Session& s) {
-  const bool fossil = s.config.use_fossil;
+  const bool fossil = UsesFossil(s);
   if (!TakeComPort(s)) return false;
   // A port the drop file does not name usably cannot be opened either way.
   if (s.line.port_number < 1) {

@@ -49,6 +49,8 @@ struct LineState {
   // logon make a console session, and only then may F2 open a shell.
   bool sysop_console = true;
   bool console_session = false;
+  // The DORINFO drop file said the FOSSIL driver is not to be used.
+  bool fossil_turned_off = false;
   bool port_open = false;
   int port_number = 0;
   uint16_t uart_base = 0;
@@ -56,7 +58,7 @@ struct LineState {
   // I/O, with telnet and the charset as filters on it); null while there is
   // none. A restart carries it over to the next session.
   std::unique_ptr<platform::Line> device;
-  // The FOSSIL driver (made by OpenLine when use_fossil and none is set, so
+  // The FOSSIL driver (made by OpenLine for UsesFossil when none is set, so
   // a test can put one with another identity here first) and the UART of
   // the built-in routines; both work on `device` (declared after it, so
   // they are destroyed first).

@@ -52,7 +52,7 @@ void ShowStatusLine(Session& s) {
   };
   field(6, pc::kWhite, std::string(50, ' '));
   field(6, pc::kWhite, s.caller.first_name + " " + s.caller.last_name);
-  field(36, pc::kLightRed, s.config.use_fossil ? "F" : "B");
+  field(36, pc::kLightRed, UsesFossil(s) ? "F" : "B");
   std::string kind;
   if (IsLocalSession(s)) {
     kind = "Local";

@@ -77,3 +77,9 @@ std::optional<std::string> GetEnv(Session& s, std::string_view name);
 inline bool IsLocalSession(const Session& s) {
   return s.options.local_mode && !s.line.console_session;
 }
+
+// The line goes through the FOSSIL driver: chosen in qpsetup, unless the
+// DORINFO drop file turned it off for this session.
+inline bool UsesFossil(const Session& s) {
+  return s.config.use_fossil && !s.line.fossil_turned_off;
+}

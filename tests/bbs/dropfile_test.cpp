@@ -315,7 +315,7 @@ TEST_F(ReadDropFileTest, DorinfoReplacesTheBbsAndSysopNames) {
   EXPECT_EQ(s->board.sysop_first_name, "SAM");
   EXPECT_EQ(s->config.bbs_name, "Example BBS");  // qpdoor.qp's stays as read
   EXPECT_EQ(s->caller.first_name, "Mary");
-  EXPECT_FALSE(s->config.use_fossil);
+  EXPECT_FALSE(UsesFossil(*s));
   EXPECT_EQ(DropFileName(*s), "bbs\\DORINFO1.DEF");
 }
 
