@@ -410,6 +410,26 @@ bool HasAvx2() {
 }
 #endif
 
+// Calls f with the plane count as a constant: 1 to 5 have kernels unrolled
+// for them, 0 stands for any other count.
+template <typename F>
+void WithPlanes(int planes, F&& f) {
+  switch (planes) {
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 2:
+      return f(std::integral_constant<int, 2>{});
+    case 3:
+      return f(std::integral_constant<int, 3>{});
+    case 4:
+      return f(std::integral_constant<int, 4>{});
+    case 5:
+      return f(std::integral_constant<int, 5>{});
+    default:
+      return f(std::integral_constant<int, 0>{});
+  }
+}
+
 template <bool kMust>
 void Masks(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
            const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set,
@@ -417,48 +437,16 @@ void Masks(const unsigned char* bytes, const unsigned char* letters, size_t padd
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool avx2 = HasAvx2();
   if (avx2 && !BaselineVectorsOnly()) {
-    switch (planes) {
-      case 1:
-        return MasksOf32<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                                   with_set);
-      case 2:
-        return MasksOf32<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                                   with_set);
-      case 3:
-        return MasksOf32<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                                   with_set);
-      case 4:
-        return MasksOf32<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                                   with_set);
-      case 5:
-        return MasksOf32<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                                   with_set);
-      default:
-        return MasksOf32<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                                   with_set);
-    }
+    return WithPlanes(planes, [&](auto p) {
+      MasksOf32<kMust, decltype(p)::value>(bytes, letters, padded, planes, keep, first, hit, set,
+                                           must, with_set);
+    });
   }
 #endif
-  switch (planes) {
-    case 1:
-      return MasksOf<kMust, 1>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                               with_set);
-    case 2:
-      return MasksOf<kMust, 2>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                               with_set);
-    case 3:
-      return MasksOf<kMust, 3>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                               with_set);
-    case 4:
-      return MasksOf<kMust, 4>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                               with_set);
-    case 5:
-      return MasksOf<kMust, 5>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                               with_set);
-    default:
-      return MasksOf<kMust, 0>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                               with_set);
-  }
+  WithPlanes(planes, [&](auto p) {
+    MasksOf<kMust, decltype(p)::value>(bytes, letters, padded, planes, keep, first, hit, set, must,
+                                       with_set);
+  });
 }
 
 // Bits set in x, without the library call std::popcount becomes where the
