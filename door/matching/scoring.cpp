@@ -167,7 +167,8 @@ std::optional<float> CallerScores::MatchToYou(std::string_view member_answers) c
   storage.resize(answers_length_, ' ');
   storage.resize(answers_length_ + kReadSlack, ' ');
   const auto* bytes = reinterpret_cast<const unsigned char*>(storage.data());
-  return vector_ ? MatchToYouVector(bytes) : MatchToYouFull(bytes);
+  if (!vector_) return MatchToYouFull(bytes);
+  return wide_ ? MatchToYouWide(bytes) : MatchToYouVector<false>(bytes);
 }
 
 std::optional<float> CallerScores::YouToThem(std::string_view member_preferences) const {
@@ -175,15 +176,12 @@ std::optional<float> CallerScores::YouToThem(std::string_view member_preferences
   storage.resize(preferences_length_, ' ');
   storage.resize(preferences_length_ + kReadSlack, ' ');
   const auto* bytes = reinterpret_cast<const unsigned char*>(storage.data());
-  return vector_ ? YouToThemVector(bytes) : YouToThemFull(bytes);
+  if (!vector_) return YouToThemFull(bytes);
+  return wide_ ? YouToThemWide(bytes) : YouToThemVector<false>(bytes);
 }
 
 std::optional<std::pair<float, float>> CallerScores::Score(const unsigned char* record) const {
-  if (vector_) {
-    const auto to_you = MatchToYouVector(record);
-    if (!to_you) return std::nullopt;
-    return std::pair{*to_you, YouToThemVector(record + answers_length_).value_or(-1.0f)};
-  }
+  if (vector_) return wide_ ? ScoreWide(record) : ScoreVector<false>(record);
   const auto to_you = MatchToYouFull(record);
   if (!to_you) return std::nullopt;
   return std::pair{*to_you, YouToThemFull(record + answers_length_).value_or(-1.0f)};
@@ -225,6 +223,145 @@ inline uint64_t AnyInSlot(uint64_t v, uint64_t low, uint64_t top, size_t width) 
 }
 
 }  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// hit: a byte equal to its letter in some plane (after keep); set (with
+// kMust or with_set): a byte that is not a space; with kMust, must: a
+// first byte above "Z". P planes, or any number when P is 0.
+template <bool kMust, int P>
+void MasksOf(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
+             const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set,
+             uint64_t* must, bool with_set) {
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i above_z = _mm_set1_epi8(static_cast<char>('Z' ^ 0x80));
+  const size_t words = padded / 64 + 2;
+  for (size_t i = 0; i < words; ++i) hit[i] = set[i] = must[i] = 0;
+  const int n = P > 0 ? P : planes;
+  for (size_t o = 0; o < padded; o += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o));
+    const __m128i k =
+        kMust ? _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + o))) : v;
+    __m128i e = _mm_cmpeq_epi8(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + o)));
+    for (int p = 1; p < n; ++p) {
+      const __m128i letter =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + p * padded + o));
+      e = _mm_or_si128(e, _mm_cmpeq_epi8(k, letter));
+    }
+    const unsigned shift = static_cast<unsigned>(o % 64);
+    hit[o / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(e))} << shift;
+    if (kMust || with_set) {
+      set[o / 64] |= uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))}
+                     << shift;
+    }
+    if (kMust) {
+      const __m128i m = _mm_and_si128(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), above_z),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + o)));
+      must[o / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << shift;
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i Load32(const unsigned char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// The same 32 bytes at a time, where the processor has AVX2.
+template <bool kMust, int P>
+__attribute__((target("avx2"))) void MasksOf32(const unsigned char* bytes,
+                                               const unsigned char* letters, size_t padded,
+                                               int planes, const unsigned char* keep,
+                                               const unsigned char* first, uint64_t* hit,
+                                               uint64_t* set, uint64_t* must, bool with_set) {
+  const __m256i space = _mm256_set1_epi8(' ');
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i above_z = _mm256_set1_epi8(static_cast<char>('Z' ^ 0x80));
+  const size_t words = padded / 64 + 2;
+  for (size_t i = 0; i < words; ++i) hit[i] = set[i] = must[i] = 0;
+  const int n = P > 0 ? P : planes;
+  for (size_t o = 0; o < padded; o += 32) {
+    const __m256i v = Load32(bytes + o);
+    const __m256i k = kMust ? _mm256_and_si256(v, Load32(keep + o)) : v;
+    __m256i e = _mm256_cmpeq_epi8(k, Load32(letters + o));
+    for (int p = 1; p < n; ++p)
+      e = _mm256_or_si256(e, _mm256_cmpeq_epi8(k, Load32(letters + p * padded + o)));
+    const unsigned shift = static_cast<unsigned>(o % 64);
+    hit[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e))} << shift;
+    if (kMust || with_set) {
+      set[o / 64] |=
+          uint64_t{static_cast<uint32_t>(~_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, space)))}
+          << shift;
+    }
+    if (kMust) {
+      const __m256i m = _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_xor_si256(v, flip), above_z),
+                                         Load32(first + o));
+      must[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
+    }
+  }
+}
+
+bool HasWide() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+#endif
+
+// Calls f with the plane count as a constant: 1 to 5 have kernels unrolled
+// for them, 0 stands for any other count.
+template <typename F>
+void WithPlanes(int planes, F&& f) {
+  switch (planes) {
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 2:
+      return f(std::integral_constant<int, 2>{});
+    case 3:
+      return f(std::integral_constant<int, 3>{});
+    case 4:
+      return f(std::integral_constant<int, 4>{});
+    case 5:
+      return f(std::integral_constant<int, 5>{});
+    default:
+      return f(std::integral_constant<int, 0>{});
+  }
+}
+
+// The compare for a field of the given plane count: AVX2 where the
+// processor has it (wide), else SSE2.
+using MasksFn = void (*)(const unsigned char*, const unsigned char*, size_t, int,
+                         const unsigned char*, const unsigned char*, uint64_t*, uint64_t*,
+                         uint64_t*, bool);
+
+template <bool kMust>
+MasksFn MasksFor(int planes, bool wide) {
+  MasksFn out = nullptr;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (wide) {
+    WithPlanes(planes, [&](auto p) { out = MasksOf32<kMust, decltype(p)::value>; });
+    return out;
+  }
+#else
+  (void)wide;
+#endif
+  WithPlanes(planes, [&](auto p) { out = MasksOf<kMust, decltype(p)::value>; });
+  return out;
+}
+
+// Bits set in x, without the library call std::popcount becomes where the
+// machine's baseline has no popcount instruction.
+int Bits(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+#endif
+
 
 void CallerScores::PreparePlanes() {
 #if defined(__SSE2__)
@@ -321,6 +458,12 @@ void CallerScores::PreparePlanes() {
   };
   windows(to_you_);
   windows(to_them_);
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = HasWide();
+  wide_ = wide && !BaselineVectorsOnly();
+#endif
+  to_you_.masks = MasksFor<false>(to_you_.planes, wide_);
+  to_them_.masks = MasksFor<true>(to_them_.planes, wide_);
   vector_ = true;
 #endif
 }
@@ -328,151 +471,34 @@ void CallerScores::PreparePlanes() {
 #if defined(__SSE2__)
 namespace {
 
-// hit: a byte equal to its letter in some plane (after keep); set (with
-// kMust or with_set): a byte that is not a space; with kMust, must: a
-// first byte above "Z". P planes, or any number when P is 0.
-template <bool kMust, int P>
-void MasksOf(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
-             const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set,
-             uint64_t* must, bool with_set) {
-  const __m128i space = _mm_set1_epi8(' ');
-  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i above_z = _mm_set1_epi8(static_cast<char>('Z' ^ 0x80));
-  const size_t words = padded / 64 + 2;
-  for (size_t i = 0; i < words; ++i) hit[i] = set[i] = must[i] = 0;
-  const int n = P > 0 ? P : planes;
-  for (size_t o = 0; o < padded; o += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + o));
-    const __m128i k =
-        kMust ? _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + o))) : v;
-    __m128i e = _mm_cmpeq_epi8(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + o)));
-    for (int p = 1; p < n; ++p) {
-      const __m128i letter =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + p * padded + o));
-      e = _mm_or_si128(e, _mm_cmpeq_epi8(k, letter));
-    }
-    const unsigned shift = static_cast<unsigned>(o % 64);
-    hit[o / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(e))} << shift;
-    if (kMust || with_set) {
-      set[o / 64] |= uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))}
-                     << shift;
-    }
-    if (kMust) {
-      const __m128i m = _mm_and_si128(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), above_z),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + o)));
-      must[o / 64] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << shift;
-    }
+// Bits set in x: the instruction in the wide functions, which are compiled
+// for processors that have it.
+template <bool kWide>
+__attribute__((always_inline)) inline int CountOf(uint64_t x) {
+  if constexpr (kWide) {
+    return __builtin_popcountll(x);
+  } else {
+    return Bits(x);
   }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) inline __m256i Load32(const unsigned char* at) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
-// The same 32 bytes at a time, where the processor has AVX2.
-template <bool kMust, int P>
-__attribute__((target("avx2"))) void MasksOf32(const unsigned char* bytes,
-                                               const unsigned char* letters, size_t padded,
-                                               int planes, const unsigned char* keep,
-                                               const unsigned char* first, uint64_t* hit,
-                                               uint64_t* set, uint64_t* must, bool with_set) {
-  const __m256i space = _mm256_set1_epi8(' ');
-  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i above_z = _mm256_set1_epi8(static_cast<char>('Z' ^ 0x80));
-  const size_t words = padded / 64 + 2;
-  for (size_t i = 0; i < words; ++i) hit[i] = set[i] = must[i] = 0;
-  const int n = P > 0 ? P : planes;
-  for (size_t o = 0; o < padded; o += 32) {
-    const __m256i v = Load32(bytes + o);
-    const __m256i k = kMust ? _mm256_and_si256(v, Load32(keep + o)) : v;
-    __m256i e = _mm256_cmpeq_epi8(k, Load32(letters + o));
-    for (int p = 1; p < n; ++p)
-      e = _mm256_or_si256(e, _mm256_cmpeq_epi8(k, Load32(letters + p * padded + o)));
-    const unsigned shift = static_cast<unsigned>(o % 64);
-    hit[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e))} << shift;
-    if (kMust || with_set) {
-      set[o / 64] |=
-          uint64_t{static_cast<uint32_t>(~_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, space)))}
-          << shift;
-    }
-    if (kMust) {
-      const __m256i m = _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_xor_si256(v, flip), above_z),
-                                         Load32(first + o));
-      must[o / 64] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
-    }
-  }
-}
-
-bool HasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-#endif
-
-// Calls f with the plane count as a constant: 1 to 5 have kernels unrolled
-// for them, 0 stands for any other count.
-template <typename F>
-void WithPlanes(int planes, F&& f) {
-  switch (planes) {
-    case 1:
-      return f(std::integral_constant<int, 1>{});
-    case 2:
-      return f(std::integral_constant<int, 2>{});
-    case 3:
-      return f(std::integral_constant<int, 3>{});
-    case 4:
-      return f(std::integral_constant<int, 4>{});
-    case 5:
-      return f(std::integral_constant<int, 5>{});
-    default:
-      return f(std::integral_constant<int, 0>{});
-  }
-}
-
-template <bool kMust>
-void Masks(const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
-           const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set,
-           uint64_t* must, bool with_set) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = HasAvx2();
-  if (avx2 && !BaselineVectorsOnly()) {
-    return WithPlanes(planes, [&](auto p) {
-      MasksOf32<kMust, decltype(p)::value>(bytes, letters, padded, planes, keep, first, hit, set,
-                                           must, with_set);
-    });
-  }
-#endif
-  WithPlanes(planes, [&](auto p) {
-    MasksOf<kMust, decltype(p)::value>(bytes, letters, padded, planes, keep, first, hit, set, must,
-                                       with_set);
-  });
-}
-
-// Bits set in x, without the library call std::popcount becomes where the
-// machine's baseline has no popcount instruction.
-int Bits(uint64_t x) {
-  x -= (x >> 1) & 0x5555555555555555u;
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
 }  // namespace
 #endif
 
-std::optional<float> CallerScores::MatchToYouVector(const unsigned char* answers) const {
+template <bool kWide>
+__attribute__((always_inline)) inline std::optional<float> CallerScores::MatchToYouVector(
+    const unsigned char* answers) const {
 #if defined(__SSE2__)
   const Planes& p = to_you_;
   uint64_t hit[kWords], set[kWords], must[kWords];
-  Masks<false>(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit,
-               set, must, to_you_must_);
+  p.masks(answers, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit, set,
+          must, to_you_must_);
   int hits = 0;
   uint64_t excluded = 0;
   for (size_t k = 0; k < p.windows; ++k) {
     const uint64_t h = AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) &
                        p.window_counts[k];
-    hits += Bits(h);
+    hits += CountOf<kWide>(h);
     // Whether a question was answered matters only to a MUST MATCH.
     if (to_you_must_) {
       excluded |= p.window_checks[k] &
@@ -486,20 +512,23 @@ std::optional<float> CallerScores::MatchToYouVector(const unsigned char* answers
 #endif
 }
 
-std::optional<float> CallerScores::YouToThemVector(const unsigned char* preferences) const {
+template <bool kWide>
+__attribute__((always_inline)) inline std::optional<float> CallerScores::YouToThemVector(
+    const unsigned char* preferences) const {
 #if defined(__SSE2__)
   const Planes& p = to_them_;
   uint64_t hit[kWords], set[kWords], must[kWords];
-  Masks<true>(preferences, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit,
-              set, must, true);
+  p.masks(preferences, p.letters.data(), p.padded, p.planes, p.keep.data(), p.first.data(), hit,
+          set, must, true);
   int hits = 0, counted = 0;
   uint64_t excluded = 0;
   for (size_t k = 0; k < p.windows; ++k) {
     const uint64_t h = AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) &
                        p.window_counts[k];
-    hits += Bits(h);
-    counted += Bits(AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) &
-                    p.window_checks[k]);
+    hits += CountOf<kWide>(h);
+    counted += CountOf<kWide>(
+        AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) &
+        p.window_checks[k]);
     // An unanswered question is a miss; its MUST MATCH mark is not checked.
     excluded |= WindowOf(must, k, p.per_window, p.width) & p.window_counts[k] & ~h;
   }
@@ -509,6 +538,36 @@ std::optional<float> CallerScores::YouToThemVector(const unsigned char* preferen
   return YouToThemFull(preferences);
 #endif
 }
+
+template <bool kWide>
+__attribute__((always_inline)) inline std::optional<std::pair<float, float>>
+CallerScores::ScoreVector(const unsigned char* record) const {
+  const auto to_you = MatchToYouVector<kWide>(record);
+  if (!to_you) return std::nullopt;
+  return std::pair{*to_you, YouToThemVector<kWide>(record + answers_length_).value_or(-1.0f)};
+}
+
+// The wide functions: only called where the processor has AVX2 and POPCNT.
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define QP_WIDE __attribute__((target("avx2,popcnt")))
+#else
+#define QP_WIDE
+#endif
+
+QP_WIDE std::optional<std::pair<float, float>> CallerScores::ScoreWide(
+    const unsigned char* record) const {
+  return ScoreVector<true>(record);
+}
+
+QP_WIDE std::optional<float> CallerScores::MatchToYouWide(const unsigned char* answers) const {
+  return MatchToYouVector<true>(answers);
+}
+
+QP_WIDE std::optional<float> CallerScores::YouToThemWide(const unsigned char* preferences) const {
+  return YouToThemVector<true>(preferences);
+}
+
+#undef QP_WIDE
 
 namespace {
 

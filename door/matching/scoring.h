@@ -102,11 +102,24 @@ class CallerScores {
     size_t per_window = 0, windows = 0;
     uint64_t low = 0, top = 0;
     std::vector<uint64_t> window_counts, window_checks;
+    // The compare of one field, chosen for the plane count and processor.
+    using Masks = void (*)(const unsigned char* bytes, const unsigned char* letters, size_t padded,
+                           int planes, const unsigned char* keep, const unsigned char* first,
+                           uint64_t* hit, uint64_t* set, uint64_t* must, bool with_set);
+    Masks masks = nullptr;
   };
   bool vector_ = false;
+  bool wide_ = false;         // AVX2 and POPCNT, compiled in functions of their own
   bool to_you_must_ = false;  // the caller marked some MUST MATCH
   Planes to_you_, to_them_;
   void PreparePlanes();
+  template <bool kWide>
   std::optional<float> MatchToYouVector(const unsigned char* answers) const;
+  template <bool kWide>
   std::optional<float> YouToThemVector(const unsigned char* preferences) const;
+  template <bool kWide>
+  std::optional<std::pair<float, float>> ScoreVector(const unsigned char* record) const;
+  std::optional<std::pair<float, float>> ScoreWide(const unsigned char* record) const;
+  std::optional<float> MatchToYouWide(const unsigned char* answers) const;
+  std::optional<float> YouToThemWide(const unsigned char* preferences) const;
 };

@@ -62,14 +62,21 @@ TEST(SortMatches, PackedSortIsTheSameProcedure) {
     // Few distinct values so that most entries tie in one or both keys.
     const size_t distinct = 1 + rng() % values.size();
     Lists a;
+    // Every fourth round with many distinct scores, so that entries move far.
+    const bool wide = round % 4 == 0;
+    auto score = [&] {
+      return wide ? MatchPercentage(1 + static_cast<int>(rng() % 97), 97) : values[rng() % distinct];
+    };
     for (int i = 0; i < n; ++i) {
-      const float m = values[rng() % distinct];
-      a.Add(m == -1 ? 100.0f : m, values[rng() % distinct]);
+      const float m = score();
+      a.Add(m == -1 ? 100.0f : m, score());
     }
     Lists b = a;
-    const int plain = SortMatchesPlain(a.View());
-    const int packed = SortMatchesPacked(b.View());
+    int plain_dots = 0, packed_dots = 0;
+    const int plain = SortMatchesPlain(a.View(), [&] { ++plain_dots; });
+    const int packed = SortMatchesPacked(b.View(), [&] { ++packed_dots; });
     ASSERT_EQ(plain, packed) << "n=" << n;
+    ASSERT_EQ(plain_dots, packed_dots) << "n=" << n;
     ASSERT_EQ(a.record, b.record) << "n=" << n;
     ASSERT_EQ(a.mty, b.mty);
     ASSERT_EQ(a.ytt, b.ytt);
