@@ -462,6 +462,14 @@ void CallerScores::PreparePlanes() {
   static const bool wide = HasWide();
   wide_ = wide && !BaselineVectorsOnly();
 #endif
+  // Every percentage of up to kPercentTable questions, looked up instead
+  // of two divisions a direction.
+  if (questions <= kPercentTable) percent_.assign(PercentAt(0, questions + 1), 0);
+  for (size_t counted = 1; counted <= questions && !percent_.empty(); ++counted) {
+    for (size_t hits = 0; hits <= counted; ++hits)
+      percent_[PercentAt(hits, counted)] =
+          MatchPercentage(static_cast<int>(hits), static_cast<int>(counted));
+  }
   to_you_.masks = MasksFor<false>(to_you_.planes, wide_);
   to_them_.masks = MasksFor<true>(to_them_.planes, wide_);
   vector_ = true;
@@ -506,7 +514,7 @@ __attribute__((always_inline)) inline std::optional<float> CallerScores::MatchTo
     }
   }
   if (excluded || wanted_.empty() || hits == 0) return std::nullopt;
-  return MatchPercentage(hits, static_cast<int>(wanted_.size()));
+  return Percent(hits, static_cast<int>(wanted_.size()));
 #else
   return MatchToYouFull(answers);
 #endif
@@ -533,7 +541,7 @@ __attribute__((always_inline)) inline std::optional<float> CallerScores::YouToTh
     excluded |= WindowOf(must, k, p.per_window, p.width) & p.window_counts[k] & ~h;
   }
   if (excluded || counted == 0 || hits == 0) return std::nullopt;
-  return MatchPercentage(hits, counted);
+  return Percent(hits, counted);
 #else
   return YouToThemFull(preferences);
 #endif

@@ -112,6 +112,16 @@ class CallerScores {
   bool wide_ = false;         // AVX2 and POPCNT, compiled in functions of their own
   bool to_you_must_ = false;  // the caller marked some MUST MATCH
   Planes to_you_, to_them_;
+  // MatchPercentage(hits, counted) at PercentAt(hits, counted), for
+  // questionnaires of up to kPercentTable questions (64 KiB at most).
+  static constexpr size_t kPercentTable = 180;
+  std::vector<float> percent_;
+  static size_t PercentAt(size_t hits, size_t counted) { return counted * (counted + 1) / 2 + hits; }
+  float Percent(int hits, int counted) const {
+    return percent_.empty() ? MatchPercentage(hits, counted)
+                            : percent_[PercentAt(static_cast<size_t>(hits),
+                                                 static_cast<size_t>(counted))];
+  }
   void PreparePlanes();
   template <bool kWide>
   std::optional<float> MatchToYouVector(const unsigned char* answers) const;

@@ -158,7 +158,9 @@ TEST(CallerScores, WholeRecordsAgainstDamagedMembers) {
     const std::string member_bytes =
         std::string("ABCDEFG    ") + "Z@a\xC1\xC2\xDA\xA0[\x7F\x80" + std::string(1, '\0') + "\xFF";
     for (int round = 0; round < 20000; ++round) {
-      const SlotLayout layout{1 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 4),
+      // Now and then more questions than the percentage table holds.
+      const int count = 1 + static_cast<int>(rng() % (round % 500 == 0 ? 220 : 40));
+      const SlotLayout layout{count, 1 + static_cast<int>(rng() % 4),
                               1 + static_cast<int>(rng() % 6)};
       const size_t aw = static_cast<size_t>(layout.max_answers),
                    pw = static_cast<size_t>(layout.max_preferences);
