@@ -362,7 +362,6 @@ int Bits(uint64_t x) {
 }  // namespace
 #endif
 
-
 void CallerScores::PreparePlanes() {
 #if defined(__SSE2__)
   const size_t questions = answered_.size();
@@ -534,9 +533,9 @@ __attribute__((always_inline)) inline std::optional<float> CallerScores::YouToTh
     const uint64_t h = AnyInSlot(WindowOf(hit, k, p.per_window, p.width), p.low, p.top, p.width) &
                        p.window_counts[k];
     hits += CountOf<kWide>(h);
-    counted += CountOf<kWide>(
-        AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) &
-        p.window_checks[k]);
+    counted +=
+        CountOf<kWide>(AnyInSlot(WindowOf(set, k, p.per_window, p.width), p.low, p.top, p.width) &
+                       p.window_checks[k]);
     // An unanswered question is a miss; its MUST MATCH mark is not checked.
     excluded |= WindowOf(must, k, p.per_window, p.width) & p.window_counts[k] & ~h;
   }

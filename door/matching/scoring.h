@@ -116,11 +116,13 @@ class CallerScores {
   // questionnaires of up to kPercentTable questions (64 KiB at most).
   static constexpr size_t kPercentTable = 180;
   std::vector<float> percent_;
-  static size_t PercentAt(size_t hits, size_t counted) { return counted * (counted + 1) / 2 + hits; }
+  static size_t PercentAt(size_t hits, size_t counted) {
+    return counted * (counted + 1) / 2 + hits;
+  }
   float Percent(int hits, int counted) const {
-    return percent_.empty() ? MatchPercentage(hits, counted)
-                            : percent_[PercentAt(static_cast<size_t>(hits),
-                                                 static_cast<size_t>(counted))];
+    return percent_.empty()
+               ? MatchPercentage(hits, counted)
+               : percent_[PercentAt(static_cast<size_t>(hits), static_cast<size_t>(counted))];
   }
   void PreparePlanes();
   template <bool kWide>

@@ -1,5 +1,6 @@
 #include "door/matching/sorting.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -25,7 +26,6 @@ uint32_t OrderedBits(float f) {
 }
 
 struct PackedEntry {
-  uint64_t key;  // "Match to you" high, "You to them" low
   int16_t record;
   float match_to_you, you_to_them;
   int32_t remote;
@@ -42,96 +42,183 @@ bool Hundredths(float f, uint32_t& out) {
   return true;
 }
 
-// The passes on one 32-bit key an entry (the two scores in hundredths,
-// top bit flipped so that signed order is their order) beside the entry's
-// index. At a gap of L or more, L neighbouring comparisons touch 2L
-// different entries and none reads what another of them writes, so they
-// are made at once, in vector registers; the exchanges are the
-// procedure's, one by one. Returns whether the pass exchanged anything.
+// The passes of one gap, made at once. A pass compares the neighbours of
+// each chain (entries a gap apart) in order and exchanges a pair whose
+// first ranks lower: a bubble pass of that chain, and pairs of two chains
+// never touch. Repeated until a pass exchanges nothing, such passes leave
+// each chain sorted with equal entries in their order (an exchange needs
+// "lower"), and every pass moves each entry that has lower-ranking entries
+// in front of it one place forward. So the chains are insertion sorted,
+// equal entries never passing each other, and the passes are one more
+// than the farthest any entry moved: the procedure's order and pass count
+// in time of the entries and their moves, not the entries times the passes.
+
+// Entry i inserted into its chain; returns how far it moved.
+template <typename Key, typename Entry>
+__attribute__((always_inline)) inline int InsertOne(Key* key, Entry* entry, int i, int gap) {
+  const Key k = key[i];
+  if (!(key[i - gap] < k)) return 0;
+  const Entry e = entry[i];
+  int j = i, moved = 0;
+  do {
+    key[j] = key[j - gap];
+    entry[j] = entry[j - gap];
+    j -= gap;
+    ++moved;
+  } while (j >= gap && key[j - gap] < k);
+  key[j] = k;
+  entry[j] = e;
+  return moved;
+}
+
+template <typename Key, typename Entry>
+int PassesOfGap(Key* key, Entry* entry, int gap, int count) {
+  int farthest = 0;
+  for (int i = gap; i < count; ++i) farthest = std::max(farthest, InsertOne(key, entry, i, gap));
+  return farthest + 1;
+}
+
+// The same on 32-bit keys and indices, L neighbouring entries at a time in
+// vector registers: at a gap of L or more they belong to L different chains
+// and all they are compared with lies before them.
 using Keys4 = int32_t __attribute__((vector_size(16)));
 using Keys8 = int32_t __attribute__((vector_size(32)));
 
 template <typename Keys>
-__attribute__((always_inline)) inline bool PassOf(int32_t* key, int32_t* at, int gap, int n) {
-  constexpr int L = sizeof(Keys) / sizeof(int32_t);
-  int k = 0;
-  Keys any{};
-  if (gap >= L) {
-    for (; k + L <= n; k += L) {
-      Keys ka, kb, ia, ib;
-      std::memcpy(&ka, key + k, sizeof ka);
-      std::memcpy(&kb, key + k + gap, sizeof kb);
-      std::memcpy(&ia, at + k, sizeof ia);
-      std::memcpy(&ib, at + k + gap, sizeof ib);
-      const Keys lower = ka < kb;
-      // Most comparisons find the pair in order once the list is nearly
-      // sorted: nothing to store then.
-      uint64_t lanes[sizeof(Keys) / sizeof(uint64_t)];
-      std::memcpy(lanes, &lower, sizeof lanes);
-      uint64_t set = 0;
-      for (uint64_t v : lanes) set |= v;
-      if (set == 0) continue;
-      const Keys ka2 = lower ? kb : ka, kb2 = lower ? ka : kb;
-      const Keys ia2 = lower ? ib : ia, ib2 = lower ? ia : ib;
-      std::memcpy(key + k, &ka2, sizeof ka2);
-      std::memcpy(key + k + gap, &kb2, sizeof kb2);
-      std::memcpy(at + k, &ia2, sizeof ia2);
-      std::memcpy(at + k + gap, &ib2, sizeof ib2);
-      any |= lower;
-    }
-  }
-  // At the small gaps, mostly in order by now: a branch is cheaper.
-  bool exchanged = false;
-  for (; k < n; ++k) {
-    const int32_t x = key[k], y = key[k + gap];
-    if (x < y) {
-      key[k] = y;
-      key[k + gap] = x;
-      std::swap(at[k], at[k + gap]);
-      exchanged = true;
-    }
-  }
-  for (int lane = 0; lane < L; ++lane) exchanged |= any[lane] != 0;
-  return exchanged;
+__attribute__((always_inline)) inline bool AnyLane(const Keys& v) {
+  uint64_t lanes[sizeof(Keys) / sizeof(uint64_t)];
+  std::memcpy(lanes, &v, sizeof lanes);
+  uint64_t set = 0;
+  for (uint64_t x : lanes) set |= x;
+  return set != 0;
 }
 
-using Pass = bool (*)(int32_t*, int32_t*, int, int);
+template <typename Keys>
+__attribute__((always_inline)) inline void Load(Keys& v, const int32_t* at) {
+  std::memcpy(&v, at, sizeof v);
+}
 
-bool PassBaseline(int32_t* key, int32_t* at, int gap, int n) {
-  return PassOf<Keys4>(key, at, gap, n);
+template <typename Keys>
+__attribute__((always_inline)) inline int PassesOfGapVector(int32_t* key, int32_t* at, int gap,
+                                                            int count) {
+  constexpr int L = sizeof(Keys) / sizeof(int32_t);
+  if (gap < L) return PassesOfGap(key, at, gap, count);
+  int farthest = 0;
+  int i = gap;
+  for (; i + L <= count; i += L) {
+    Keys k, lower;
+    Load(k, key + i);
+    Load(lower, key + i - gap);
+    lower = lower < k;
+    // Most entries are in place once the list is nearly sorted.
+    if (!AnyLane(lower)) continue;
+    Keys e;
+    Load(e, at + i);
+    Keys active = k == k;
+    int hole = i, moved = 0;
+    for (;;) {
+      // Moving lanes take the entry a gap before; stopping lanes their own.
+      const int from = hole - gap;
+      Keys old_k, old_e, from_k, from_e;
+      Load(old_k, key + hole);
+      Load(old_e, at + hole);
+      if (AnyLane(lower)) {
+        Load(from_k, key + from);
+        Load(from_e, at + from);
+      } else {
+        from_k = from_e = k;
+      }
+      const Keys new_k = active ? (lower ? from_k : k) : old_k;
+      const Keys new_e = active ? (lower ? from_e : e) : old_e;
+      std::memcpy(key + hole, &new_k, sizeof new_k);
+      std::memcpy(at + hole, &new_e, sizeof new_e);
+      if (!AnyLane(lower)) break;
+      ++moved;
+      active = lower;
+      hole = from;
+      const int next = hole - gap;
+      if (next >= 0) {
+        Keys next_k;
+        Load(next_k, key + next);
+        lower = active & (next_k < k);
+        continue;
+      }
+      if (next + L - 1 < 0) {
+        // Every lane is at the head of its chain.
+        lower = k != k;
+        continue;
+      }
+      // Some lanes at their chain's head, some not: one by one.
+      int32_t lane_k[L], lane_e[L], lane_on[L];
+      std::memcpy(lane_k, &k, sizeof lane_k);
+      std::memcpy(lane_e, &e, sizeof lane_e);
+      std::memcpy(lane_on, &active, sizeof lane_on);
+      const int so_far = moved;
+      for (int l = 0; l < L; ++l) {
+        if (!lane_on[l]) continue;
+        int j = hole + l, far = so_far;
+        while (j >= gap && key[j - gap] < lane_k[l]) {
+          key[j] = key[j - gap];
+          at[j] = at[j - gap];
+          j -= gap;
+          ++far;
+        }
+        key[j] = lane_k[l];
+        at[j] = lane_e[l];
+        moved = std::max(moved, far);
+      }
+      break;
+    }
+    farthest = std::max(farthest, moved);
+  }
+  for (; i < count; ++i) farthest = std::max(farthest, InsertOne(key, at, i, gap));
+  return farthest + 1;
+}
+
+using GapPasses = int (*)(int32_t*, int32_t*, int, int);
+
+int GapPassesBaseline(int32_t* key, int32_t* at, int gap, int count) {
+  return PassesOfGapVector<Keys4>(key, at, gap, count);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) bool PassAvx2(int32_t* key, int32_t* at, int gap, int n) {
-  return gap >= 8 ? PassOf<Keys8>(key, at, gap, n) : PassOf<Keys4>(key, at, gap, n);
+__attribute__((target("avx2"))) int GapPassesAvx2(int32_t* key, int32_t* at, int gap, int count) {
+  return gap >= 8 ? PassesOfGapVector<Keys8>(key, at, gap, count)
+                  : PassesOfGapVector<Keys4>(key, at, gap, count);
 }
 #endif
 
 // Eight lanes where the processor has them.
-Pass BestPass() {
+GapPasses BestGapPasses() {
 #if defined(__x86_64__) && defined(__GNUC__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return PassAvx2;
+  if (__builtin_cpu_supports("avx2")) return GapPassesAvx2;
 #endif
-  return PassBaseline;
+  return GapPassesBaseline;
 }
 
-int SortKeys(std::vector<int32_t>& keys, std::vector<int32_t>& index, int count,
-             const std::function<void()>& after_pass) {
-  static const Pass best = BestPass();
-  const Pass pass = BaselineVectorsOnly() ? PassBaseline : best;
+// The procedure's gaps, after_pass run once for every pass it makes.
+template <typename F>
+int SortByGaps(int count, const std::function<void()>& after_pass, F&& passes_of_gap) {
   int passes = 0;
   int gap = count;
   do {
     gap = (gap + 1) / 2;
-    bool exchanged;
-    do {
-      exchanged = pass(keys.data(), index.data(), gap, count - gap);
-      ++passes;
-      if (after_pass) after_pass();
-    } while (exchanged);
+    const int made = passes_of_gap(gap);
+    passes += made;
+    if (after_pass) {
+      for (int p = 0; p < made; ++p) after_pass();
+    }
   } while (gap > 1);
   return passes;
+}
+
+int SortKeys(std::vector<int32_t>& keys, std::vector<int32_t>& index, int count,
+             const std::function<void()>& after_pass) {
+  static const GapPasses best = BestGapPasses();
+  const GapPasses gap_passes = BaselineVectorsOnly() ? GapPassesBaseline : best;
+  return SortByGaps(count, after_pass,
+                    [&](int gap) { return gap_passes(keys.data(), index.data(), gap, count); });
 }
 
 }  // namespace
@@ -188,36 +275,23 @@ int SortMatchesPacked(MatchLists l, const std::function<void()>& after_pass) {
       return passes;
     }
   }
-  std::vector<PackedEntry> e(l.count + 1);
+  std::vector<uint64_t> key(static_cast<size_t>(l.count));
+  std::vector<PackedEntry> e(static_cast<size_t>(l.count));
   for (int i = 1; i <= l.count; ++i) {
-    e[i] = {uint64_t{OrderedBits(l.match_to_you[i])} << 32 | OrderedBits(l.you_to_them[i]),
-            l.record[i], l.match_to_you[i], l.you_to_them[i], l.remote ? (*l.remote)[i] : 0};
+    key[static_cast<size_t>(i - 1)] =
+        uint64_t{OrderedBits(l.match_to_you[i])} << 32 | OrderedBits(l.you_to_them[i]);
+    e[static_cast<size_t>(i - 1)] = {l.record[i], l.match_to_you[i], l.you_to_them[i],
+                                     l.remote ? (*l.remote)[i] : 0};
   }
-  int passes = 0;
-  int gap = l.count;
-  do {
-    gap = (gap + 1) / 2;
-    bool exchanged;
-    do {
-      exchanged = false;
-      PackedEntry* a = e.data() + 1;
-      PackedEntry* b = a + gap;
-      const int n = l.count - gap;
-      for (int k = 0; k < n; ++k) {
-        if (a[k].key < b[k].key) {
-          std::swap(a[k], b[k]);
-          exchanged = true;
-        }
-      }
-      ++passes;
-      if (after_pass) after_pass();
-    } while (exchanged);
-  } while (gap > 1);
+  const int passes = SortByGaps(l.count, after_pass, [&](int gap) {
+    return PassesOfGap(key.data(), e.data(), gap, l.count);
+  });
   for (int i = 1; i <= l.count; ++i) {
-    l.record[i] = e[i].record;
-    l.match_to_you[i] = e[i].match_to_you;
-    l.you_to_them[i] = e[i].you_to_them;
-    if (l.remote) (*l.remote)[i] = e[i].remote;
+    const PackedEntry& x = e[static_cast<size_t>(i - 1)];
+    l.record[i] = x.record;
+    l.match_to_you[i] = x.match_to_you;
+    l.you_to_them[i] = x.you_to_them;
+    if (l.remote) (*l.remote)[i] = x.remote;
   }
   return passes;
 }

@@ -22,6 +22,7 @@ struct MatchLists {
 // after_pass runs after every pass. Returns the number of passes.
 int SortMatchesPlain(MatchLists lists, const std::function<void()>& after_pass = {});
 
-// The same passes and exchanges on one packed 64-bit key per entry; gives
-// the identical order and pass count, several times faster.
+// The same procedure's outcome on one packed key per entry: the identical
+// order, pass count and after_pass calls, each gap's passes made at once
+// (see sorting.cpp).
 int SortMatchesPacked(MatchLists lists, const std::function<void()>& after_pass = {});

@@ -65,7 +65,8 @@ TEST(SortMatches, PackedSortIsTheSameProcedure) {
     // Every fourth round with many distinct scores, so that entries move far.
     const bool wide = round % 4 == 0;
     auto score = [&] {
-      return wide ? MatchPercentage(1 + static_cast<int>(rng() % 97), 97) : values[rng() % distinct];
+      return wide ? MatchPercentage(1 + static_cast<int>(rng() % 97), 97)
+                  : values[rng() % distinct];
     };
     for (int i = 0; i < n; ++i) {
       const float m = score();
