@@ -332,6 +332,10 @@ void RealFiles::Rename(std::string_view from, std::string_view to, Where where) 
   Fail(err, t, where, "rename");
 }
 
+bool RealFiles::Link(std::string_view existing, std::string_view second, Where) {
+  return ::link(Resolve(existing).c_str(), Resolve(second).c_str()) == 0;
+}
+
 std::optional<std::pair<uint64_t, uint64_t>> RealFiles::IdentityOf(std::string_view path) {
   struct stat st;
   if (::stat(Resolve(path).c_str(), &st) != 0) return std::nullopt;

@@ -64,6 +64,12 @@ class Files {
   virtual void Remove(std::string_view path, bool missing_ok, Where where = Where::current()) = 0;
   virtual void Rename(std::string_view from, std::string_view to,
                       Where where = Where::current()) = 0;
+  // Gives an existing file a second name (a hard link). False, changing
+  // nothing, where that cannot be done: the name is taken, or the file
+  // system has no such links (a DOS drive's FAT). For callers that can do
+  // without.
+  virtual bool Link(std::string_view existing, std::string_view second,
+                    Where where = Where::current()) = 0;
   // Identity of the file a path names now, or nullopt when there is none.
   virtual std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) = 0;
   // The POSIX path a DOS path stands for (the existing entry found
@@ -87,6 +93,8 @@ class RealFiles : public Files {
   bool Exists(std::string_view path) override;
   void Remove(std::string_view path, bool missing_ok, Where where = Where::current()) override;
   void Rename(std::string_view from, std::string_view to, Where where = Where::current()) override;
+  bool Link(std::string_view existing, std::string_view second,
+            Where where = Where::current()) override;
   std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) override;
   std::string Resolve(std::string_view path) override;
   const std::string& base_dir() const { return base_dir_; }

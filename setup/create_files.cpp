@@ -53,4 +53,5 @@ void CreateInstallationFiles(platform::Files& files, const Configuration& c,
   files.Remove(kMaintenanceProgressName, true);
   files.Remove(kNewProfileName, true);
   files.Remove(kCompactionJournalName, true);
+  files.Remove(kSpareProfileName, true);
 }

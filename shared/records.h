@@ -21,6 +21,9 @@ inline constexpr int kProfileTextLength = 80;
 inline constexpr const char* kMaintenanceProgressName = "maint.qp";
 inline constexpr const char* kNewProfileName = "qpprof.new";
 inline constexpr const char* kCompactionJournalName = "qpprof.jnl";
+// The profile file a compaction replaced, blanked: the next compaction
+// writes into its disk space instead of a new file's. Not a backup.
+inline constexpr const char* kSpareProfileName = "qpprof.spr";
 
 // user_status bits.
 inline constexpr int kDaysMask = 511;

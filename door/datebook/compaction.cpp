@@ -63,18 +63,31 @@ void ApplyJournal(Session& s, const std::vector<StartChange>& changes) {
   users.Sync();
 }
 
+// Whether the spare is a file of its own: after a kill between giving the
+// old profile file its second name and replacing it, both names stand for
+// the live file, which must never be written over.
+bool SpareApart(Session& s) {
+  const auto spare = s.files.IdentityOf(kSpareProfileName);
+  return spare && spare != s.files.IdentityOf(kProfileFileName);
+}
+
 // Collects the new profile file in pieces, so that a large one never sits
-// in memory whole.
+// in memory whole. It is written over the spare when there is one: on a
+// disk that already holds its blocks, writing and syncing cost a fraction
+// of a new file's.
 class NewProfileFile {
  public:
-  explicit NewProfileFile(Session& s)
-      : file_(s.files.Open(kNewProfileName, platform::OpenMode::kCreate)) {}
+  explicit NewProfileFile(Session& s) : reused_(TakeSpare(s)) {
+    file_ = s.files.Open(kNewProfileName,
+                         reused_ ? platform::OpenMode::kReadWrite : platform::OpenMode::kCreate);
+  }
   void Add(std::string_view record) {
     pending_.append(record);
     if (pending_.size() >= kWriteChunk) Flush();
   }
   void Finish() {
     Flush();
+    if (reused_) file_->Truncate(written_);
     file_->Sync();
     file_.reset();
   }
@@ -86,10 +99,40 @@ class NewProfileFile {
     written_ += pending_.size();
     pending_.clear();
   }
+  static bool TakeSpare(Session& s) {
+    if (!s.files.Exists(kSpareProfileName)) return false;
+    if (!SpareApart(s)) {
+      s.files.Remove(kSpareProfileName, true);
+      return false;
+    }
+    s.files.Rename(kSpareProfileName, kNewProfileName);
+    return true;
+  }
+
+  bool reused_;
   std::unique_ptr<platform::File> file_;
   std::string pending_;
   uint64_t written_ = 0;
 };
+
+// Before qpprof.new replaces qpprof.qp: the old file gets the spare's
+// name, so that replacing it frees no disk space (which costs as much as
+// writing it) and the next compaction has room to write into. Where the
+// file system has no second names the old file simply goes.
+void KeepOldAsSpare(Session& s) { s.files.Link(kProfileFileName, kSpareProfileName); }
+
+// The spare still holds the replaced file's profiles, deleted members'
+// among them: they are blanked (not synced: the disk's copy goes the way a
+// freed file's does).
+void BlankSpare(Session& s) {
+  if (!SpareApart(s)) return;
+  auto spare = s.files.Open(kSpareProfileName, platform::OpenMode::kReadWrite);
+  const uint64_t size = spare->Size();
+  const std::string zeros(kWriteChunk, '\0');
+  for (uint64_t at = 0; at < size; at += kWriteChunk)
+    spare->WriteAt(at,
+                   std::string_view(zeros).substr(0, std::min<uint64_t>(kWriteChunk, size - at)));
+}
 
 }  // namespace
 
@@ -141,6 +184,7 @@ void RecoverCompactionLocked(Session& s) {
       // The journal is written only once qpprof.new is complete.
       if (s.files.Exists(kNewProfileName)) s.files.Rename(kNewProfileName, kProfileFileName);
       ApplyJournal(s, changes);
+      BlankSpare(s);
     } else {
       s.files.Remove(kNewProfileName, true);
     }
@@ -216,7 +260,9 @@ void CompactProfiles(Session& s) {
   // without one removes it, so the old file stays. That saves the
   // journal's write, its fdatasync and the users file's.
   if (changes.empty()) {
+    KeepOldAsSpare(s);
     s.files.Rename(kNewProfileName, kProfileFileName);
+    BlankSpare(s);
     ReopenProfiles(s);
     SendText(s, "", SendMode::kLine);
     return;
@@ -228,9 +274,11 @@ void CompactProfiles(Session& s) {
   }
   // rename(2) replaces qpprof.qp in one step: there is no moment without a
   // profile file.
+  KeepOldAsSpare(s);
   s.files.Rename(kNewProfileName, kProfileFileName);
   ApplyJournal(s, changes);
   s.files.Remove(kCompactionJournalName, true);
+  BlankSpare(s);
   ReopenProfiles(s);
   SendText(s, "", SendMode::kLine);
 }

@@ -3,7 +3,9 @@
 // every member whose profile_start changes; only then is qpprof.new renamed
 // over qpprof.qp and the users file updated, and the journal removed. A
 // journal found at the next start means the rename and the updates are
-// finished there; a qpprof.new without a journal is thrown away.
+// finished there; a qpprof.new without a journal is thrown away. The file
+// replaced stays, blanked, as qpprof.spr, and the next compaction writes
+// its qpprof.new into that (see compaction.cpp).
 #pragma once
 
 #include <string>

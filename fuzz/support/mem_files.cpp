@@ -64,6 +64,14 @@ void MemFiles::Rename(std::string_view from, std::string_view to, platform::Wher
   contents[std::string(to)] = bytes;
 }
 
+bool MemFiles::Link(std::string_view existing, std::string_view second, platform::Where) {
+  auto it = contents.find(std::string(existing));
+  if (it == contents.end() || contents.count(std::string(second)) > 0) return false;
+  auto bytes = it->second;
+  contents[std::string(second)] = bytes;
+  return true;
+}
+
 std::optional<std::pair<uint64_t, uint64_t>> MemFiles::IdentityOf(std::string_view path) {
   auto it = contents.find(std::string(path));
   if (it == contents.end()) return std::nullopt;

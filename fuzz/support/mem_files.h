@@ -21,6 +21,8 @@ class MemFiles : public platform::Files {
               platform::Where where = platform::Where::current()) override;
   void Rename(std::string_view from, std::string_view to,
               platform::Where where = platform::Where::current()) override;
+  bool Link(std::string_view existing, std::string_view second,
+            platform::Where where = platform::Where::current()) override;
   std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) override;
   std::string Resolve(std::string_view path) override { return std::string(path); }
 };

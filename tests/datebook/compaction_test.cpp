@@ -41,6 +41,19 @@ void Compact(Session& s) {
   CompactProfiles(s);
 }
 
+// OldProfiles compacted for Users().
+std::string Packed(int max_users) {
+  std::string expected;
+  expected += Line('B', 2, "ann1").Encode() + Line('L', 1, "ann2").Encode();
+  expected +=
+      Line('B', 3, "cy1").Encode() + Line('L', 2, "cy2").Encode() + Line('L', 1, "cy3").Encode();
+  expected += Line('B', 1, "di1").Encode();
+  // A fixed-size book keeps (slots + slots \ 10) x lines records; a
+  // growing one ends after the last profile.
+  for (int r = 7; max_users && r <= 33; ++r) expected += ProfileRecord::Never().Encode();
+  return expected;
+}
+
 TEST(Compaction, PacksTheUsedRunsFromRecordOneInTheOrderOfTheUsersFile) {
   for (int max_users : {10, 0}) {
     Book b(dbtest::Config(max_users, 3));
@@ -49,14 +62,7 @@ TEST(Compaction, PacksTheUsedRunsFromRecordOneInTheOrderOfTheUsersFile) {
     Session& s = b.Open();
     Compact(s);
 
-    std::string expected;
-    expected += Line('B', 2, "ann1").Encode() + Line('L', 1, "ann2").Encode();
-    expected +=
-        Line('B', 3, "cy1").Encode() + Line('L', 2, "cy2").Encode() + Line('L', 1, "cy3").Encode();
-    expected += Line('B', 1, "di1").Encode();
-    // A fixed-size book keeps (slots + slots \ 10) x lines records; a
-    // growing one ends after the last profile.
-    for (int r = 7; max_users && r <= 33; ++r) expected += ProfileRecord::Never().Encode();
+    const std::string expected = Packed(max_users);
     EXPECT_EQ(b.h.ReadFile(kProfileFileName), expected) << "max_users " << max_users;
 
     const int starts[] = {1, 1, 3, 6, 0, 0, 7};
@@ -64,6 +70,53 @@ TEST(Compaction, PacksTheUsedRunsFromRecordOneInTheOrderOfTheUsersFile) {
     EXPECT_FALSE(b.h.FileExists("qpprof.new"));
     EXPECT_EQ(ReadProfileRecord(s, 6).line_text.substr(0, 3), "di1");
   }
+}
+
+// The replaced file stays as the spare, blanked; the next compaction
+// writes into it (whatever its size) and leaves the file it replaced.
+TEST(Compaction, WritesIntoTheSpareAndKeepsTheReplacedFileBlankAsTheNext) {
+  for (int max_users : {10, 0}) {
+    Book b(dbtest::Config(max_users, 3));
+    b.SetUsers(Users(), false);
+    const std::vector<ProfileRecord> old = OldProfiles(max_users ? 33 : 21);
+    b.SetProfiles(old);
+    const auto first = b.h.files().IdentityOf(kProfileFileName);
+    Session& s = b.Open();
+    Compact(s);
+    const auto second = b.h.files().IdentityOf(kProfileFileName);
+    EXPECT_EQ(b.h.files().IdentityOf(kSpareProfileName), first);
+    EXPECT_EQ(b.h.ReadFile(kSpareProfileName), std::string(old.size() * 82, '\0'));
+
+    // Nothing moves this time: the rename alone, into the spare all the same.
+    Compact(s);
+    EXPECT_EQ(b.h.ReadFile(kProfileFileName), Packed(max_users)) << max_users;
+    EXPECT_EQ(b.h.files().IdentityOf(kProfileFileName), first);
+    EXPECT_EQ(b.h.files().IdentityOf(kSpareProfileName), second);
+
+    // A spare larger than the new file, and one a profile moves into.
+    b.SetUsers(Users(), false);
+    b.SetProfiles(old);
+    b.h.WriteFile(kSpareProfileName, std::string(100 * 82, 'X'));
+    Compact(s);
+    EXPECT_EQ(b.h.ReadFile(kProfileFileName), Packed(max_users)) << max_users;
+    EXPECT_EQ(b.User(4).profile_start, 6);
+    EXPECT_FALSE(b.h.FileExists(kNewProfileName));
+  }
+}
+
+// Killed between giving the old file its second name and replacing it,
+// a compaction leaves both names on the live file: the next one must not
+// write the new profiles over the ones it reads.
+TEST(Compaction, ASpareThatIsTheLiveFileIsNeverWrittenInto) {
+  Book b(dbtest::Config(10, 3));
+  b.SetUsers(Users(), false);
+  b.SetProfiles(OldProfiles(33));
+  ASSERT_TRUE(b.h.files().Link(kProfileFileName, kSpareProfileName));
+  Session& s = b.Open();
+  Compact(s);
+  EXPECT_EQ(b.h.ReadFile(kProfileFileName), Packed(10));
+  EXPECT_NE(b.h.files().IdentityOf(kSpareProfileName), b.h.files().IdentityOf(kProfileFileName));
+  EXPECT_EQ(b.h.ReadFile(kSpareProfileName), std::string(33 * 82, '\0'));
 }
 
 TEST(Compaction, NothingWithoutProfiles) {

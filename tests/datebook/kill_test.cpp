@@ -30,6 +30,22 @@ void Prepare(Book& b) {
   b.h.WriteFile(kDayStampName, "01-26-1992\r\n");  // 5 days: Bob goes
 }
 
+// The spare a compaction writes into: none, or one left by an earlier
+// compaction (of another size than any file here).
+void SetSpare(Book& b, bool present) {
+  b.h.files().Remove(kSpareProfileName, true);
+  if (present) b.h.WriteFile(kSpareProfileName, std::string(7 * 82 + 5, '\0'));
+}
+
+// Whatever was cut short, a spare left behind is blank and never the live
+// profile file under a second name.
+void ExpectSpareBlankAndApart(Book& b, const std::string& when) {
+  if (!b.h.FileExists(kSpareProfileName)) return;
+  EXPECT_NE(b.h.files().IdentityOf(kSpareProfileName), b.h.files().IdentityOf(kProfileFileName))
+      << when;
+  EXPECT_EQ(b.h.ReadFile(kSpareProfileName).find_first_not_of('\0'), std::string::npos) << when;
+}
+
 // One start of the door on the given day of 1992, on files (the harness's
 // when null).
 void Start(Book& b, int month, int day, platform::Files* files = nullptr) {
@@ -40,32 +56,40 @@ void Start(Book& b, int month, int day, platform::Files* files = nullptr) {
 }
 
 TEST(Kill, EveryWriteOfTheMaintenance) {
-  // The next start is on the same day, or a day later.
-  for (int next_month : {1, 2}) {
-    const int next_day = next_month == 1 ? 31 : 1;
-    Book b;
-    Prepare(b);
-    const auto before = b.Snapshot(kFiles);
-    Start(b, 1, 31);
-    if (next_month == 2) Start(b, 2, 1);
-    const auto expected = b.Snapshot(kFiles);
-    ASSERT_TRUE(b.User(2).IsDeleted());
+  // The next start is on the same day, or a day later; with no spare for
+  // the compaction to write into, or with one.
+  for (const bool spare : {false, true}) {
+    for (int next_month : {1, 2}) {
+      const int next_day = next_month == 1 ? 31 : 1;
+      Book b;
+      Prepare(b);
+      SetSpare(b, spare);
+      const auto before = b.Snapshot(kFiles);
+      Start(b, 1, 31);
+      if (next_month == 2) Start(b, 2, 1);
+      const auto expected = b.Snapshot(kFiles);
+      ASSERT_TRUE(b.User(2).IsDeleted());
 
-    long n = 1;
-    for (;; ++n) {
-      b.Restore(before, kFiles);
-      qptest::FaultFiles faulty(b.h.files());
-      faulty.KillAtChange(n);
-      try {
-        Start(b, 1, 31, &faulty);
-      } catch (const platform::DoorError&) {
+      long n = 1;
+      for (;; ++n) {
+        b.Restore(before, kFiles);
+        SetSpare(b, spare);
+        qptest::FaultFiles faulty(b.h.files());
+        faulty.KillAtChange(n);
+        try {
+          Start(b, 1, 31, &faulty);
+        } catch (const platform::DoorError&) {
+        }
+        if (!faulty.killed()) break;  // the run got through: every write was tried
+        Start(b, next_month, next_day);
+        const std::string when = "killed at change " + std::to_string(n) + ", next start " +
+                                 std::to_string(next_month) + "-" + std::to_string(next_day) +
+                                 (spare ? ", with a spare" : "");
+        ASSERT_EQ(b.Snapshot(kFiles), expected) << when;
+        ExpectSpareBlankAndApart(b, when);
       }
-      if (!faulty.killed()) break;  // the run got through: every write was tried
-      Start(b, next_month, next_day);
-      ASSERT_EQ(b.Snapshot(kFiles), expected)
-          << "killed at change " << n << ", next start " << next_month << "-" << next_day;
+      EXPECT_GT(n, 20);
     }
-    EXPECT_GT(n, 20);
   }
 }
 
@@ -139,46 +163,53 @@ void PrepareMany(Book& b) {
 }
 
 TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
-  Book b(dbtest::Config(kMany + 10, 3));
-  PrepareMany(b);
-  const auto before = b.Snapshot(kFiles);
-  Start(b, 1, 31);
-  const auto expected = b.Snapshot(kFiles);
-  ASSERT_TRUE(b.User(29).IsDeleted());
-  ASSERT_TRUE(b.User(1022).IsDeleted());
-  ASSERT_TRUE(b.User(1027).IsDeleted());
-  ASSERT_FALSE(b.User(28).IsDeleted());
-  long n = 1;
-  for (;; ++n) {
-    // Killed at change n, then the run that resumes it killed at its m-th
-    // change (m 0: not at all), then a start that gets through.
-    bool got_through = false;
-    for (long m : {0, 2, 5}) {
-      b.Restore(before, kFiles);
-      qptest::FaultFiles faulty(b.h.files());
-      faulty.KillAtChange(n);
-      try {
-        Start(b, 1, 31, &faulty);
-      } catch (const platform::DoorError&) {
-      }
-      if (!faulty.killed()) {
-        got_through = true;
-        break;
-      }
-      if (m > 0) {
-        qptest::FaultFiles again(b.h.files());
-        again.KillAtChange(m);
+  for (const bool spare : {false, true}) {
+    Book b(dbtest::Config(kMany + 10, 3));
+    PrepareMany(b);
+    SetSpare(b, spare);
+    const auto before = b.Snapshot(kFiles);
+    Start(b, 1, 31);
+    const auto expected = b.Snapshot(kFiles);
+    ASSERT_TRUE(b.User(29).IsDeleted());
+    ASSERT_TRUE(b.User(1022).IsDeleted());
+    ASSERT_TRUE(b.User(1027).IsDeleted());
+    ASSERT_FALSE(b.User(28).IsDeleted());
+    long n = 1;
+    for (;; ++n) {
+      // Killed at change n, then the run that resumes it killed at its m-th
+      // change (m 0: not at all), then a start that gets through.
+      bool got_through = false;
+      for (long m : {0, 2, 5}) {
+        b.Restore(before, kFiles);
+        SetSpare(b, spare);
+        qptest::FaultFiles faulty(b.h.files());
+        faulty.KillAtChange(n);
         try {
-          Start(b, 1, 31, &again);
+          Start(b, 1, 31, &faulty);
         } catch (const platform::DoorError&) {
         }
+        if (!faulty.killed()) {
+          got_through = true;
+          break;
+        }
+        if (m > 0) {
+          qptest::FaultFiles again(b.h.files());
+          again.KillAtChange(m);
+          try {
+            Start(b, 1, 31, &again);
+          } catch (const platform::DoorError&) {
+          }
+        }
+        Start(b, 1, 31);
+        const std::string when = "killed at change " + std::to_string(n) + ", then at " +
+                                 std::to_string(m) + (spare ? ", with a spare" : "");
+        ASSERT_EQ(b.Snapshot(kFiles), expected) << when;
+        ExpectSpareBlankAndApart(b, when);
       }
-      Start(b, 1, 31);
-      ASSERT_EQ(b.Snapshot(kFiles), expected) << "killed at change " << n << ", then at " << m;
+      if (got_through) break;
     }
-    if (got_through) break;
+    EXPECT_GT(n, 10);
   }
-  EXPECT_GT(n, 10);
 }
 
 }  // namespace
@@ -258,6 +289,57 @@ TEST(Kill, EveryWriteOfACompactionThatMovesNoProfile) {
     ASSERT_EQ(b.Snapshot(kFiles), expected) << "killed at change " << n;
   }
   EXPECT_GT(n, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A compaction alone (qpdoor /M on a day already maintained) killed at any
+// change, then a caller's start, which finishes it and compacts nothing:
+// the profiles are the compacted ones, and the spare left is blank.
+TEST(Kill, EveryWriteOfACompactionThenACallersStart) {
+  Book b(dbtest::Config(10, 3));
+  b.SetUsers(
+      {Member("Ann Lee", kNewMemberStatus + 1, 4), Member("Bob Ray", kNewMemberStatus + 2, 1)});
+  b.SetProfiles({Line('B', 1, "bob1"), Line('D', 2), Line('D', 1), Line('B', 2, "ann1"),
+                 Line('L', 1, "ann2")});
+  b.h.WriteFile(kDayStampName, "01-31-1992\r\n");
+  const auto before = b.Snapshot(kFiles);
+  b.h.clock().SetDate(1, 31, 1992);
+  auto compact = [&](platform::Files* files) {
+    Session& s = b.Open(files);
+    s.options.maintenance_option = 1;
+    try {
+      CheckDay(s);
+    } catch (const SessionEnd&) {
+    }
+    CloseDateBook(s);
+  };
+  compact(nullptr);
+  const auto expected = b.Snapshot(kFiles);
+  ASSERT_EQ(b.User(1).profile_start, 1);
+  long n = 1;
+  for (;; ++n) {
+    b.Restore(before, kFiles);
+    SetSpare(b, n % 2 == 0);
+    qptest::FaultFiles faulty(b.h.files());
+    faulty.KillAtChange(n);
+    try {
+      compact(&faulty);
+    } catch (const platform::DoorError&) {
+    }
+    if (!faulty.killed()) break;
+    Start(b, 1, 31);
+    const std::string when = "killed at change " + std::to_string(n);
+    const auto now = b.Snapshot(kFiles);
+    // Killed before its journal was written, the compaction did not happen.
+    if (now != before) {
+      ASSERT_EQ(now, expected) << when;
+    }
+    ExpectSpareBlankAndApart(b, when);
+  }
+  EXPECT_GT(n, 5);
 }
 
 }  // namespace

@@ -64,6 +64,11 @@ class FaultFiles : public platform::Files {
     CountChange(where);
     real_.Rename(from, to, where);
   }
+  bool Link(std::string_view existing, std::string_view second,
+            platform::Where where = platform::Where::current()) override {
+    CountChange(where);
+    return real_.Link(existing, second, where);
+  }
   std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) override {
     return real_.IdentityOf(path);
   }
