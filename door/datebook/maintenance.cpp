@@ -32,10 +32,11 @@ std::string Today(Session& s) {
   return s.options.today.empty() ? s.clock.DateText() : s.options.today;
 }
 
-// Records aged at once: the progress record of a block (32 bytes a record)
+// Records aged at once: the progress record of a block (8 bytes a record)
 // must fit in the first page of maint.qp, so that its one write is there
-// entirely or not at all.
-constexpr int kAgingBlock = 120;
+// entirely or not at all (a kill can cut a write short between pages).
+constexpr int kAgingBlock = 500;
+static_assert(ProgressBytes(kAgingBlock) <= 4096);
 
 // Ages and deletes from record first on, a block at a time; progress is
 // told of each block before it is changed. resumed: the progress of a pass

@@ -6,13 +6,18 @@
 
 namespace {
 
-// QPM1: one record's 48 bytes; QPM3: the marks of a block's records (the
-// first 32 bytes of each: name and status), after their count.
+// QPM4: the marks of a block's records after their count, 8 bytes each.
+// Read as well, from a pass an earlier version cut short: QPM1, one
+// record's 48 bytes; QPM3, a block's records' first 32 bytes (name and
+// status), of which the marks are taken.
 constexpr std::string_view kMagicOne = "QPM1";
-constexpr std::string_view kMagicBlock = "QPM3";
-constexpr size_t kMarkLength = kUserNameLength + 2;
+constexpr std::string_view kMagicBytes = "QPM3";
+constexpr std::string_view kMagicBlock = "QPM4";
+constexpr size_t kMarkedLength = kUserNameLength + 2;
+constexpr size_t kMarkLength = 8;
 constexpr size_t kDateLength = 10;
 constexpr size_t kHeadLength = 4 + 2 * kDateLength + 4 + 4;
+static_assert(ProgressBytes(0) == kHeadLength + 4);
 
 void PutInt32(std::string& out, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
@@ -41,7 +46,9 @@ std::string MaintenanceProgress::Encode() const {
   PutInt32(out, days);
   PutInt32(out, record);
   PutInt32(out, static_cast<int32_t>(marks.size()));
-  for (const std::string& m : marks) out += Fixed(m, kMarkLength, '\0');
+  for (const uint64_t m : marks) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((m >> (8 * i)) & 0xFF));
+  }
   return out;
 }
 
@@ -51,17 +58,25 @@ std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view 
   MaintenanceProgress p;
   if (magic == kMagicOne) {
     if (bytes.size() != kHeadLength + kUserRecordLength) return std::nullopt;
-    p.marks.emplace_back(bytes.substr(kHeadLength, kMarkLength));
-  } else if (magic == kMagicBlock) {
+    p.marks.push_back(MarkOf(bytes.substr(kHeadLength, kUserRecordLength)));
+  } else if (magic == kMagicBlock || magic == kMagicBytes) {
+    const size_t each = magic == kMagicBlock ? kMarkLength : kMarkedLength;
     if (bytes.size() < kHeadLength + 4) return std::nullopt;
     const int32_t count = GetInt32(bytes, kHeadLength);
     // A block's progress is written over a longer one without truncating:
     // what follows its marks is left over from before.
-    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - kHeadLength - 4) / kMarkLength)
+    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - kHeadLength - 4) / each)
       return std::nullopt;
     for (int32_t i = 0; i < count; ++i) {
-      p.marks.emplace_back(
-          bytes.substr(kHeadLength + 4 + kMarkLength * static_cast<size_t>(i), kMarkLength));
+      const std::string_view m =
+          bytes.substr(kHeadLength + 4 + each * static_cast<size_t>(i), each);
+      if (magic == kMagicBytes) {
+        p.marks.push_back(MarkOf(m));
+      } else {
+        uint64_t v = 0;
+        for (int k = 0; k < 8; ++k) v |= uint64_t{static_cast<unsigned char>(m[k])} << (8 * k);
+        p.marks.push_back(v);
+      }
     }
   } else {
     return std::nullopt;
@@ -74,7 +89,15 @@ std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view 
   return p;
 }
 
-std::string MarkOf(std::string_view record) { return std::string(record.substr(0, kMarkLength)); }
+uint64_t MarkOf(std::string_view record) {
+  // FNV-1a over the name and status.
+  uint64_t h = 0xcbf29ce484222325u;
+  for (size_t i = 0; i < kMarkedLength; ++i) {
+    h ^= i < record.size() ? static_cast<unsigned char>(record[i]) : 0u;
+    h *= 0x100000001b3u;
+  }
+  return h;
+}
 
 std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists) {
   const bool there = s.files.Exists(kMaintenanceProgressName);

@@ -1,14 +1,15 @@
 // Progress of a day's aging pass, kept in maint.qp so that a run stopped
 // half-way (a kill, a full disk, F1) is finished by the next start and no
 // member is aged twice. The pass goes a block of records at a time: before
-// a block is changed, the number of its first record and the name and
-// status of each of its records are written here. Aging changes a
+// a block is changed, the number of its first record and a mark of the
+// name and status of each of its records are written here. Aging changes a
 // member's status, deleting him his name; so a restart takes each record
-// of the block that still holds the name and status written as unchanged,
-// and the others as done (a slot another node has given a new member since
-// holds another name).
+// of the block whose name and status still give the mark written as
+// unchanged, and the others as done (a slot another node has given a new
+// member since holds another name).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,16 +23,20 @@ struct MaintenanceProgress {
   std::string today;  // mm-dd-yyyy the pass runs for
   int days = 0;
   int record = 0;  // first record of the block being changed; 0 before the first
-  // Per record of the block before the change: user_name and user_status
-  // as stored (32 bytes).
-  std::vector<std::string> marks;
+  // Per record of the block before the change: the MarkOf it.
+  std::vector<uint64_t> marks;
 
   std::string Encode() const;
   static std::optional<MaintenanceProgress> Decode(std::string_view bytes);
 };
 
-// What progress keeps of a whole user record: its first 32 bytes.
-std::string MarkOf(std::string_view record);
+// What progress keeps of a whole user record: a 64-bit digest of its first
+// 32 bytes (user_name and user_status as stored). Eight bytes a record let
+// a block of 500 fit one page.
+uint64_t MarkOf(std::string_view record);
+
+// The length of the progress of a block of records, as Encode writes it.
+constexpr size_t ProgressBytes(size_t records) { return 4 + 2 * 10 + 4 + 4 + 4 + 8 * records; }
 
 // exists (when given) tells whether maint.qp is there at all.
 std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists = nullptr);
