@@ -47,13 +47,6 @@ std::string UserRecord::TrimmedName() const {
   return user_name.substr(first, last - first + 1);
 }
 
-std::string_view TrimmedNameIn(std::string_view record) {
-  std::string_view name = record.substr(0, kUserNameLength);
-  const size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return name.substr(first, name.find_last_not_of(' ') - first + 1);
-}
-
 int16_t StatusIn(std::string_view record) { return GetInt16(record, 30); }
 int16_t ProfileStartIn(std::string_view record) { return GetInt16(record, 32); }
 

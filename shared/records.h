@@ -57,8 +57,15 @@ struct UserRecord {
 };
 
 // The trimmed name and the status read in place from a whole record's 48
-// bytes, for scans that look at every record.
-std::string_view TrimmedNameIn(std::string_view record);
+// bytes, for scans that look at every record (inline: the maintenance and
+// the match run call it for every member).
+inline std::string_view TrimmedNameIn(std::string_view record) {
+  const char* p = record.data();
+  size_t end = record.size() < kUserNameLength ? record.size() : kUserNameLength, begin = 0;
+  while (end > 0 && p[end - 1] == ' ') --end;
+  while (begin < end && p[begin] == ' ') ++begin;
+  return {p + begin, end - begin};
+}
 int16_t StatusIn(std::string_view record);
 int16_t ProfileStartIn(std::string_view record);
 // Changes a whole record's 48 bytes in place.

@@ -53,7 +53,7 @@ void ApplyJournal(Session& s, const std::vector<StartChange>& changes) {
       if (i >= held) continue;
       const size_t at = static_cast<size_t>(i) * kUserRecordLength;
       const std::string_view record = std::string_view(block).substr(at, kUserRecordLength);
-      if (record.substr(0, kUserNameLength) != c.name || ProfileStartIn(record) != c.old_start)
+      if (record.substr(0, kUserNameLength) != c.name() || ProfileStartIn(record) != c.old_start)
         continue;
       SetProfileStartIn(block.data() + at, static_cast<int16_t>(c.new_start));
       changed[static_cast<size_t>(i)] = true;
@@ -144,7 +144,7 @@ std::string EncodeJournal(const std::vector<StartChange>& changes) {
     PutInt16(out, c.record);
     PutInt16(out, c.old_start);
     PutInt16(out, c.new_start);
-    out += PaddedUserName(c.name);
+    out += PaddedUserName(c.name());
   }
   out += kJournalEnd;
   return out;
@@ -164,7 +164,7 @@ bool DecodeJournal(std::string_view bytes, std::vector<StartChange>& changes) {
     c.record = GetInt16(bytes, at);
     c.old_start = GetInt16(bytes, at + 2);
     c.new_start = GetInt16(bytes, at + 4);
-    c.name = std::string(bytes.substr(at + 6, kUserNameLength));
+    bytes.substr(at + 6, kUserNameLength).copy(c.stored_name.data(), kUserNameLength);
     if (c.record < 1) return false;
     changes.push_back(std::move(c));
   }
@@ -237,8 +237,13 @@ void CompactProfiles(Session& s) {
         ++count;
       }
       const int new_start = count > 0 ? first : 0;
-      if (new_start != start)
-        changes.push_back({r, std::string(record.substr(0, kUserNameLength)), start, new_start});
+      if (new_start != start) {
+        StartChange& c = changes.emplace_back();
+        c.record = r;
+        record.substr(0, kUserNameLength).copy(c.stored_name.data(), kUserNameLength);
+        c.old_start = start;
+        c.new_start = new_start;
+      }
     }
     if ((r + 1) % 50 == 0) dots.Add();
     if (name.empty()) break;

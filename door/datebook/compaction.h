@@ -8,7 +8,9 @@
 // its qpprof.new into that (see compaction.cpp).
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/core/session.h"
@@ -16,9 +18,12 @@
 
 struct StartChange {
   int record = 0;
-  std::string name;  // user_name as stored (30 bytes) when the change was planned
+  // user_name as stored when the change was planned (held in place: a
+  // compaction plans one for nearly every member)
+  std::array<char, kUserNameLength> stored_name{};
   int old_start = 0;
   int new_start = 0;
+  std::string_view name() const { return {stored_name.data(), stored_name.size()}; }
 };
 
 std::string EncodeJournal(const std::vector<StartChange>& changes);
