@@ -104,9 +104,9 @@ void StopTimer(Session& s) {
   s.events.pending[Index(Event::kTimer)] = false;
 }
 
-void EventPoint(Session& s) {
+void EventPoint(Session& s, bool look_at_line) {
   TakeKeyboard(s);
-  PollReceive(s);
+  if (look_at_line) PollReceive(s);
   EventState& ev = s.events;
   if (const double now = ContinuousSeconds(s); now - ev.last_flush >= kFlushInterval) {
     ev.last_flush = now;
@@ -158,5 +158,6 @@ void WaitForEvent(Session& s) {
   // A sysop's terminal that stopped reading is drawn again once it drains.
   if (int ofd = s.console.PendingOutputFd(); ofd >= 0) fds.push_back({ofd, POLLOUT, 0});
   s.clock.Poll(fds.data(), static_cast<int>(fds.size()), timeout);
+  s.term.drained_since_wait = false;
   EventPoint(s);
 }

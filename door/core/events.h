@@ -53,7 +53,9 @@ void StopTimer(Session& s);
 // Takes what the keyboard and the line have, without waiting, and runs every
 // due, enabled and unheld event. Writes the local screen out (never
 // blocking) at most every 50 ms, so that long work shows its progress.
-void EventPoint(Session& s);
+// look_at_line false: the line is not read (its data is taken at the next
+// event point that reads it).
+void EventPoint(Session& s, bool look_at_line = true);
 // Waits (in poll, no busy loop) until the keyboard or the line has input or
 // the next tick is due, then runs EventPoint.
 void WaitForEvent(Session& s);

@@ -111,6 +111,7 @@ void RemoteWrite(Session& s, std::string_view bytes) {
     if (taken > 0) {
       bytes.remove_prefix(std::min(taken, bytes.size()));
       stalls = 0;
+      s.term.drained_since_output = false;
       continue;
     }
     // A caller who has gone takes nothing: the carrier watch ends the session.

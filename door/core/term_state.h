@@ -20,4 +20,10 @@ struct TermState {
   int page_lines = 0;
   bool output_busy = false;
   bool receive_busy = false;
+  // The last look at the line found nothing more waiting (never said of a
+  // driver polled by the timer, which buffers of its own), and nothing has
+  // been sent since, or no wait has begun since: a look then would only
+  // find what the next wait's poll finds (a caller answers what he is sent).
+  bool drained_since_output = false;
+  bool drained_since_wait = false;
 };

@@ -61,7 +61,7 @@ void SendText(Session& s, std::string_view text, SendMode mode) {
   s.term.output_busy = true;
   EventHold hold_chat(s, Event::kF10, !s.sysop.in_chat);
   EventHold hold_shell(s, Event::kF2, !s.sysop.in_shell);
-  EventPoint(s);
+  EventPoint(s, !s.term.drained_since_output);
 
   if (mode == SendMode::kPrompt) {
     s.term.current_prompt = std::string(text);
@@ -152,7 +152,9 @@ bool ReadKey(Session& s, char& ch) {
       s.term.type_ahead.erase(0, 1);
       return true;
     }
-    EventPoint(s);
+    // The line is looked at after the wait's poll, which returns at once
+    // when something is there.
+    EventPoint(s, !s.term.drained_since_wait);
     if (s.term.redisplay_needed) return false;
     if (s.term.type_ahead.empty()) {
       WaitForEvent(s);
@@ -376,11 +378,18 @@ void PollReceive(Session& s) {
   s.term.receive_busy = true;
   try {
     for (;;) {
-      std::string block = RemoteRead(s, 64);
-      if (block.empty()) break;
-      FilterIncoming(s, block);
-      s.term.type_ahead += block;
+      constexpr size_t kBlock = 64;
+      std::string block = RemoteRead(s, kBlock);
+      // A short block emptied what had come (or the filters kept some back,
+      // which the next look takes): no read that only finds nothing.
+      const bool drained = block.size() < kBlock;
+      if (!block.empty()) {
+        FilterIncoming(s, block);
+        s.term.type_ahead += block;
+      }
+      if (drained) break;
     }
+    s.term.drained_since_output = s.term.drained_since_wait = !LinePolledByTimer(s);
   } catch (...) {
     s.term.receive_busy = false;
     throw;

@@ -6,6 +6,7 @@
 #include "door/core/log.h"
 #include "door/guards/exits.h"
 #include "door/program/startup.h"
+#include "tests/support/faults.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -88,6 +89,27 @@ TEST_F(Remote, InputLineEditsAndKeepsOnlyPrintables) {
   EXPECT_NE(got.find("ab\b \bc"), std::string::npos) << got;
   EXPECT_NE(got.find("<DELETED>\r\n"), std::string::npos);
   EXPECT_EQ(s->session_clock.idle_countdown, 0);
+}
+
+// A caller typing a key at a time, each after its echo: the door reads the
+// line once a key (after the wait's poll), never to find nothing, whether
+// the key is echoed or masked.
+TEST_F(Remote, EachKeyTypedAfterTheLastEchoIsReadOnce) {
+  auto counted = std::make_unique<qptest::FaultLine>(std::move(s->line.device), UINT64_MAX, [] {});
+  qptest::FaultLine& line = *counted;
+  s->line.device = std::move(counted);
+  for (const bool masked : {false, true}) {
+    SendText(*s, "Name: ", SendMode::kPrompt);
+    const long before = line.empty_reads();  // the prompt's look for an XOFF
+    h.Answer("Name: ", "h");
+    h.Answer(masked ? "*" : "h", "e");
+    h.Answer(masked ? "*" : "e", "y");
+    h.Answer(masked ? "*" : "y", "\r");
+    std::string got;
+    InputLine(*s, got, masked);
+    EXPECT_EQ(got, "hey");
+    EXPECT_EQ(line.empty_reads(), before) << (masked ? "masked" : "echoed");
+  }
 }
 
 TEST_F(Remote, BackspaceOnAnEmptyLineSendsNothing) {

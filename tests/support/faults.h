@@ -105,7 +105,13 @@ class FaultLine : public platform::Line {
   const std::vector<uint64_t>& write_ends() const { return write_ends_; }
 
   int Fd() const override { return real_->Fd(); }
-  std::string Read(size_t max) override { return real_->Read(max); }
+  std::string Read(size_t max) override {
+    std::string got = real_->Read(max);
+    if (got.empty()) ++empty_reads_;
+    return got;
+  }
+  // Reads that found nothing.
+  long empty_reads() const { return empty_reads_; }
   size_t Write(std::string_view data) override;
   bool Carrier() override { return real_->Carrier(); }
   void SetDtr(bool on) override { real_->SetDtr(on); }
@@ -120,6 +126,7 @@ class FaultLine : public platform::Line {
   uint64_t limit_;
   std::function<void()> hang_up_;
   uint64_t sent_ = 0;
+  long empty_reads_ = 0;
   bool hung_up_ = false;
   std::vector<uint64_t> write_ends_;
 };
