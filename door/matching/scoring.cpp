@@ -196,11 +196,14 @@ std::optional<std::pair<float, float>> CallerScores::Score(const unsigned char* 
 namespace {
 
 bool baseline_only = false;
+bool avx512_off = false;
 
 }  // namespace
 
 void UseBaselineVectorsOnly(bool on) { baseline_only = on; }
 bool BaselineVectorsOnly() { return baseline_only; }
+void UseAvx512(bool on) { avx512_off = !on; }
+bool Avx512Off() { return avx512_off; }
 
 namespace {
 
@@ -303,9 +306,41 @@ __attribute__((target("avx2"))) void MasksOf32(const unsigned char* bytes,
   }
 }
 
+// The same 64 bytes at a time, the outcomes straight into bit masks, where
+// the processor has AVX-512 (byte and word instructions).
+template <bool kMust, int P>
+__attribute__((target("avx512f,avx512bw"))) void MasksOf64(
+    const unsigned char* bytes, const unsigned char* letters, size_t padded, int planes,
+    const unsigned char* keep, const unsigned char* first, uint64_t* hit, uint64_t* set,
+    uint64_t* must, bool with_set) {
+  const __m512i space = _mm512_set1_epi8(' ');
+  const __m512i z = _mm512_set1_epi8('Z');
+  const int n = P > 0 ? P : planes;
+  for (size_t o = 0; o < padded; o += 64) {
+    const __m512i v = _mm512_loadu_si512(bytes + o);
+    const __m512i k = kMust ? _mm512_and_si512(v, _mm512_loadu_si512(keep + o)) : v;
+    __mmask64 e = _mm512_cmpeq_epi8_mask(k, _mm512_loadu_si512(letters + o));
+    for (int p = 1; p < n; ++p)
+      e |= _mm512_cmpeq_epi8_mask(k, _mm512_loadu_si512(letters + p * padded + o));
+    hit[o / 64] = e;
+    if (kMust || with_set) set[o / 64] = _mm512_cmpneq_epi8_mask(v, space);
+    if (kMust) {
+      const __m512i f = _mm512_loadu_si512(first + o);
+      must[o / 64] = _mm512_cmpgt_epu8_mask(v, z) & _mm512_test_epi8_mask(f, f);
+    }
+  }
+  // The two words after the field, which the windows read into.
+  for (size_t i = padded / 64; i < padded / 64 + 2; ++i) hit[i] = set[i] = must[i] = 0;
+}
+
 bool HasWide() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+bool HasAvx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 }
 #endif
 
@@ -336,15 +371,20 @@ using MasksFn = void (*)(const unsigned char*, const unsigned char*, size_t, int
                          uint64_t*, bool);
 
 template <bool kMust>
-MasksFn MasksFor(int planes, bool wide) {
+MasksFn MasksFor(int planes, bool wide, bool avx512) {
   MasksFn out = nullptr;
 #if defined(__x86_64__) && defined(__GNUC__)
+  if (avx512) {
+    WithPlanes(planes, [&](auto p) { out = MasksOf64<kMust, decltype(p)::value>; });
+    return out;
+  }
   if (wide) {
     WithPlanes(planes, [&](auto p) { out = MasksOf32<kMust, decltype(p)::value>; });
     return out;
   }
 #else
   (void)wide;
+  (void)avx512;
 #endif
   WithPlanes(planes, [&](auto p) { out = MasksOf<kMust, decltype(p)::value>; });
   return out;
@@ -370,11 +410,18 @@ void CallerScores::PreparePlanes() {
       answers_length_ > kMaxVectorField || preferences_length_ > kMaxVectorField) {
     return;
   }
-  auto setup = [](Planes& p, size_t length, size_t width, int planes) {
+  bool avx512 = false;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = HasWide(), widest = wide && HasAvx512();
+  wide_ = wide && !BaselineVectorsOnly();
+  avx512 = widest && wide_ && !Avx512Off();
+#endif
+  // Whole steps of the widest compare that goes through them.
+  const size_t step = avx512 ? 64 : 32;
+  auto setup = [step](Planes& p, size_t length, size_t width, int planes) {
     p.length = length;
     p.width = width;
-    // Whole steps of 32 bytes, which both widths of compare go through.
-    p.padded = (length + 31) / 32 * 32;
+    p.padded = (length + step - 1) / step * step;
     p.planes = std::max(1, planes);
     p.letters.assign(p.padded * p.planes, 0);
     p.keep.assign(p.padded, 0xFF);
@@ -457,10 +504,6 @@ void CallerScores::PreparePlanes() {
   };
   windows(to_you_);
   windows(to_them_);
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool wide = HasWide();
-  wide_ = wide && !BaselineVectorsOnly();
-#endif
   // Every percentage of up to kPercentTable questions, looked up instead
   // of two divisions a direction.
   if (questions <= kPercentTable) percent_.assign(PercentAt(0, questions + 1), 0);
@@ -469,8 +512,8 @@ void CallerScores::PreparePlanes() {
       percent_[PercentAt(hits, counted)] =
           MatchPercentage(static_cast<int>(hits), static_cast<int>(counted));
   }
-  to_you_.masks = MasksFor<false>(to_you_.planes, wide_);
-  to_them_.masks = MasksFor<true>(to_them_.planes, wide_);
+  to_you_.masks = MasksFor<false>(to_you_.planes, wide_, avx512);
+  to_them_.masks = MasksFor<true>(to_them_.planes, wide_, avx512);
   vector_ = true;
 #endif
 }

@@ -31,9 +31,12 @@ float MatchPercentage(int hits, int counted);
 std::string PercentText(float value);
 
 // The match run compares with the processor's widest vectors it knows
-// (AVX2); tests turn this on to run the baseline code (SSE2) as well.
+// (AVX-512, AVX2); tests turn these to run the narrower code as well: the
+// baseline (SSE2) only, or no AVX-512.
 void UseBaselineVectorsOnly(bool on);
 bool BaselineVectorsOnly();
+void UseAvx512(bool on);
+bool Avx512Off();
 
 // The caller's side of both directions, prepared once for a whole match
 // run: the same results as ScoreDirection. A caller whose slots hold only
@@ -54,7 +57,7 @@ class CallerScores {
   // value after them that may be read): nothing when the member is not
   // listed, else "Match to you" and "You to them" (-1 when excluded).
   std::optional<std::pair<float, float>> Score(const unsigned char* record) const;
-  static constexpr size_t kReadSlack = 32;
+  static constexpr size_t kReadSlack = 64;
   size_t record_length() const { return answers_length_ + preferences_length_; }
   size_t answers_length() const { return answers_length_; }
 

@@ -152,8 +152,10 @@ TEST(CallerScores, SameResultsAsScoreDirection) {
 // whose records hold anything, scored on whole records as the match run
 // does, at field lengths around the 16-byte steps the scoring reads in.
 TEST(CallerScores, WholeRecordsAgainstDamagedMembers) {
-  for (const bool baseline : {false, true}) {
-    UseBaselineVectorsOnly(baseline);
+  // The widest compare the processor has, AVX2 without AVX-512, the baseline.
+  for (const int narrowed : {0, 1, 2}) {
+    UseAvx512(narrowed == 0);
+    UseBaselineVectorsOnly(narrowed == 2);
     std::mt19937 rng(77);
     const std::string member_bytes =
         std::string("ABCDEFG    ") + "Z@a\xC1\xC2\xDA\xA0[\x7F\x80" + std::string(1, '\0') + "\xFF";
@@ -198,6 +200,7 @@ TEST(CallerScores, WholeRecordsAgainstDamagedMembers) {
     }
   }
   UseBaselineVectorsOnly(false);
+  UseAvx512(true);
 }
 
 }  // namespace
