@@ -1,6 +1,9 @@
 #include "door/datebook/maintenance_progress.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "shared/records.h"
 
@@ -46,8 +49,12 @@ std::string MaintenanceProgress::Encode() const {
   PutInt32(out, days);
   PutInt32(out, record);
   PutInt32(out, static_cast<int32_t>(marks.size()));
-  for (const uint64_t m : marks) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((m >> (8 * i)) & 0xFF));
+  const size_t at = out.size();
+  out.resize(at + marks.size() * kMarkLength);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    uint64_t m = marks[i];
+    if constexpr (std::endian::native == std::endian::big) m = __builtin_bswap64(m);
+    std::memcpy(out.data() + at + i * kMarkLength, &m, kMarkLength);
   }
   return out;
 }
@@ -90,11 +97,19 @@ std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view 
 }
 
 uint64_t MarkOf(std::string_view record) {
-  // FNV-1a over the name and status.
-  uint64_t h = 0xcbf29ce484222325u;
-  for (size_t i = 0; i < kMarkedLength; ++i) {
-    h ^= i < record.size() ? static_cast<unsigned char>(record[i]) : 0u;
-    h *= 0x100000001b3u;
+  // The 32 bytes as four little-endian words (zeros past a short record),
+  // each mixed in with a multiply and a shift: stored in maint.qp, so this
+  // must stay as it is. A chain of four multiplies, not 32: it runs for
+  // every member in the pass.
+  unsigned char bytes[kMarkedLength] = {};
+  std::memcpy(bytes, record.data(), std::min(record.size(), kMarkedLength));
+  uint64_t h = 0x9e3779b97f4a7c15u;
+  for (size_t at = 0; at < kMarkedLength; at += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes + at, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    h = (h ^ w) * 0xff51afd7ed558ccdu;
+    h ^= h >> 32;
   }
   return h;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/datebook/maintenance_progress.h"
 #include "door/guards/exits.h"
 #include "tests/datebook/fixture.h"
 
@@ -190,6 +191,19 @@ TEST(Maintenance, MaintenanceOnlyRunEndsWithoutLogon) {
   EXPECT_NE(screen.find("Updating the Date Book..."), std::string::npos);
   EXPECT_EQ(screen.find("Qupido version"), std::string::npos);
   EXPECT_EQ(screen.find("Returning to"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// maint.qp keeps these marks across versions: a pass cut short by one
+// version is finished by the next, so the digest must never change.
+TEST(Maintenance, ProgressMarksAreTheSameInEveryVersion) {
+  EXPECT_EQ(MarkOf(UserRecord::Make("Ann Lee", 1537).Encode()), 0xe5c3be5feb42078bu);
+  EXPECT_EQ(MarkOf(UserRecord::Never().Encode()), 0x5eb65a22951c8b8bu);
+  // A short record reads as zeros where it ends.
+  EXPECT_EQ(MarkOf("Ann"), MarkOf(std::string("Ann") + std::string(29, '\0')));
 }
 
 }  // namespace
