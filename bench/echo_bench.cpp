@@ -5,6 +5,7 @@
 // Both run on one processor: on two, whether the scheduler wakes the other
 // side on the same processor or across decides the figure (8 or 40 us here,
 // either program), not the programs.
+#include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -75,6 +76,23 @@ int main() {
     caller.join();
     close(sv[0]);
   };
+  // The same program waiting in poll, as a door must (for the line, the
+  // sysop's keyboard and the clock): one system call more a key.
+  std::vector<double> polling;
+  auto polling_round = [&] {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
+    std::thread caller([&] { Type(sv[0], polling); });
+    char c = 0;
+    while (c != '\r') {
+      pollfd p{sv[1], POLLIN, 0};
+      if (poll(&p, 1, 1000) < 0 || read(sv[1], &c, 1) != 1) break;
+      if (c != '\r' && write(sv[1], &c, 1) != 1) break;
+    }
+    caller.join();
+    close(sv[0]);
+    close(sv[1]);
+  };
   auto minimal_round = [&] {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
@@ -91,6 +109,7 @@ int main() {
   for (int r = 0; r < kRounds; ++r) {
     door_round();
     minimal_round();
+    polling_round();
   }
 
   const double d = Percentile(door, 50), m = Percentile(minimal, 50);
@@ -98,5 +117,8 @@ int main() {
               door.size(), d, Percentile(door, 99));
   std::printf("%-44s %8.1f us  %-34s %8.1f us  ratio %5.2f  (goal 1.1: %s)\n", "key echo, median",
               d, "a minimal echo program, median", m, d / m, d / m <= 1.1 ? "met" : "MISSED");
+  const double p = Percentile(polling, 50);
+  std::printf("%-44s %8.1f us  %-34s %8.1f us  ratio %5.2f\n", "key echo, median", d,
+              "the same waiting in poll, median", p, d / p);
   return 0;
 }
