@@ -46,6 +46,17 @@ void ExpectSpareBlankAndApart(Book& b, const std::string& when) {
   EXPECT_EQ(b.h.ReadFile(kSpareProfileName).find_first_not_of('\0'), std::string::npos) << when;
 }
 
+// qpdoor /M on a day already maintained: the compaction alone.
+void CompactOnly(Book& b, platform::Files* files) {
+  Session& s = b.Open(files);
+  s.options.maintenance_option = 1;
+  try {
+    CheckDay(s);
+  } catch (const SessionEnd&) {
+  }
+  CloseDateBook(s);
+}
+
 // One start of the door on the given day of 1992, on files (the harness's
 // when null).
 void Start(Book& b, int month, int day, platform::Files* files = nullptr) {
@@ -262,16 +273,7 @@ TEST(Kill, EveryWriteOfACompactionThatMovesNoProfile) {
   b.h.WriteFile(kDayStampName, "01-31-1992\r\n");  // today: compaction only
   const auto before = b.Snapshot(kFiles);
   b.h.clock().SetDate(1, 31, 1992);
-  auto run = [&](platform::Files* files) {
-    Session& s = b.Open(files);
-    s.options.maintenance_option = 1;
-    try {
-      CheckDay(s);
-    } catch (const SessionEnd&) {
-    }
-    CloseDateBook(s);
-  };
-  run(nullptr);
+  CompactOnly(b, nullptr);
   const auto expected = b.Snapshot(kFiles);
   ASSERT_NE(expected, before);
   ASSERT_FALSE(b.h.FileExists("qpprof.jnl"));
@@ -281,11 +283,11 @@ TEST(Kill, EveryWriteOfACompactionThatMovesNoProfile) {
     qptest::FaultFiles faulty(b.h.files());
     faulty.KillAtChange(n);
     try {
-      run(&faulty);
+      CompactOnly(b, &faulty);
     } catch (const platform::DoorError&) {
     }
     if (!faulty.killed()) break;
-    run(nullptr);
+    CompactOnly(b, nullptr);
     ASSERT_EQ(b.Snapshot(kFiles), expected) << "killed at change " << n;
   }
   EXPECT_GT(n, 2);
@@ -307,16 +309,7 @@ TEST(Kill, EveryWriteOfACompactionThenACallersStart) {
   b.h.WriteFile(kDayStampName, "01-31-1992\r\n");
   const auto before = b.Snapshot(kFiles);
   b.h.clock().SetDate(1, 31, 1992);
-  auto compact = [&](platform::Files* files) {
-    Session& s = b.Open(files);
-    s.options.maintenance_option = 1;
-    try {
-      CheckDay(s);
-    } catch (const SessionEnd&) {
-    }
-    CloseDateBook(s);
-  };
-  compact(nullptr);
+  CompactOnly(b, nullptr);
   const auto expected = b.Snapshot(kFiles);
   ASSERT_EQ(b.User(1).profile_start, 1);
   long n = 1;
@@ -326,7 +319,7 @@ TEST(Kill, EveryWriteOfACompactionThenACallersStart) {
     qptest::FaultFiles faulty(b.h.files());
     faulty.KillAtChange(n);
     try {
-      compact(&faulty);
+      CompactOnly(b, &faulty);
     } catch (const platform::DoorError&) {
     }
     if (!faulty.killed()) break;
