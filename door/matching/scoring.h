@@ -116,7 +116,7 @@ class CallerScores {
   bool to_you_must_ = false;  // the caller marked some MUST MATCH
   Planes to_you_, to_them_;
   // MatchPercentage(hits, counted) at PercentAt(hits, counted), for
-  // questionnaires of up to kPercentTable questions (64 KiB at most).
+  // questionnaires of up to kPercentTable questions (about 64 KiB at most).
   static constexpr size_t kPercentTable = 180;
   std::vector<float> percent_;
   static size_t PercentAt(size_t hits, size_t counted) {
