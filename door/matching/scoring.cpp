@@ -225,6 +225,26 @@ inline uint64_t AnyInSlot(uint64_t v, uint64_t low, uint64_t top, size_t width) 
   return ((((v & low) + low) | v) & top) >> (width - 1);
 }
 
+// Calls f with n as a constant of type T: 1 to 5 (the usual plane counts
+// and slot widths) have code unrolled for them, 0 stands for any other n.
+template <typename T, typename F>
+auto WithUpToFive(T n, F&& f) {
+  switch (n) {
+    case 1:
+      return f(std::integral_constant<T, 1>{});
+    case 2:
+      return f(std::integral_constant<T, 2>{});
+    case 3:
+      return f(std::integral_constant<T, 3>{});
+    case 4:
+      return f(std::integral_constant<T, 4>{});
+    case 5:
+      return f(std::integral_constant<T, 5>{});
+    default:
+      return f(std::integral_constant<T, 0>{});
+  }
+}
+
 }  // namespace
 
 #if defined(__SSE2__)
@@ -344,28 +364,8 @@ bool HasAvx512() {
 }
 #endif
 
-// Calls f with the plane count as a constant: 1 to 5 have kernels unrolled
-// for them, 0 stands for any other count.
-template <typename F>
-void WithPlanes(int planes, F&& f) {
-  switch (planes) {
-    case 1:
-      return f(std::integral_constant<int, 1>{});
-    case 2:
-      return f(std::integral_constant<int, 2>{});
-    case 3:
-      return f(std::integral_constant<int, 3>{});
-    case 4:
-      return f(std::integral_constant<int, 4>{});
-    case 5:
-      return f(std::integral_constant<int, 5>{});
-    default:
-      return f(std::integral_constant<int, 0>{});
-  }
-}
-
-// The compare for a field of the given plane count: AVX2 where the
-// processor has it (wide), else SSE2.
+// The compare for a field of the given plane count: AVX-512 or AVX2 where
+// the processor has it and it is not turned off, else SSE2.
 using MasksFn = void (*)(const unsigned char*, const unsigned char*, size_t, int,
                          const unsigned char*, const unsigned char*, uint64_t*, uint64_t*,
                          uint64_t*, bool);
@@ -375,18 +375,18 @@ MasksFn MasksFor(int planes, bool wide, bool avx512) {
   MasksFn out = nullptr;
 #if defined(__x86_64__) && defined(__GNUC__)
   if (avx512) {
-    WithPlanes(planes, [&](auto p) { out = MasksOf64<kMust, decltype(p)::value>; });
+    WithUpToFive(planes, [&](auto p) { out = MasksOf64<kMust, decltype(p)::value>; });
     return out;
   }
   if (wide) {
-    WithPlanes(planes, [&](auto p) { out = MasksOf32<kMust, decltype(p)::value>; });
+    WithUpToFive(planes, [&](auto p) { out = MasksOf32<kMust, decltype(p)::value>; });
     return out;
   }
 #else
   (void)wide;
   (void)avx512;
 #endif
-  WithPlanes(planes, [&](auto p) { out = MasksOf<kMust, decltype(p)::value>; });
+  WithUpToFive(planes, [&](auto p) { out = MasksOf<kMust, decltype(p)::value>; });
   return out;
 }
 
@@ -637,25 +637,6 @@ uint32_t SlotLetters(const uint32_t* first, const uint32_t* any, const unsigned 
   }
 }
 
-// Calls f with the slot width as a constant for the usual widths.
-template <typename F>
-auto WithWidth(size_t width, F&& f) {
-  switch (width) {
-    case 1:
-      return f(std::integral_constant<size_t, 1>{});
-    case 2:
-      return f(std::integral_constant<size_t, 2>{});
-    case 3:
-      return f(std::integral_constant<size_t, 3>{});
-    case 4:
-      return f(std::integral_constant<size_t, 4>{});
-    case 5:
-      return f(std::integral_constant<size_t, 5>{});
-    default:
-      return f(std::integral_constant<size_t, 0>{});
-  }
-}
-
 }  // namespace
 
 std::optional<float> CallerScores::MatchToYouFull(const unsigned char* answers) const {
@@ -663,7 +644,7 @@ std::optional<float> CallerScores::MatchToYouFull(const unsigned char* answers) 
   if (letters_only_) {
     const uint32_t* any = kLetters.any;
     const size_t width = answer_width_;
-    const bool excluded = WithWidth(width, [&](auto w) {
+    const bool excluded = WithUpToFive(width, [&](auto w) {
       bool out = false;
       for (const WantedLetters& x : wanted_letters_) {
         const uint32_t have = SlotLetters<w()>(any, any, answers + x.offset, width);
@@ -700,7 +681,7 @@ std::optional<float> CallerScores::YouToThemFull(const unsigned char* bytes) con
     const uint32_t* any = kLetters.any;
     const uint32_t* first = kLetters.first;
     const size_t width = preference_width_;
-    const bool excluded = WithWidth(width, [&](auto w) {
+    const bool excluded = WithUpToFive(width, [&](auto w) {
       bool out = false;
       for (size_t q = 0; q < questions; ++q) {
         const uint32_t wanted = SlotLetters<w()>(first, any, bytes + q * width, width);
