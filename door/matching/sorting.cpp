@@ -53,22 +53,27 @@ bool Hundredths(float f, uint32_t& out) {
 // than the farthest any entry moved: the procedure's order and pass count
 // in time of the entries and their moves, not the entries times the passes.
 
-// Entry i inserted into its chain; returns how far it moved.
+// The entry k, e put into its chain from the free place j, the entries
+// that rank lower moving up behind it; returns how far it moved.
 template <typename Key, typename Entry>
-__attribute__((always_inline)) inline int InsertOne(Key* key, Entry* entry, int i, int gap) {
-  const Key k = key[i];
-  if (!(key[i - gap] < k)) return 0;
-  const Entry e = entry[i];
-  int j = i, moved = 0;
-  do {
+__attribute__((always_inline)) inline int Place(Key* key, Entry* entry, int j, int gap, Key k,
+                                                Entry e) {
+  int moved = 0;
+  for (; j >= gap && key[j - gap] < k; j -= gap, ++moved) {
     key[j] = key[j - gap];
     entry[j] = entry[j - gap];
-    j -= gap;
-    ++moved;
-  } while (j >= gap && key[j - gap] < k);
+  }
   key[j] = k;
   entry[j] = e;
   return moved;
+}
+
+// Entry i inserted into its chain; returns how far it moved.
+template <typename Key, typename Entry>
+__attribute__((always_inline)) inline int InsertOne(Key* key, Entry* entry, int i, int gap) {
+  // Most entries stay: nothing to store then.
+  if (!(key[i - gap] < key[i])) return 0;
+  return Place(key, entry, i, gap, key[i], entry[i]);
 }
 
 template <typename Key, typename Entry>
@@ -155,17 +160,8 @@ __attribute__((always_inline)) inline int PassesOfGapVector(int32_t* key, int32_
       std::memcpy(lane_on, &active, sizeof lane_on);
       const int so_far = moved;
       for (int l = 0; l < L; ++l) {
-        if (!lane_on[l]) continue;
-        int j = hole + l, far = so_far;
-        while (j >= gap && key[j - gap] < lane_k[l]) {
-          key[j] = key[j - gap];
-          at[j] = at[j - gap];
-          j -= gap;
-          ++far;
-        }
-        key[j] = lane_k[l];
-        at[j] = lane_e[l];
-        moved = std::max(moved, far);
+        if (lane_on[l])
+          moved = std::max(moved, so_far + Place(key, at, hole + l, gap, lane_k[l], lane_e[l]));
       }
       break;
     }
