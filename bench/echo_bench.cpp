@@ -76,31 +76,20 @@ int main() {
     caller.join();
     close(sv[0]);
   };
-  // The same program waiting in poll, as a door must (for the line, the
-  // sysop's keyboard and the clock): one system call more a key.
+  // The minimal echo program, arranged as the door's round is (the caller on
+  // a thread of its own); with wait_in_poll it waits in poll before each
+  // read, as a door must (for the line, the sysop's keyboard and the clock).
   std::vector<double> polling;
-  auto polling_round = [&] {
+  auto minimal_round = [&](std::vector<double>& into, bool wait_in_poll) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
-    std::thread caller([&] { Type(sv[0], polling); });
+    std::thread caller([&] { Type(sv[0], into); });
     char c = 0;
     while (c != '\r') {
       pollfd p{sv[1], POLLIN, 0};
-      if (poll(&p, 1, 1000) < 0 || read(sv[1], &c, 1) != 1) break;
+      if (wait_in_poll && poll(&p, 1, 1000) < 0) break;
+      if (read(sv[1], &c, 1) != 1) break;
       if (c != '\r' && write(sv[1], &c, 1) != 1) break;
-    }
-    caller.join();
-    close(sv[0]);
-    close(sv[1]);
-  };
-  auto minimal_round = [&] {
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
-    // Arranged as the door's round is: the caller on a thread of its own.
-    std::thread caller([&] { Type(sv[0], minimal); });
-    char c;
-    while (read(sv[1], &c, 1) == 1 && c != '\r') {
-      if (write(sv[1], &c, 1) != 1) break;
     }
     caller.join();
     close(sv[0]);
@@ -108,8 +97,8 @@ int main() {
   };
   for (int r = 0; r < kRounds; ++r) {
     door_round();
-    minimal_round();
-    polling_round();
+    minimal_round(minimal, false);
+    minimal_round(polling, true);
   }
 
   const double d = Percentile(door, 50), m = Percentile(minimal, 50);
