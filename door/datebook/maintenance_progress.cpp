@@ -34,6 +34,19 @@ int32_t GetInt32(std::string_view bytes, size_t at) {
   return static_cast<int32_t>(u);
 }
 
+// 64-bit words little-endian, whatever the processor's order.
+uint64_t Uint64At(const void* at) {
+  uint64_t v;
+  std::memcpy(&v, at, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+void StoreUint64(void* at, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(at, &v, sizeof v);
+}
+
 std::string Fixed(const std::string& text, size_t width, char fill) {
   std::string out = text.substr(0, width);
   out.resize(width, fill);
@@ -51,11 +64,8 @@ std::string MaintenanceProgress::Encode() const {
   PutInt32(out, static_cast<int32_t>(marks.size()));
   const size_t at = out.size();
   out.resize(at + marks.size() * kMarkLength);
-  for (size_t i = 0; i < marks.size(); ++i) {
-    uint64_t m = marks[i];
-    if constexpr (std::endian::native == std::endian::big) m = __builtin_bswap64(m);
-    std::memcpy(out.data() + at + i * kMarkLength, &m, kMarkLength);
-  }
+  for (size_t i = 0; i < marks.size(); ++i)
+    StoreUint64(out.data() + at + i * kMarkLength, marks[i]);
   return out;
 }
 
@@ -80,9 +90,7 @@ std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view 
       if (magic == kMagicBytes) {
         p.marks.push_back(MarkOf(m));
       } else {
-        uint64_t v = 0;
-        for (int k = 0; k < 8; ++k) v |= uint64_t{static_cast<unsigned char>(m[k])} << (8 * k);
-        p.marks.push_back(v);
+        p.marks.push_back(Uint64At(m.data()));
       }
     }
   } else {
@@ -105,10 +113,7 @@ uint64_t MarkOf(std::string_view record) {
   std::memcpy(bytes, record.data(), std::min(record.size(), kMarkedLength));
   uint64_t h = 0x9e3779b97f4a7c15u;
   for (size_t at = 0; at < kMarkedLength; at += 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes + at, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    h = (h ^ w) * 0xff51afd7ed558ccdu;
+    h = (h ^ Uint64At(bytes + at)) * 0xff51afd7ed558ccdu;
     h ^= h >> 32;
   }
   return h;
