@@ -36,15 +36,28 @@ bool IsDirectory(const std::string& path) {
 
 // The entry of dir whose name equals name ignoring case; of several, the
 // first in byte order, so that the choice does not depend on the directory.
+// A directory that cannot be read is an error, not "no such entry": a
+// failing readdir (EOVERFLOW on a 32-bit build without large files, EIO)
+// would otherwise make an existing file "not found".
 std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return "";
+  const std::string where_dir = dir.empty() ? "." : dir;
+  DIR* d = ::opendir(where_dir.c_str());
+  if (!d) {
+    // A component that is missing or not a directory has no entries.
+    if (errno == ENOENT || errno == ENOTDIR) return "";
+    ThrowFileErrno(errno, Where::current(), where_dir, "read");
+  }
   std::string best;
-  while (dirent* e = ::readdir(d)) {
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(d);
+    if (!e) break;
     std::string_view entry = e->d_name;
     if (SameIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
   }
+  const int err = errno;
   ::closedir(d);
+  if (err != 0) ThrowFileErrno(err, Where::current(), where_dir, "read");
   return best;
 }
 
@@ -341,6 +354,21 @@ std::optional<std::pair<uint64_t, uint64_t>> RealFiles::IdentityOf(std::string_v
   if (::stat(Resolve(path).c_str(), &st) != 0) return std::nullopt;
   return std::pair<uint64_t, uint64_t>{static_cast<uint64_t>(st.st_dev),
                                        static_cast<uint64_t>(st.st_ino)};
+}
+
+void RealFiles::SyncDirectory(std::string_view path, Where where) {
+  const std::string dir = ParentOf(Resolve(path));
+  int fd;
+  do {
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail(errno, dir, where, "open");
+  // Some file systems cannot sync a directory (EINVAL); their entries are
+  // as durable as they get.
+  const bool failed = ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS;
+  const int err = errno;
+  ::close(fd);
+  if (failed) ThrowFileErrno(err, where, dir, "write");
 }
 
 std::string Files::ReadAll(std::string_view path, Where where) {

@@ -72,6 +72,9 @@ class Files {
                     Where where = Where::current()) = 0;
   // Identity of the file a path names now, or nullopt when there is none.
   virtual std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) = 0;
+  // Makes the directory that holds path durable (its entries: a file
+  // created, renamed, linked or removed there survives a machine stop).
+  virtual void SyncDirectory(std::string_view path, Where where = Where::current()) = 0;
   // The POSIX path a DOS path stands for (the existing entry found
   // case-insensitively where the exact name does not exist).
   virtual std::string Resolve(std::string_view path) = 0;
@@ -96,6 +99,7 @@ class RealFiles : public Files {
   bool Link(std::string_view existing, std::string_view second,
             Where where = Where::current()) override;
   std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) override;
+  void SyncDirectory(std::string_view path, Where where = Where::current()) override;
   std::string Resolve(std::string_view path) override;
   const std::string& base_dir() const { return base_dir_; }
 

@@ -24,6 +24,7 @@ class MemFiles : public platform::Files {
   bool Link(std::string_view existing, std::string_view second,
             platform::Where where = platform::Where::current()) override;
   std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) override;
+  void SyncDirectory(std::string_view, platform::Where = platform::Where::current()) override {}
   std::string Resolve(std::string_view path) override { return std::string(path); }
 };
 

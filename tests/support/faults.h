@@ -72,6 +72,10 @@ class FaultFiles : public platform::Files {
   std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) override {
     return real_.IdentityOf(path);
   }
+  void SyncDirectory(std::string_view path,
+                     platform::Where where = platform::Where::current()) override {
+    real_.SyncDirectory(path, where);
+  }
   std::string Resolve(std::string_view path) override { return real_.Resolve(path); }
 
  private:
