@@ -1,6 +1,10 @@
 # qpnet: the network tool. Its library part is linked into the network
 # tests; libsodium (Debian's libsodium-dev) signs and hashes.
-find_library(QP_SODIUM sodium REQUIRED)
+find_library(QP_SODIUM sodium)
+find_path(QP_SODIUM_H sodium.h)
+if(NOT QP_SODIUM OR NOT QP_SODIUM_H)
+  message(FATAL_ERROR "libsodium not found (Debian: apt-get install libsodium-dev)")
+endif()
 add_library(qp_net STATIC
   ${CMAKE_SOURCE_DIR}/tools/qpnet/board.cpp
   ${CMAKE_SOURCE_DIR}/tools/qpnet/crypto.cpp
