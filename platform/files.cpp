@@ -15,18 +15,16 @@ namespace platform {
 
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+std::string Lower(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
-bool EntryExists(const std::string& path) {
+// errno of an lstat of path, 0 when the entry is there.
+int LstatErrno(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -34,31 +32,15 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The entry of dir whose name equals name ignoring case; of several, the
-// first in byte order, so that the choice does not depend on the directory.
-// A directory that cannot be read is an error, not "no such entry": a
-// failing readdir (EOVERFLOW on a 32-bit build without large files, EIO)
-// would otherwise make an existing file "not found".
-std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
-  const std::string where_dir = dir.empty() ? "." : dir;
-  DIR* d = ::opendir(where_dir.c_str());
-  if (!d) {
-    // A component that is missing or not a directory has no entries.
-    if (errno == ENOENT || errno == ENOTDIR) return "";
-    ThrowFileErrno(errno, Where::current(), where_dir, "read");
-  }
-  std::string best;
-  for (;;) {
-    errno = 0;
-    dirent* e = ::readdir(d);
-    if (!e) break;
-    std::string_view entry = e->d_name;
-    if (SameIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
-  }
-  const int err = errno;
-  ::closedir(d);
-  if (err != 0) ThrowFileErrno(err, Where::current(), where_dir, "read");
-  return best;
+// Directory and last component; the directory of a bare name is "".
+std::pair<std::string, std::string> Split(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {"", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+void TrimSlashes(std::string& path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
 }
 
 std::string JoinPath(const std::string& dir, std::string_view name) {
@@ -241,37 +223,128 @@ std::string MapDosPath(std::string_view path, std::string_view base_dir) {
 
 RealFiles::RealFiles(std::string base_dir) : base_dir_(std::move(base_dir)) {}
 
-std::string RealFiles::Resolve(std::string_view path) {
-  std::string mapped = MapDosPath(path, base_dir_);
-  if (mapped.empty() || EntryExists(mapped)) return mapped;
-
-  // Walk the components; once one is missing in every spelling, the rest
-  // are kept as given (a file about to be created).
-  std::string out = mapped.front() == '/' ? "/" : "";
-  bool found = true;
-  size_t pos = 0;
-  while (pos <= mapped.size()) {
-    size_t slash = mapped.find('/', pos);
-    if (slash == std::string::npos) slash = mapped.size();
-    std::string_view part(mapped.data() + pos, slash - pos);
-    pos = slash + 1;
-    if (part.empty()) continue;
-    std::string name(part);
-    if (found && part != "." && part != ".." && !EntryExists(JoinPath(out, part))) {
-      std::string match = FindIgnoringCase(out, part);
-      if (match.empty())
-        found = false;
-      else
-        name = match;
-    }
-    out = JoinPath(out, name);
+// The call is made on the path as given; only when that says ENOENT is
+// the path looked for in other letter cases (BBS packages write
+// DORINFO1.DEF or dorinfo1.def) and the call made again there. A spelling
+// found in a listing read earlier that has gone since (another node
+// removed it) sends the listings to be read again, once.
+template <typename Op>
+RealFiles::Outcome RealFiles::Attempt(const std::string& mapped, Where where, Op op) {
+  int err = op(mapped);
+  if (err != ENOENT || mapped.empty()) return {mapped, err};
+  for (int pass = 0;; ++pass) {
+    const Spelling s = Spell(mapped, where);
+    if (!s.differs) return {s.path, ENOENT};
+    err = op(s.path);
+    if (err != ENOENT || !s.named || pass == 1) return {s.path, err};
+    listings_.clear();
   }
-  if (mapped.back() == '/' && out.back() != '/') out += '/';
-  return out;
+}
+
+// A directory that cannot be read is an error, not one without entries: a
+// failing readdir (EOVERFLOW on a 32-bit build without large files, EIO)
+// would otherwise make an existing file "not found".
+const RealFiles::Listing* RealFiles::ListingOf(const std::string& dir, Where where) {
+  if (auto it = listings_.find(dir); it != listings_.end()) return &it->second;
+  const std::string at = dir.empty() ? "." : dir;
+  DIR* d = ::opendir(at.c_str());
+  if (!d) {
+    if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+    ThrowFileErrno(errno, where, at, "read");
+  }
+  Listing listing;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) break;
+    listing[Lower(e->d_name)].insert(e->d_name);
+  }
+  const int err = errno;
+  ::closedir(d);
+  if (err != 0) ThrowFileErrno(err, where, at, "read");
+  return &listings_.emplace(dir, std::move(listing)).first->second;
+}
+
+// The path as the disk spells it, for a path whose exact spelling was just
+// found missing: each component that is not there is looked for ignoring
+// case; of several spellings, the first in byte order, so that the choice
+// does not depend on the directory. Once a component is missing in every
+// spelling, the rest are kept as given (a file about to be created).
+RealFiles::Spelling RealFiles::Spell(std::string path, Where where) {
+  const bool slash = path.size() > 1 && path.back() == '/';
+  TrimSlashes(path);
+  if (path.empty() || path == "/") return {path, false, true, true};
+  auto [dir, name] = Split(path);
+  bool moved = false;
+  const Listing* listing = ListingOf(dir, where);
+  if (!listing && !dir.empty() && dir != "/") {
+    Spelling up = Spell(dir, where);
+    if (up.differs) {
+      TrimSlashes(up.path);
+      dir = up.path;
+      moved = true;
+      listing = ListingOf(dir, where);
+    }
+  }
+  Spelling s{JoinPath(dir, name), moved, listing != nullptr, false};
+  if (listing) {
+    if (auto it = listing->find(Lower(name)); it != listing->end()) {
+      // In the directory as given the exact name is known to be missing,
+      // whatever an older listing says; in another one it comes first.
+      const std::set<std::string>& names = it->second;
+      std::string match;
+      if (moved && names.count(name))
+        match = name;
+      else
+        for (const std::string& n : names)
+          if (n != name) {
+            match = n;
+            break;
+          }
+      if (!match.empty()) s = {JoinPath(dir, match), true, true, true};
+    }
+  }
+  if (slash) s.path += '/';
+  return s;
+}
+
+// The path a file is renamed or linked to: an entry already there under
+// another spelling is the one replaced.
+std::string RealFiles::TargetPath(const std::string& mapped, Where where) {
+  const auto [dir, name] = Split(mapped);
+  const Listing* listing = ListingOf(dir, where);
+  if (!listing) return Spell(mapped, where).path;
+  const auto it = listing->find(Lower(name));
+  if (it == listing->end() || it->second.count(name)) return mapped;
+  // Only another spelling is listed; the exact one may have come since.
+  if (LstatErrno(mapped) == 0) return mapped;
+  return JoinPath(dir, *it->second.begin());
+}
+
+// What this object itself created or removed enters the listings, so that
+// they never need reading again for it.
+void RealFiles::Noted(const std::string& path, bool present) {
+  std::string p = path;
+  TrimSlashes(p);
+  const auto [dir, name] = Split(p);
+  const auto it = listings_.find(dir);
+  if (it == listings_.end()) return;
+  const std::string key = Lower(name);
+  if (present) {
+    it->second[key].insert(name);
+  } else if (auto names = it->second.find(key); names != it->second.end()) {
+    names->second.erase(name);
+    if (names->second.empty()) it->second.erase(names);
+  }
+}
+
+std::string RealFiles::Resolve(std::string_view path) {
+  const std::string mapped = MapDosPath(path, base_dir_);
+  if (mapped.empty() || LstatErrno(mapped) == 0) return mapped;
+  return Spell(mapped, Where::current()).path;
 }
 
 std::unique_ptr<File> RealFiles::Open(std::string_view path, OpenMode mode, Where where) {
-  std::string p = Resolve(path);
   int flags = O_CLOEXEC;
   mode_t perms = 0644;
   bool writable = true, appending = false;
@@ -295,11 +368,27 @@ std::unique_ptr<File> RealFiles::Open(std::string_view path, OpenMode mode, Wher
       perms = 0600;
       break;
   }
-  int fd;
-  do {
-    fd = ::open(p.c_str(), flags, perms);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(errno, p, where, "open");
+  auto open_at = [&](const std::string& p, int how) {
+    int fd;
+    do {
+      fd = ::open(p.c_str(), how, perms);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  // An existing file is opened without O_CREAT first: under another
+  // spelling it is that one, not a new one, that is meant.
+  int fd = -1;
+  Outcome o = Attempt(MapDosPath(path, base_dir_), where, [&](const std::string& p) {
+    fd = open_at(p, flags & ~O_CREAT);
+    return fd < 0 ? errno : 0;
+  });
+  if (fd < 0 && o.err == ENOENT && (flags & O_CREAT)) {
+    fd = open_at(o.path, flags);
+    o.err = fd < 0 ? errno : 0;
+    if (fd >= 0) Noted(o.path, true);
+  }
+  const std::string& p = o.path;
+  if (fd < 0) Fail(o.err, p, where, "open");
   // A closed standard descriptor must stay free: whatever is later written
   // to standard output or error (the caller's line, a message) would land
   // in this file.
@@ -312,63 +401,102 @@ std::unique_ptr<File> RealFiles::Open(std::string_view path, OpenMode mode, Wher
   }
   auto file = std::make_unique<RealFile>(fd, p, writable, appending);
 
-  struct stat st;
-  if (::fstat(fd, &st) != 0) ThrowFileErrno(errno, where, p, "open");
-  // Linux opens a directory for reading without complaint; reads fail later.
-  if (S_ISDIR(st.st_mode)) ThrowFileErrno(EISDIR, where, p, "open");
-  // A file that existed keeps its old permissions through O_CREAT.
-  if (mode == OpenMode::kCreatePrivate && (st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)
-    ThrowFileErrno(errno, where, p, "open");
+  // Linux opens a directory for reading without complaint (reads fail
+  // later); opened for writing it fails with EISDIR. A file that existed
+  // keeps its old permissions through O_CREAT.
+  if (mode == OpenMode::kRead || mode == OpenMode::kCreatePrivate) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) ThrowFileErrno(errno, where, p, "open");
+    if (S_ISDIR(st.st_mode)) ThrowFileErrno(EISDIR, where, p, "open");
+    if (mode == OpenMode::kCreatePrivate && (st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)
+      ThrowFileErrno(errno, where, p, "open");
+  }
   return file;
 }
 
+// Not there: no such entry, or a path that cannot lead to one (a sysop's
+// typed path through a file, a directory this user may not search, a loop
+// of links). A failing disk is not "not there".
 bool RealFiles::Exists(std::string_view path) {
-  const std::string mapped = MapDosPath(path, base_dir_);
-  if (EntryExists(mapped)) return true;
-  // Resolve gives the path back unchanged when no spelling of it exists.
-  const std::string resolved = Resolve(path);
-  return resolved != mapped && EntryExists(resolved);
+  const Where where = Where::current();
+  const Outcome o = Attempt(MapDosPath(path, base_dir_), where, LstatErrno);
+  switch (o.err) {
+    case 0:
+      return true;
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return false;
+    default:
+      ThrowFileErrno(o.err, where, o.path, "read");
+  }
 }
 
 void RealFiles::Remove(std::string_view path, bool missing_ok, Where where) {
-  std::string p = Resolve(path);
-  if (::unlink(p.c_str()) == 0) return;
-  if (errno == ENOENT && missing_ok) return;
-  Fail(errno, p, where, "remove");
+  const Outcome o = Attempt(MapDosPath(path, base_dir_), where, [](const std::string& p) {
+    return ::unlink(p.c_str()) == 0 ? 0 : errno;
+  });
+  if (o.err == 0) return Noted(o.path, false);
+  if (o.err == ENOENT && missing_ok) return;
+  Fail(o.err, o.path, where, "remove");
 }
 
 void RealFiles::Rename(std::string_view from, std::string_view to, Where where) {
-  std::string f = Resolve(from), t = Resolve(to);
-  if (::rename(f.c_str(), t.c_str()) == 0) return;
-  int err = errno;
-  if (err == ENOENT && !EntryExists(f)) Fail(err, f, where, "rename");
-  Fail(err, t, where, "rename");
+  const std::string t = TargetPath(MapDosPath(to, base_dir_), where);
+  const Outcome o = Attempt(MapDosPath(from, base_dir_), where, [&](const std::string& p) {
+    return ::rename(p.c_str(), t.c_str()) == 0 ? 0 : errno;
+  });
+  if (o.err == 0) {
+    Noted(o.path, false);
+    Noted(t, true);
+    return;
+  }
+  if (o.err == ENOENT && LstatErrno(o.path) != 0) Fail(o.err, o.path, where, "rename");
+  Fail(o.err, t, where, "rename");
 }
 
-bool RealFiles::Link(std::string_view existing, std::string_view second, Where) {
-  return ::link(Resolve(existing).c_str(), Resolve(second).c_str()) == 0;
+bool RealFiles::Link(std::string_view existing, std::string_view second, Where where) {
+  const std::string t = TargetPath(MapDosPath(second, base_dir_), where);
+  const Outcome o = Attempt(MapDosPath(existing, base_dir_), where, [&](const std::string& p) {
+    return ::link(p.c_str(), t.c_str()) == 0 ? 0 : errno;
+  });
+  if (o.err != 0) return false;
+  Noted(t, true);
+  return true;
 }
 
+// No such file is nullopt; a file that cannot be looked at is an error, not
+// "no file": the callers tell two names of one file from two files by it.
 std::optional<std::pair<uint64_t, uint64_t>> RealFiles::IdentityOf(std::string_view path) {
+  const Where where = Where::current();
   struct stat st;
-  if (::stat(Resolve(path).c_str(), &st) != 0) return std::nullopt;
+  const Outcome o = Attempt(MapDosPath(path, base_dir_), where, [&](const std::string& p) {
+    return ::stat(p.c_str(), &st) == 0 ? 0 : errno;
+  });
+  if (o.err == ENOENT || o.err == ENOTDIR) return std::nullopt;
+  if (o.err != 0) ThrowFileErrno(o.err, where, o.path, "read");
   return std::pair<uint64_t, uint64_t>{static_cast<uint64_t>(st.st_dev),
                                        static_cast<uint64_t>(st.st_ino)};
 }
 
 void RealFiles::SyncDirectory(std::string_view path, Where where) {
-  const std::string dir = ParentOf(Resolve(path));
-  int fd;
-  do {
-    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(errno, dir, where, "open");
+  int fd = -1;
+  const Outcome o =
+      Attempt(ParentOf(MapDosPath(path, base_dir_)), where, [&](const std::string& dir) {
+        do {
+          fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        return fd < 0 ? errno : 0;
+      });
+  if (fd < 0) Fail(o.err, o.path, where, "open");
   // Some file systems cannot sync a directory (EINVAL); their entries are
   // as durable as they get.
   const bool failed = ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS;
   const int err = errno;
   ::close(fd);
-  if (failed) ThrowFileErrno(err, where, dir, "write");
+  if (failed) ThrowFileErrno(err, where, o.path, "write");
 }
 
 std::string Files::ReadAll(std::string_view path, Where where) {

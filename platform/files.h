@@ -7,8 +7,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -104,7 +106,32 @@ class RealFiles : public Files {
   const std::string& base_dir() const { return base_dir_; }
 
  private:
+  // A directory's entries by their lower-cased names (several spellings of
+  // one name can exist side by side).
+  using Listing = std::map<std::string, std::set<std::string>>;
+  struct Spelling {
+    std::string path;
+    bool differs = false;    // not the path as given
+    bool dir_found = false;  // its directory is there (was listed)
+    bool named = false;      // its last component was found in the listing
+  };
+  struct Outcome {
+    std::string path;  // the path the last attempt was made on
+    int err = 0;       // its errno, 0 when it succeeded
+  };
+  template <typename Op>
+  Outcome Attempt(const std::string& mapped, Where where, Op op);
+  const Listing* ListingOf(const std::string& dir, Where where);
+  Spelling Spell(std::string path, Where where);
+  std::string TargetPath(const std::string& mapped, Where where);
+  void Noted(const std::string& path, bool present);
+
   std::string base_dir_;
+  // Directories listed this run, by the path they were read at. Only ever
+  // consulted for a name whose exact spelling the disk has just said is
+  // missing, so a file another process creates under the exact name is
+  // never missed; kept up to date with what this object changes itself.
+  std::map<std::string, Listing> listings_;
 };
 
 // DOS path to POSIX path, without touching the disk: "\" becomes "/", a
