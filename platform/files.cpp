@@ -56,14 +56,14 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A missing entry is "path not found" when its directory is missing too.
-int CodeForMissing(const std::string& path) {
-  return IsDirectory(ParentOf(path)) ? kFileNotFound : kPathNotFound;
-}
-
-[[noreturn]] void Fail(int err, const std::string& path, Where where, const char* operation) {
-  if (err == ENOENT)
-    throw DoorError(CodeForMissing(path), where, path + ": not found", path, operation, err);
+// A missing entry is "path not found" when its directory is missing too
+// (dir_there: it was just listed).
+[[noreturn]] void Fail(int err, const std::string& path, Where where, const char* operation,
+                       bool dir_there = false) {
+  if (err == ENOENT) {
+    const int code = dir_there || IsDirectory(ParentOf(path)) ? kFileNotFound : kPathNotFound;
+    throw DoorError(code, where, path + ": not found", path, operation, err);
+  }
   ThrowFileErrno(err, where, path, operation);
 }
 
@@ -234,9 +234,9 @@ RealFiles::Outcome RealFiles::Attempt(const std::string& mapped, Where where, Op
   if (err != ENOENT || mapped.empty()) return {mapped, err};
   for (int pass = 0;; ++pass) {
     const Spelling s = Spell(mapped, where);
-    if (!s.differs) return {s.path, ENOENT};
+    if (!s.differs) return {s.path, ENOENT, s.dir_found};
     err = op(s.path);
-    if (err != ENOENT || !s.named || pass == 1) return {s.path, err};
+    if (err != ENOENT || !s.named || pass == 1) return {s.path, err, s.dir_found};
     listings_.clear();
   }
 }
@@ -385,10 +385,11 @@ std::unique_ptr<File> RealFiles::Open(std::string_view path, OpenMode mode, Wher
   if (fd < 0 && o.err == ENOENT && (flags & O_CREAT)) {
     fd = open_at(o.path, flags);
     o.err = fd < 0 ? errno : 0;
+    o.dir_listed = false;
     if (fd >= 0) Noted(o.path, true);
   }
   const std::string& p = o.path;
-  if (fd < 0) Fail(o.err, p, where, "open");
+  if (fd < 0) Fail(o.err, p, where, "open", o.dir_listed);
   // A closed standard descriptor must stay free: whatever is later written
   // to standard output or error (the caller's line, a message) would land
   // in this file.
@@ -440,7 +441,7 @@ void RealFiles::Remove(std::string_view path, bool missing_ok, Where where) {
   });
   if (o.err == 0) return Noted(o.path, false);
   if (o.err == ENOENT && missing_ok) return;
-  Fail(o.err, o.path, where, "remove");
+  Fail(o.err, o.path, where, "remove", o.dir_listed);
 }
 
 void RealFiles::Rename(std::string_view from, std::string_view to, Where where) {

@@ -116,8 +116,9 @@ class RealFiles : public Files {
     bool named = false;      // its last component was found in the listing
   };
   struct Outcome {
-    std::string path;  // the path the last attempt was made on
-    int err = 0;       // its errno, 0 when it succeeded
+    std::string path;         // the path the last attempt was made on
+    int err = 0;              // its errno, 0 when it succeeded
+    bool dir_listed = false;  // its directory was listed: it is there
   };
   template <typename Op>
   Outcome Attempt(const std::string& mapped, Where where, Op op);
