@@ -87,9 +87,11 @@ for program in qpdoor qpsetup qpcheck qpdemo qpnet; do
   in_code=$(code_options "$program")
   [ -n "$in_code" ] || fail "$program: no options found in its code"
   all_options="$all_options $in_code"
-  in_page=$(grep -oE '(^|[^a-z\\])\\-(\\-)?[a-z][a-z-]*' "$page" | sed -e 's/^[^\\]//' -e 's/\\-/-/g' | sort -u)
+  # The options as SYNOPSIS and OPTIONS give them (EXAMPLES run other commands).
+  in_page=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p; /^\.SH OPTIONS/,/^\.SH ENVIRONMENT/p' "$page" |
+    grep -oE '(^|[^a-z\\])\\-(\\-)?[a-z][a-z-]*' | sed -e 's/^[^\\]//' -e 's/\\-/-/g' | sort -u)
   for o in $(printf "%s\n" "$in_code" | grep -E '^--'); do
-    printf "%s\n" "$in_page" | grep -qxF -- "$o" || fail "$program.1 does not name its option $o"
+    printf "%s\n" "$in_page" | grep -qxF -- "$o" || fail "$program.1: SYNOPSIS and OPTIONS lack its option $o"
   done
   for o in $in_page; do
     printf "%s\n" "$in_code" | grep -qxF -- "$o" || fail "$program.1 names $o, which $program does not take"
