@@ -47,15 +47,17 @@ class Interview {
   platform::Files& files_;
   Configuration c_;
   int recommended_ = 0;
-  bool questionnaire_replaced_ = false;
+  std::string questionnaire_source_;  // compiled into qpquest.qp at the end
+  bool questionnaire_chosen_ = false;
+  bool writing_ = false;  // the files are being written
   std::string failure_;
 };
 
 int Interview::Run() {
   try {
     if (!Proceed()) return 0;
-    CompiledQuestionnaire q = ChooseAndLoadQuestionnaire(io_, files_);
-    questionnaire_replaced_ = true;
+    CompiledQuestionnaire q = ChooseQuestionnaire(io_, files_, &questionnaire_source_);
+    questionnaire_chosen_ = true;
     c_.question_count = q.question_count;
     recommended_ = q.recommended_answers;
     AnswerLimits();
@@ -72,16 +74,21 @@ int Interview::Run() {
   } catch (const InputEnded&) {
     io_.Colour(pc::kLightRed);
     io_.PrintLine();
-    failure_ = questionnaire_replaced_
-                   ? "qpsetup: input ended before the setup was complete; qpdoor.qp and the "
-                     "date book were not changed (qpquest.qp was already replaced)."
-                   : "qpsetup: input ended before the setup was complete; nothing was changed.";
+    failure_ = "qpsetup: input ended before the setup was complete; nothing was changed.";
+    io_.PrintLine(failure_);
+  } catch (const SetupInterrupted&) {
+    io_.Colour(pc::kLightRed);
+    io_.PrintLine();
+    failure_ = "qpsetup: interrupted; nothing was changed.";
     io_.PrintLine(failure_);
   } catch (const platform::DoorError& e) {
     io_.Colour(pc::kLightRed);
     io_.PrintLine();
     io_.PrintLine("qpsetup: error" + NumberText(e.code()) + ": " + e.what());
     failure_ = PlainFailureLine("qpsetup", e);
+    if (!questionnaire_chosen_)
+      failure_ += " (the sample questionnaire is /usr/share/doc/qupido/examples/QPQUEST.ASC)";
+    if (!writing_) failure_ += "; nothing was changed";
   } catch (const std::runtime_error& e) {
     io_.Colour(pc::kLightRed);
     io_.PrintLine();
@@ -378,6 +385,8 @@ void Interview::Display() {
 void Interview::Finish() {
   io_.Colour(pc::kGreen);
   io_.PrintLine();
+  writing_ = true;
+  LoadQuestionnaire(files_, questionnaire_source_);
   CreateInstallationFiles(files_, c_, [this](std::string_view text) {
     io_.Colour(pc::kGreen);
     io_.PrintLine(text);
@@ -389,8 +398,8 @@ void Interview::Finish() {
 }
 
 int Run(platform::Console& console, platform::Files& files, platform::Clock* clock,
-        std::string* failure) {
-  SetupIo io(console, clock);
+        std::string* failure, bool unattended) {
+  SetupIo io(console, clock, unattended);
   Interview interview(console, io, files);
   int status = interview.Run();
   console.Flush();
@@ -422,10 +431,10 @@ std::string NormaliseDropPath(std::string_view path) {
 }
 
 int RunSetup(platform::Console& console, platform::Files& files) {
-  return Run(console, files, nullptr, nullptr);
+  return Run(console, files, nullptr, nullptr, false);
 }
 
 int RunSetup(platform::Console& console, platform::Files& files, platform::Clock& clock,
-             std::string* failure) {
-  return Run(console, files, &clock, failure);
+             std::string* failure, bool unattended) {
+  return Run(console, files, &clock, failure, unattended);
 }

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/line.h"
 #include "setup/interview.h"
 #include "shared/version.h"
 
@@ -19,12 +20,13 @@ constexpr const char* kUsage =
     "configuration questions and writes qpdoor.qp, qpquest.qp and an empty date\n"
     "book (qpusers.qp, qpanswer.qp, qpprof.qp). Running it again wipes every member.\n"
     "For an unattended install, pipe the answers in: qpsetup < answers.txt\n"
+    "Ctrl-C or Ctrl-D at any prompt leaves it with nothing changed.\n"
     "\n"
     "  -h, --help  this text\n"
     "  --version   the version\n"
     "\n"
-    "Exit status: 0 done or declined, 1 the answers ran out or a file could not be\n"
-    "written. See qpsetup(1).\n";
+    "Exit status: 0 done or declined, 1 left early (Ctrl-C, the answers ran out, no\n"
+    "questionnaire) or a file could not be written. See qpsetup(1).\n";
 
 // --help and --version are answered before the terminal or any file is
 // touched; other arguments are ignored, as they always were.
@@ -52,7 +54,10 @@ int main(int argc, char** argv) {
   platform::Console console(platform::MakeStdioBackend());
   platform::RealClock clock;
   std::string failure;
-  int status = RunSetup(console, files, clock, &failure);
+  // Answers piped in are a script: a questionnaire that is missing is not
+  // asked for again with the next answers.
+  const bool unattended = !platform::IsTerminal(0);
+  int status = RunSetup(console, files, clock, &failure, unattended);
   console.Flush();
   platform::RestoreTerminal();
   if (!failure.empty()) platform::ReportOnStderr(failure);

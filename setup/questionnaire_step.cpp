@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/charset.h"
@@ -27,7 +28,8 @@ const char* SourceOpenMessage(int code) {
   }
 }
 
-CompiledQuestionnaire ChooseAndLoadQuestionnaire(SetupIo& io, platform::Files& files) {
+CompiledQuestionnaire ChooseQuestionnaire(SetupIo& io, platform::Files& files,
+                                          std::string* source_text) {
   std::optional<std::string> text;
   while (!text) {
     io.Section(pc::kMagenta);
@@ -43,8 +45,12 @@ CompiledQuestionnaire ChooseAndLoadQuestionnaire(SetupIo& io, platform::Files& f
       std::unique_ptr<platform::File> source = files.Open(name, platform::OpenMode::kRead);
       text = source->ReadAt(0, source->Size());
     } catch (const platform::DoorError& e) {
+      // The next answers of a script are not file names.
+      if (io.unattended()) throw;
       io.Beep();
       io.PrintLine(SourceOpenMessage(e.code()));
+      io.PrintLine("Sample questionnaire: /usr/share/doc/qupido/examples/QPQUEST.ASC (package),");
+      io.PrintLine("/usr/local/share/doc/qupido/examples/ (make install), demo/ (source tree).");
     }
   }
 
@@ -56,10 +62,11 @@ CompiledQuestionnaire ChooseAndLoadQuestionnaire(SetupIo& io, platform::Files& f
              ", which code page 437 lacks: stored as ?");
   io.Colour(pc::kGreen);
   io.PrintLine("Creating QPQUEST.QP...");
-  CompiledQuestionnaire q = LoadQuestionnaire(files, *text);
+  CompiledQuestionnaire q = CompileQuestionnaire(*text);
   for (const std::string& warning : q.warnings) io.Error(warning);
   io.Colour(pc::kGreen);
   io.PrintLine();
   io.PrintLine("Number of questions in questionnaire =" + NumberItem(q.question_count));
+  *source_text = std::move(*text);
   return q;
 }

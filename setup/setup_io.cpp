@@ -16,6 +16,9 @@ constexpr int kInputColour = pc::kYellow;
 constexpr int kErrorColour = pc::kLightRed;
 constexpr size_t kLongestAnswer = 255;
 constexpr char kEnter = '\r';
+constexpr unsigned char kCtrlC = 3;
+constexpr unsigned char kCtrlD = 4;
+constexpr unsigned char kCtrlBackslash = 28;
 }  // namespace
 
 std::string StripUpper(std::string_view text) {
@@ -109,6 +112,12 @@ platform::Key SetupIo::NextKey() {
   }
 }
 
+void SetupIo::LeaveOn(const platform::Key& k) {
+  if (k.kind != platform::Key::kChar) return;
+  if (k.ch == kCtrlC || k.ch == kCtrlBackslash) throw SetupInterrupted();
+  if (k.ch == kCtrlD) throw InputEnded();
+}
+
 void SetupIo::WaitForKey() {
   console_.GotoXY(23, 25);
   console_.SetColour(pc::kLightCyan + pc::kBlink, pc::kBlack);
@@ -119,7 +128,7 @@ void SetupIo::WaitForKey() {
     console_.Poll();
     while (console_.HasKey()) console_.TakeKey();
   }
-  NextKey();
+  LeaveOn(NextKey());
   console_.Clear();
 }
 
@@ -135,6 +144,7 @@ std::string SetupIo::ReadLine(bool masked) {
       console_.Write("\r");
       return line;
     }
+    LeaveOn(k);
     if (k.kind != platform::Key::kChar) continue;
     unsigned char c = k.ch;
     if (c == kEnter || c == '\n') {

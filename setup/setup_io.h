@@ -10,18 +10,29 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 
-// The keyboard ran out (a piped answer script that ended) before the
-// interview did.
+// The keyboard ran out (a piped answer script that ended, or Ctrl-D at a
+// terminal) before the interview did.
 class InputEnded : public std::runtime_error {
  public:
   InputEnded() : std::runtime_error("input ended") {}
+};
+
+// The sysop pressed Ctrl-C (or Ctrl-\) at a prompt: the raw keyboard sends
+// no signal, so the key itself is the way out.
+class SetupInterrupted : public std::runtime_error {
+ public:
+  SetupInterrupted() : std::runtime_error("interrupted") {}
 };
 
 class SetupIo {
  public:
   // Without a clock the console's keys are all there is: when none is left
   // the input has ended (tests push them beforehand).
-  SetupIo(platform::Console& console, platform::Clock* clock) : console_(console), clock_(clock) {}
+  // Unattended: the answers come from a file, not from a sysop at a keyboard.
+  SetupIo(platform::Console& console, platform::Clock* clock, bool unattended = false)
+      : console_(console), clock_(clock), unattended_(unattended) {}
+
+  bool unattended() const { return unattended_; }
 
   void Print(std::string_view text);
   void PrintLine(std::string_view text = "");
@@ -32,8 +43,11 @@ class SetupIo {
   void Error(std::string_view text);
 
   // "Strike any key to continue" at row 23, column 25; clears the screen after.
+  // Ctrl-C, Ctrl-\ and Ctrl-D leave here as at any prompt.
   void WaitForKey();
   // Reads one line as typed (echoed, or one asterisk per key when masked).
+  // Ctrl-C and Ctrl-\ throw SetupInterrupted, Ctrl-D throws InputEnded, at
+  // once, whatever is typed on the line.
   std::string ReadLine(bool masked = false);
   // In colour 14; stripped and upper-cased; back to the section colour.
   std::string SetupInputLine(bool masked = false);
@@ -48,9 +62,12 @@ class SetupIo {
 
  private:
   platform::Key NextKey();
+  // Throws for the keys that leave the setup.
+  static void LeaveOn(const platform::Key& k);
 
   platform::Console& console_;
   platform::Clock* clock_;
+  bool unattended_;
   int section_ = 7;
 };
 

@@ -216,17 +216,29 @@ TEST_F(SetupTest, RefusedAnswersAreAskedAgain) {
   }
 }
 
-TEST_F(SetupTest, InputEndingEarlyLeavesTheInstallation) {
+// Ctrl-C, Ctrl-\\ and Ctrl-D leave at once at every kind of prompt (the key
+// wait, the source name, numbers, a masked password, halfway through a
+// line), and so does input that ends; nothing is written, not even
+// qpquest.qp.
+TEST_F(SetupTest, LeavingEarlyChangesNothing) {
+  const char* const kEnded =
+      "qpsetup: input ended before the setup was complete; nothing was changed.";
+  const char* const kInterrupted = "qpsetup: interrupted; nothing was changed.";
   struct Case {
-    size_t answers;  // how many answers the script gives
+    size_t answers;    // how many answers of the script are typed first
+    const char* then;  // what is typed after them
     const char* message;
-    bool questionnaire_replaced;
   } cases[] = {
-      {2, "qpsetup: input ended before the setup was complete; nothing was changed.", false},
-      {20,
-       "qpsetup: input ended before the setup was complete; qpdoor.qp and the date book "
-       "were not changed (qpquest.qp was already replaced).",
-       true},
+      {0, "\x03", kInterrupted},
+      {2, "\x03", kInterrupted},
+      {2, "QPQ\x1c", kInterrupted},
+      {5, "4\x03", kInterrupted},
+      {12, "Sec\x03", kInterrupted},
+      {2, "\x04", kEnded},
+      {20, "12\x04", kEnded},
+      {2, "", kEnded},
+      {20, "", kEnded},
+      {SetupScript{}.Lines().size() - 1, "\x03", kInterrupted},
   };
   for (const Case& k : cases) {
     qptest::TempDir scratch;
@@ -239,13 +251,15 @@ TEST_F(SetupTest, InputEndingEarlyLeavesTheInstallation) {
     std::vector<std::string> lines = SetupScript{}.Lines();
     std::string keys;
     for (size_t i = 0; i < k.answers; ++i) keys += lines[i] + "\r";
-    scratch_console.PushKeys(keys);
-    EXPECT_EQ(RunSetup(scratch_console, scratch_files), 1);
+    // Keys after the way out must not be read; without one the input ends.
+    scratch_console.PushKeys(*k.then ? keys + k.then + "\r" + SetupScript{}.Keys() : keys);
+    EXPECT_EQ(RunSetup(scratch_console, scratch_files), 1) << k.answers << " " << k.then;
     EXPECT_NE(scratch_console.transcript().find(k.message), std::string::npos)
+        << k.answers << " " << k.then << "\n"
         << scratch_console.transcript();
-    for (const char* name : {"qpdoor.qp", "qpusers.qp", "qpanswer.qp", "qpprof.qp", "day.qp"})
-      EXPECT_EQ(scratch.Read(name), std::string("old ") + name);
-    EXPECT_EQ(scratch.Read("qpquest.qp") != "old qpquest.qp", k.questionnaire_replaced);
+    for (const char* name :
+         {"qpdoor.qp", "qpusers.qp", "qpanswer.qp", "qpprof.qp", "day.qp", "qpquest.qp"})
+      EXPECT_EQ(scratch.Read(name), std::string("old ") + name) << k.answers << " " << k.then;
   }
 }
 
@@ -317,8 +331,12 @@ TEST_F(SetupTest, SourceThatDoesNotOpenIsAskedAgain) {
   SetupScript s;
   s.source = "missing.asc\r";
   ASSERT_EQ(Run(s), 0) << Transcript();
-  EXPECT_NE(Transcript().find("Loading MISSING.ASC...\nFile not found - try again\n"),
-            std::string::npos);
+  EXPECT_NE(Transcript().find("Loading MISSING.ASC...\nFile not found - try again\n"
+                              "Sample questionnaire: /usr/share/doc/qupido/examples/QPQUEST.ASC "
+                              "(package),\n/usr/local/share/doc/qupido/examples/ (make install), "
+                              "demo/ (source tree).\n"),
+            std::string::npos)
+      << Transcript();
   EXPECT_EQ(Count("Default:  QPQUEST.ASC: "), 2);
   EXPECT_EQ(console.screen().bells(), 2);  // the refusal and the end
 }

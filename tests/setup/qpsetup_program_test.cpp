@@ -74,4 +74,26 @@ TEST(QpsetupProgram, EndOfInputFailsWithoutWriting) {
   EXPECT_EQ(dir.Read("qpdoor.qp"), "old");
 }
 
+// Answers piped into a directory without the questionnaire: one plain line
+// naming it, and no answer spent as a file name.
+TEST(QpsetupProgram, MissingQuestionnaireStopsAnUnattendedRun) {
+  qptest::TempDir dir;
+  dir.Write("qpdoor.qp", "old");
+  std::string command = "cd '" + dir.path() +
+                        "' && '" QP_BUILD_DIR "/qpsetup' < '" QP_SOURCE_DIR
+                        "/demo/setup-answers.txt' > out.txt 2> err.txt";
+  int status = std::system(command.c_str());
+  const std::string out = dir.Read("out.txt");
+  const std::string err = dir.Read("err.txt");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << out << err;
+  const std::string real_dir = std::filesystem::canonical(dir.path()).string();
+  EXPECT_NE(err.find("qpsetup: QPQUEST.ASC not found in " + real_dir), std::string::npos) << err;
+  EXPECT_NE(err.find("/usr/share/doc/qupido/examples/QPQUEST.ASC"), std::string::npos) << err;
+  EXPECT_NE(err.find("nothing was changed"), std::string::npos) << err;
+  EXPECT_EQ(out.find("Loading 3..."), std::string::npos) << out;
+  EXPECT_EQ(dir.Read("qpdoor.qp"), "old");
+  EXPECT_FALSE(std::filesystem::exists(dir.Join("qpquest.qp")));
+}
+
 }  // namespace
