@@ -30,15 +30,15 @@ std::string Door32(const std::string& minutes) {
 }
 
 std::string DoorSys(const std::string& minutes) {
-  std::vector<std::string> lines = {"COM1:", "38400", "8", "2", "Y", "Y", "Y", "Y", "Y",
-                                    "Mary Jones", "Paris"};
+  std::vector<std::string> lines = {"COM1:", "38400", "8", "2",          "Y",    "Y",
+                                    "Y",     "Y",     "Y", "Mary Jones", "Paris"};
   for (int n = 12; n <= 20; ++n) lines.push_back(n == 15 ? "50" : n == 19 ? minutes : "GR");
   return Join(lines);
 }
 
 std::vector<std::string> Dorinfo(const std::string& port, const std::string& minutes) {
-  return {"EXAMPLE BBS", "SAM", "SYSOP", port,  "2400 BAUD,N,8,1", "0", "MARY", "JONES", "PARIS",
-          "1",           "50",  minutes};
+  return {"EXAMPLE BBS", "SAM", "SYSOP", port,   "2400 BAUD,N,8,1", "0", "MARY", "JONES",
+          "PARIS",       "1",   "50",    minutes};
 }
 
 TEST(DropValues, TimeLeftBeyondWhatTheDoorHoldsIsTheMost) {
@@ -83,9 +83,8 @@ TEST(DropValues, Door32TimeInSecondsWhenTheSysopSaysSo) {
     const char* setting;  // nullptr: not set
     const char* given;
     int left;
-  } cases[] = {{nullptr, "2880", 2880},        {"seconds", "2880", 48},
-               {"seconds", "2899", 48},        {"seconds", "1000000000", 32767},
-               {"minutes", "2880", 2880},      {"", "2880", 2880}};
+  } cases[] = {{nullptr, "2880", 2880},          {"seconds", "2880", 48},   {"seconds", "2899", 48},
+               {"seconds", "1000000000", 32767}, {"minutes", "2880", 2880}, {"", "2880", 2880}};
   for (const Case& c : cases) {
     ReadDoor32 r;
     if (c.setting) r.h.SetEnv("QPDOOR_DOOR32_TIME", c.setting);

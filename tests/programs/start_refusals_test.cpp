@@ -48,25 +48,27 @@ struct OnTerminal {
   void Run(bool as_shell_job) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    door = std::make_unique<qptest::DoorProcess>(dir.path(), std::vector<std::pair<std::string, std::string>>{}, [slave, master, as_shell_job] {
-      close(master);
-      setsid();
-      if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(124);
-      for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
-      close(slave);
-      if (!as_shell_job) return;
-      // The shell: the command runs as a job it waits for.
-      const pid_t job = fork();
-      if (job > 0) {
-        int status = 0;
-        waitpid(job, &status, 0);
-        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
-      }
-      setpgid(0, 0);
-      signal(SIGTTOU, SIG_IGN);
-      tcsetpgrp(STDIN_FILENO, getpgrp());
-      signal(SIGTTOU, SIG_DFL);
-    });
+    door = std::make_unique<qptest::DoorProcess>(
+        dir.path(), std::vector<std::pair<std::string, std::string>>{},
+        [slave, master, as_shell_job] {
+          close(master);
+          setsid();
+          if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(124);
+          for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
+          close(slave);
+          if (!as_shell_job) return;
+          // The shell: the command runs as a job it waits for.
+          const pid_t job = fork();
+          if (job > 0) {
+            int status = 0;
+            waitpid(job, &status, 0);
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+          }
+          setpgid(0, 0);
+          signal(SIGTTOU, SIG_IGN);
+          tcsetpgrp(STDIN_FILENO, getpgrp());
+          signal(SIGTTOU, SIG_DFL);
+        });
     close(slave);
     qptest::Caller caller{master, *door, ""};
     ASSERT_TRUE(caller.Until([&] { return door->Exited(); }));
@@ -82,9 +84,9 @@ struct OnTerminal {
 TEST(StartRefusals, MissingSetupTypedAtAShellIsSaidOnTheTerminal) {
   OnTerminal t;
   t.Run(true);
-  EXPECT_NE(t.seen.find("qpdoor: qpdoor.qp not found in " + t.dir.path() +
-                        ": run qpsetup there first"),
-            std::string::npos)
+  EXPECT_NE(
+      t.seen.find("qpdoor: qpdoor.qp not found in " + t.dir.path() + ": run qpsetup there first"),
+      std::string::npos)
       << t.seen;
   EXPECT_NE(t.dir.Read("errors.qp").find(" Error 53 at line"), std::string::npos);
 }
@@ -94,8 +96,8 @@ TEST(StartRefusals, MissingSetupUnderABbsIsLoggedAndNotShownOnTheLine) {
   t.Run(false);
   EXPECT_EQ(t.seen, "");
   EXPECT_NE(t.dir.Read("errors.qp").find(" Error 53 at line"), std::string::npos);
-  EXPECT_NE(t.dir.Read("qpdoor.log").find("qpdoor.qp not found in " + t.dir.path() +
-                                          ": run qpsetup there first\r\n"),
+  EXPECT_NE(t.dir.Read("qpdoor.log")
+                .find("qpdoor.qp not found in " + t.dir.path() + ": run qpsetup there first\r\n"),
             std::string::npos)
       << t.dir.Read("qpdoor.log");
 }
