@@ -20,8 +20,11 @@ long Int16At(std::string_view b, size_t offset) {
   return static_cast<int16_t>(static_cast<uint16_t>(hi << 8 | lo));
 }
 
+// A fixed-width text field; a NUL ends it early (WWIV writes its fields as
+// C strings: "3840" and a NUL in the five bytes of the connect rate).
 std::string TextAt(std::string_view b, size_t offset, size_t width) {
-  return std::string(b.substr(offset, width));
+  const std::string_view field = b.substr(offset, width);
+  return std::string(field.substr(0, field.find('\0')));
 }
 
 // "COM" and the whole port number after it (COM10 is not COM1); anything
@@ -79,7 +82,7 @@ DorinfoFile ParseDorinfo(std::string_view bytes, platform::Where where) {
   f.caller.city = in.Line(9);
   f.caller.ansi_caller = in.Number(10) > 1;
   f.caller.security_level = static_cast<int>(in.Number(11));
-  f.caller.time_left = static_cast<int>(in.Number(12));
+  f.caller.time_left = MinutesLeft(in.Number(12));
   // A blank line after the twelfth is a trailing line end, not a 0.
   f.fossil_off = in.count() >= 13 && !Trimmed(in.Line(13)).empty() && in.Number(13) == 0;
   f.caller.connection_kind.clear();
@@ -95,7 +98,7 @@ CallinfoFile ParseCallinfo(std::string_view bytes, bool caller_rate_only, platfo
   const long code = in.Number(2);
   c.city = in.Line(3).substr(0, 30);
   c.security_level = static_cast<int>(in.Number(4));
-  c.time_left = static_cast<int>(in.Number(5));
+  c.time_left = MinutesLeft(in.Number(5));
   c.ansi_caller = in.Line(6).rfind('C', 0) == 0;
   const std::string tail = in.Number(27) == 7 ? "E,7,1" : "N,8,1";
   c.connection_kind = Upper(CharAt(in.Line(28), 0));
@@ -137,8 +140,8 @@ PcboardFile ParsePcboardSys(std::string_view b, double now_seconds, platform::Wh
   // Minutes since logon, across midnight when the clock has wrapped.
   long elapsed = static_cast<long>(std::nearbyint(now_seconds / 60.0)) - Int16At(b, 52);
   if (elapsed < 0) elapsed += 1440;
-  c.time_left = static_cast<int>(Int16At(b, 61) - elapsed - std::labs(Int16At(b, 54)) +
-                                 std::labs(Int16At(b, 76)) + std::labs(Int16At(b, 78)));
+  c.time_left = MinutesLeft(Int16At(b, 61) - elapsed - std::labs(Int16At(b, 54)) +
+                            std::labs(Int16At(b, 76)) + std::labs(Int16At(b, 78)));
 
   SplitFullName(TextAt(b, 84, 25), 30, c.first_name, c.last_name);
   c.com_port = "COM" + TextAt(b, 125, 1);

@@ -64,10 +64,15 @@ inline constexpr int kTypeMismatch = 13;        // letters where a number belong
 struct GenericDropFile {
   CallerInfo caller;
   std::string node;  // the node number as digits, for the status line
+  // The time-left line's number as written (caller.time_left is it in
+  // minutes, cut to what the door holds).
+  long time_given = 0;
 };
 // DOOR32.SYS, 11 lines: comm type (0 local, 1 serial, 2 telnet), handle (-1:
 // standard I/O), rate, BBS software, user record, real name, alias,
 // security level, minutes left, emulation (1 and above take ANSI), node.
+// A time left of more minutes than the door holds is taken as the most it
+// holds (kMostMinutesLeft), in both files.
 GenericDropFile ParseDoor32(std::string_view bytes,
                             platform::Where where = platform::Where::current());
 // DOOR.SYS in its 52-line or old 31-line form; lines up to 20 are read. Line

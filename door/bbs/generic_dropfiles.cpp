@@ -24,6 +24,18 @@ long Number(const DropLines& in, size_t n, const char* file) {
   return std::stol(text);
 }
 
+// The time left: any number of digits, a time beyond what the door can
+// hold (a host's "unlimited") kept as the largest number a long takes here.
+long TimeGiven(const DropLines& in, size_t n, const char* file) {
+  const std::string text = Trimmed(in.Line(n));
+  const size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (text.size() == sign || text.find_first_not_of("0123456789", sign) != std::string::npos)
+    throw DoorError(kTypeMismatch, in.where(),
+                    std::string(file) + " line " + std::to_string(n) + ": '" + in.Line(n) +
+                        "' is not a number");
+  return BasicVal(text);
+}
+
 std::string Settings(long rate) { return std::to_string(rate) + " BAUD,N,8,1"; }
 
 int Descriptor(long fd, const DropLines& in, const char* file) {
@@ -94,7 +106,8 @@ GenericDropFile ParseDoor32(std::string_view bytes, platform::Where where) {
   c.line_settings = Settings(Number(in, 3, kFile));
   SplitFullName(in.Line(6), 30, c.first_name, c.last_name);
   c.security_level = static_cast<int>(Number(in, 8, kFile));
-  c.time_left = static_cast<int>(Number(in, 9, kFile));
+  f.time_given = TimeGiven(in, 9, kFile);
+  c.time_left = MinutesLeft(f.time_given);
   c.ansi_caller = Number(in, 10, kFile) >= 1;
   f.node = std::to_string(Number(in, 11, kFile));
   return f;
@@ -111,7 +124,8 @@ GenericDropFile ParseDoorSys(std::string_view bytes, platform::Where where) {
   SplitFullName(in.Line(10), 30, c.first_name, c.last_name);
   c.city = in.Line(11).substr(0, 30);
   c.security_level = static_cast<int>(Number(in, 15, kFile));
-  c.time_left = static_cast<int>(Number(in, 19, kFile));
+  f.time_given = TimeGiven(in, 19, kFile);
+  c.time_left = MinutesLeft(f.time_given);
   const std::string graphics = Upper(Trimmed(in.Line(20)));
   c.ansi_caller = graphics == "GR" || graphics == "RIP";
   return f;

@@ -24,6 +24,12 @@ void LocalLine(Session& s, std::string_view text) {
   s.console.Write("\r");
 }
 
+// The drop file's own name, without its directory.
+std::string BaseName(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 void MakeLocal(Session& s) {
   s.options.local_mode = true;
   s.line.console_session = true;
@@ -124,9 +130,34 @@ void ChooseDevice(Session& s, LineRequest& r) {
   }
 }
 
+// ",N,8,1": a parity letter, 7 or 8 data bits, 1 or 2 stop bits.
+bool PlainFraming(const std::string& tail) {
+  const std::string parity = Upper(CharAt(tail, 1));
+  const std::string data = CharAt(tail, 3), stop = CharAt(tail, 5);
+  return (parity == "N" || parity == "O" || parity == "E") && (data == "7" || data == "8") &&
+         (stop == "1" || stop == "2");
+}
+
+// Where the drop file names the port, for the record of a port it does not
+// name usably.
+std::string PortPlace(const Session& s) {
+  switch (s.config.bbs_type) {
+    case 1:
+      return " line 29";
+    case 2:
+      return " byte 125";
+    case 3:
+      return " line 1";
+    case 4:
+      return " line 1";
+    default:
+      return " line 4";
+  }
+}
+
 // Rate and tail from line_settings. False (the settings are invalid) when
 // a serial port is to be set up and they name no " BAUD".
-bool ReadSettings(Session& s, bool fossil, LineRequest& r) {
+bool ReadSettings(Session& s, LineRequest& r) {
   const std::string& settings = s.caller.line_settings;
   // Packages of today write a bare rate ("57600"); where no port is set up
   // it needs no " BAUD".
@@ -136,10 +167,14 @@ bool ReadSettings(Session& s, bool fossil, LineRequest& r) {
   r.rate_text = Trimmed(std::string_view(settings).substr(0, b != std::string::npos ? b : comma));
   r.rate = BasicVal(r.rate_text);
   r.tail = comma != std::string::npos ? settings.substr(comma) : r.has_port ? "" : ",N,8,1";
-  // No rate is set up on a socket or standard I/O: one the routines cannot
-  // take (0, 115200 from a telnet package) must not stop the door there.
-  if (!r.has_port && (fossil ? FossilRateCode(r.rate) < 0 : r.rate <= 0 || r.rate > 115200))
+  // No rate or framing is set up on a pseudo-terminal, a socket or standard
+  // I/O: whatever the drop file says (0, 3840, 115200) is shown as given and
+  // the drivers work at a rate and framing they take.
+  if (!r.has_port) {
     r.rate = 38400;
+    r.rate_text = "38400";
+    if (!PlainFraming(r.tail)) r.tail = ",N,8,1";
+  }
   return true;
 }
 
@@ -244,17 +279,21 @@ void SetUpUart(Session& s, long rate, const std::string& tail) {
 // UsesFossil chooses the line's driver here, once for the session.
 bool OpenLine(Session& s) {
   const bool fossil = UsesFossil(s);
+  const std::string port_as_given = s.caller.com_port;
   if (!TakeComPort(s)) return false;
-  // A port the drop file does not name usably cannot be opened either way.
+  // A port the drop file does not name usably (XYZ, LPT1, COM-1) cannot be
+  // opened either way: an error of the drop file, recorded as such.
   if (s.line.port_number < 1) {
     LocalLine(s, DropFileName(s) + " is invalid!");
-    return true;
+    throw platform::DoorError(
+        platform::kBadFileName, platform::Where::current(),
+        BaseName(DropFileName(s)) + PortPlace(s) + ": '" + port_as_given + "' names no COM port");
   }
   LineRequest r;
   ChooseDevice(s, r);
   LocalLine(s, "            Com parameters are >COM" + s.caller.com_port + ":" +
                    s.caller.line_settings + "<" + (fossil ? "  <FOSSIL>" : "  <BASIC>"));
-  if (!ReadSettings(s, fossil, r)) {
+  if (!ReadSettings(s, r)) {
     LocalLine(s, DropFileName(s) + " is invalid!");
     return true;
   }
@@ -272,5 +311,5 @@ bool OpenLine(Session& s) {
     SetUpUart(s, r.rate, r.tail);
     return false;
   }
-  return SetUpFossil(s, r.has_port ? r.rate_text : std::to_string(r.rate), r.tail);
+  return SetUpFossil(s, r.rate_text, r.tail);
 }

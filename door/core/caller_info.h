@@ -24,6 +24,16 @@ inline bool HandsOverStandardIo(const HandedLine& line) {
          (line.kind != HandedLine::Kind::kNone && (line.fd == 0 || line.fd == 1));
 }
 
+// The most minutes a session can hold (the status line shows them, the
+// timer counts their seconds): a drop file's "unlimited" time left, such as
+// 1000000000, is taken as this.
+inline constexpr long kMostMinutesLeft = 32767;
+inline int MinutesLeft(long minutes) {
+  return static_cast<int>(minutes > kMostMinutesLeft    ? kMostMinutesLeft
+                          : minutes < -kMostMinutesLeft ? -kMostMinutesLeft
+                                                        : minutes);
+}
+
 struct CallerInfo {
   std::string first_name;
   std::string last_name;

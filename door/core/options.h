@@ -29,4 +29,8 @@ struct Options {
   std::string dorinfo_name, callinfo_name, pcboard_name, doorsys_name, door32_name;
   std::string logon_time;  // hh:mm
   std::string today;       // mm-dd-yyyy, taken once at start-up
+  // Set by main: the door was typed at an interactive shell (a job of its
+  // own in the foreground of standard input's terminal). Until a line is
+  // open, a refusal is then the sysop's to read on his terminal.
+  bool typed_at_shell = false;
 };

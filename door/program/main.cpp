@@ -1,4 +1,7 @@
 // qpdoor: the Qupido door program.
+// (getpgrp, getsid, tcgetpgrp: whether a sysop typed the command.)
+#include <unistd.h>
+
 #include <csignal>
 #include <memory>
 #include <string>
@@ -36,6 +39,15 @@ bool ConsoleOnStdio(const std::string& command_line, platform::Clock& clock,
   return false;
 }
 
+// A sysop's interactive shell runs each command as a job of its own (a
+// process group other than the session's) in the foreground of its
+// terminal. A BBS that gives a door a pseudo-terminal starts it in a new
+// session with no job control, so this never holds for a caller's line.
+bool TypedAtShell() {
+  const pid_t group = getpgrp();
+  return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == group && group != getsid(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +61,7 @@ int main(int argc, char** argv) {
   platform::RealClock clock;
   platform::RealFiles files;
   const bool sysop_console = ConsoleOnStdio(command_line, clock, files);
+  const bool typed_at_shell = !sysop_console && TypedAtShell();
   // Under a BBS the terminal is the caller's: raw at once, before the
   // configuration and the drop file are read.
   if (!sysop_console) platform::TakeStandardIoEarly();
@@ -58,6 +71,7 @@ int main(int argc, char** argv) {
   RunDoor(command_line, [&]() -> Session& {
     session = std::make_unique<Session>(console, clock, files);
     session->line.sysop_console = sysop_console;
+    session->options.typed_at_shell = typed_at_shell;
     if (sysop_console) session->run_shell = [&console] { return platform::RunShell(console); };
     return *session;
   });

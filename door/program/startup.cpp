@@ -1,6 +1,8 @@
 #include "door/program/startup.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
 
 #include "door/bbs/dropfile.h"
 #include "door/bbs/open_line.h"
@@ -11,6 +13,7 @@
 #include "door/datebook/datebook.h"
 #include "door/datebook/maintenance.h"
 #include "door/guards/exits.h"
+#include "door/guards/plain_error.h"
 #include "door/guards/sysop_keys.h"
 #include "door/guards/timer.h"
 #include "door/program/logon.h"
@@ -26,6 +29,39 @@ void ShowBanner(Session& s) {
   s.console.SetColour(pc::kCyan, pc::kBlack);
   s.console.Write(std::string("Program version ") + kProgramVersion + "\r");
   s.console.SetColour(pc::kGreen, pc::kBlack);
+}
+
+// The invalid-option lines of a transcript, on standard output with the
+// CR LF a caller's terminal needs.
+void ShowOnStandardOutput(std::string_view shown) {
+  std::string lines;
+  for (size_t at = 0; at < shown.size();) {
+    const size_t end = std::min(shown.find('\n', at), shown.size());
+    const std::string_view line = shown.substr(at, end - at);
+    if (line.rfind("Invalid command line parameter:", 0) == 0) lines.append(line).append("\r\n");
+    at = end + 1;
+  }
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  std::fflush(stdout);
+}
+
+// A failure before the caller's line is open. Typed at a shell, the
+// terminal is the sysop's: the plain words go there (on standard error).
+// Under a BBS they go into qpdoor.log, which the sysop reads, and never to
+// standard I/O, which may be the caller's.
+void RecordRefusal(Session& s, const platform::DoorError& e) {
+  if (s.line.sysop_console || s.line.device) return;
+  if (s.options.typed_at_shell) {
+    s.line.sysop_console = true;
+    return;
+  }
+  std::string line = PlainErrorLine(e);
+  if (line.rfind("qpdoor: ", 0) == 0) line.erase(0, 8);
+  try {
+    WriteLog(s, line);
+  } catch (const platform::DoorError&) {
+    // errors.qp gets its line all the same.
+  }
 }
 
 void ShowHelp(Session& s) {
@@ -174,7 +210,20 @@ bool EnterLocalName(Session& s) {
   }
 }
 
+static void StartUp(Session& s, const std::string& command_line);
+
 void StartDoor(Session& s, const std::string& command_line) {
+  try {
+    StartUp(s, command_line);
+  } catch (const platform::DoorError& e) {
+    RecordRefusal(s, e);
+    throw;
+  }
+  Logon(s);
+}
+
+// Start-up up to the logon: the steps that may refuse before the session.
+static void StartUp(Session& s, const std::string& command_line) {
   s.console.Clear();
   RegisterHandlers(s);
   ShowBanner(s);
@@ -190,9 +239,15 @@ void StartDoor(Session& s, const std::string& command_line) {
 
   s.SetConfiguration(ReadConfiguration(s.files));
 
+  const size_t shown_before = s.console.transcript().size();
   if (ParseCommandLine(s, line, as_given)) {
-    // Under a BBS nobody sees the console: say why the door ended at once.
-    if (!s.line.sysop_console) WriteLog(s, "Invalid command line: " + as_given);
+    // Under a BBS nobody sees the console: say why the door ended at once,
+    // in the log and on standard output, whoever reads it there (the lines
+    // tell a caller nothing he should not know).
+    if (!s.line.sysop_console) {
+      WriteLog(s, "Invalid command line: " + as_given);
+      ShowOnStandardOutput(s.console.transcript().substr(shown_before));
+    }
     LeaveDoorAtOnce(s);
   }
 
@@ -233,5 +288,4 @@ void StartDoor(Session& s, const std::string& command_line) {
   ShowStatusLine(s);
   OpenDateBook(s);
   CheckDay(s);
-  Logon(s);
 }

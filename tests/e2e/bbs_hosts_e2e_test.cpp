@@ -210,8 +210,9 @@ std::string EchoAfter(const std::string& received, const std::string& prompt) {
 }
 
 // The caller logs on, uses the menus and presses the sysop's keys, then
-// quits with Q (or hangs up).
-void Call(const Launch& l, bool hang_up) {
+// quits with Q (or hangs up). received: what the caller got, for more
+// checks.
+void Call(const Launch& l, bool hang_up, std::string* received = nullptr) {
   SCOPED_TRACE(std::string(l.what) + (hang_up ? ", hang-up" : ", Q"));
   DoorRun r;
   r.Start(l);
@@ -283,6 +284,7 @@ void Call(const Launch& l, bool hang_up) {
   // Synchronet's DOOR.SYS holds the caller's password in clear: never shown or logged.
   EXPECT_EQ(got.find("CAROL4QP"), std::string::npos);
   EXPECT_EQ(r.h.ReadFile("qpdoor.log").find("CAROL4QP"), std::string::npos);
+  if (received) *received = got;
 }
 
 // The regression of the security fault: Synchronet's DOOR32.SYS for every
@@ -393,6 +395,84 @@ TEST(BbsHostsEndToEnd, EnigmaLaunches) {
   }
 }
 
+// The drop files a real WWIV 5.9 wrote, as its recipe runs the door: exec
+// mode "none", the caller's socket as QPDOOR_COM1=fd:%H, /P:%I (the node's
+// temp directory, with its slash), no node argument. DOOR32.SYS holds the
+// time in seconds, which QPDOOR_DOOR32_TIME=seconds reads.
+std::string WwivFixture(const std::string& name) {
+  std::ifstream in(QP_SOURCE_DIR "/tests/fixtures/wwiv/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(BbsHostsEndToEnd, WwivLaunches) {
+  const std::pair<std::string, std::string> socket = {"QPDOOR_COM1",
+                                                      "fd:" + std::to_string(kPassthruFd)};
+  struct Wwiv {
+    Launch launch;
+    bool ansi;
+  } launches[] = {
+      {{"WWIV DOOR.SYS", 3, "door.sys", WwivFixture("door.sys"), Io::kPassthru, {socket}, "/", {}},
+       true},
+      {{"WWIV CALLINFO.BBS",
+        1,
+        "callinfo.bbs",
+        WwivFixture("callinfo.bbs"),
+        Io::kPassthru,
+        {socket},
+        "/",
+        {}},
+       true},
+      {{"WWIV DOOR32.SYS",
+        4,
+        "door32.sys",
+        WwivFixture("door32.sys"),
+        Io::kPassthru,
+        {socket, {"QPDOOR_DOOR32_TIME", "seconds"}},
+        "/",
+        {}},
+       true},
+      // The drop files the recipe does not take: they start sessions all
+      // the same (DORINFO1.DEF without colour, PCBOARD.SYS without USERS).
+      {{"WWIV DORINFO1.DEF",
+        0,
+        "dorinfo1.def",
+        WwivFixture("dorinfo1.def"),
+        Io::kPassthru,
+        {socket},
+        "/",
+        {}},
+       false},
+      {{"WWIV PCBOARD.SYS",
+        2,
+        "pcboard.sys",
+        WwivFixture("pcboard.sys"),
+        Io::kPassthru,
+        {socket},
+        "/",
+        {}},
+       true},
+      // WWIV's STDIO exec mode: a pty on all three descriptors; the connect
+      // rate 3840 of its PCBOARD.SYS is no rate for a pty.
+      {{"WWIV PCBOARD.SYS STDIO",
+        2,
+        "pcboard.sys",
+        WwivFixture("pcboard.sys"),
+        Io::kEnigmaPty,
+        {},
+        "/",
+        {}},
+       true},
+  };
+  for (const Wwiv& w : launches) {
+    for (const bool hang_up : {false, true}) {
+      std::string got;
+      Call(w.launch, hang_up, &got);
+      EXPECT_NE(got.find("Welcome, Carol"), std::string::npos) << w.launch.what << got;
+      EXPECT_EQ(got.find("\x1b[") != std::string::npos, w.ansi) << w.launch.what;
+    }
+  }
+}
+
 // A start-up that fails before the caller's line is known (no drop file
 // where the BBS was to write it): the caller gets no byte of the local
 // screen, and errors.qp says why.
@@ -416,6 +496,12 @@ TEST(BbsHostsEndToEnd, FailedStartUpShowsTheCallerNothingAndIsRecorded) {
     // caller's pty, which gets no plain-words line either.
     EXPECT_EQ(caller.received, "");
     EXPECT_NE(r.h.ReadFile("errors.qp").find(" Error 53 at line"), std::string::npos);
+    // In plain words where the sysop reads them.
+    EXPECT_NE(
+        r.h.ReadFile("qpdoor.log")
+            .find("DOOR32.SYS not found in " + r.drop_dir.substr(0, r.drop_dir.size() - 1) + ": "),
+        std::string::npos)
+        << r.h.ReadFile("qpdoor.log");
   }
 }
 
