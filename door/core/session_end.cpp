@@ -1,7 +1,11 @@
 #include "door/core/session_end.h"
 
+#include <csignal>
+#include <string>
+
 #include "door/core/events.h"
 #include "door/core/line_primitives.h"
+#include "door/core/log.h"
 #include "door/core/terminal.h"
 #include "platform/error.h"
 #include "platform/pc_colours.h"
@@ -30,4 +34,23 @@ void LeaveDoorAtOnce(Session& s) {
   }
   s.console.Flush();
   throw SessionEnd{};
+}
+
+void EndOnSignal(Session& s, int sig) {
+  StopTimer(s);
+  try {
+    if (sig == SIGHUP) {
+      s.console.Write("\r*** Carrier dropped! ***\r\r");
+      WriteLog(s, "Carrier dropped!");
+      if (s.config.drop_dtr) LowerDTR(s);
+    } else {
+      const std::string name = sig == SIGTERM  ? "SIGTERM"
+                               : sig == SIGINT ? "SIGINT"
+                                               : "signal " + std::to_string(sig);
+      s.console.Write("\r*** Stopped by " + name + " ***\r\r");
+      WriteLog(s, "Stopped by " + name + "!");
+    }
+  } catch (const platform::DoorError&) {
+  }
+  LeaveDoorAtOnce(s);
 }
