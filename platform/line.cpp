@@ -267,6 +267,8 @@ void WatchEndingSignals(bool with_sigint) {
   g_watching = 1;
 }
 
+void StopWatchingEndingSignals() { g_watching = 0; }
+
 bool EndingSignalPending() { return g_recorded != 0; }
 
 int TakeEndingSignal() {

@@ -59,6 +59,8 @@ bool IsTerminal(int fd);
 // its Ctrl-C). Handlers for these signals are put where none is, and
 // those standard I/O installs ask DeferEndingSignal first.
 void WatchEndingSignals(bool with_sigint);
+// The session is ending: from now on each signal has its own action again.
+void StopWatchingEndingSignals();
 // Whether a watched signal has come and waits to be taken.
 bool EndingSignalPending();
 // The recorded signal, cleared and no longer watched; 0 when none came.

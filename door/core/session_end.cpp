@@ -8,6 +8,7 @@
 #include "door/core/log.h"
 #include "door/core/terminal.h"
 #include "platform/error.h"
+#include "platform/line.h"
 #include "platform/pc_colours.h"
 
 void CloseAll(Session& s) {
@@ -17,6 +18,8 @@ void CloseAll(Session& s) {
 }
 
 void LeaveDoorAtOnce(Session& s) {
+  // A signal that comes now ends the door at once, as it did before the session.
+  platform::StopWatchingEndingSignals();
   // Every step is tried even when one fails: the door must always end.
   try {
     SetColour(s, pc::kLightGrey, pc::kBlack);
