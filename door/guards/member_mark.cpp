@@ -24,7 +24,9 @@ std::string Field(std::string_view text, size_t length) {
   return f;
 }
 
-std::string Unpadded(std::string_view field) { return std::string(field.substr(0, field.find('\0'))); }
+std::string Unpadded(std::string_view field) {
+  return std::string(field.substr(0, field.find('\0')));
+}
 
 std::string MemberName(const Session& s) {
   return UpperAscii(s.caller.first_name + " " + s.caller.last_name);

@@ -65,7 +65,9 @@ TEST(MemberMark, OlderSessionEndsAsOnAHangUpKeepingNothingHalfTyped) {
     h.CallerTypes("half typed");
     auto other = h.files().Open(kMark, platform::OpenMode::kReadWrite);
     EXPECT_FALSE(other->TryLock());  // the session holds its mark
-    other->WriteAt(12, std::string("\1" "2", 2));
+    other->WriteAt(12, std::string("\1"
+                                   "2",
+                                   2));
   });
   EXPECT_EQ(h.Run(""), End::kSessionEnd) << h.last_error();
   const std::string log = h.ReadFile(kLogFileName);
