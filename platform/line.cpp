@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace platform {
 
@@ -233,6 +234,7 @@ namespace {
 volatile sig_atomic_t g_watching = 0;
 volatile sig_atomic_t g_with_sigint = 0;
 volatile sig_atomic_t g_recorded = 0;
+int g_taken = 0;  // the signal a session ended on, passed on at exit
 int g_pipe[2] = {-1, -1};
 
 void OnEndingSignal(int sig) {
@@ -252,6 +254,15 @@ void InstallWhereNone(int sig) {
   ::sigaction(sig, &sa, nullptr);
 }
 
+// The session ended in order; the process still ends by the signal, so
+// that whoever sent it (a BBS, systemd, a shell) sees it obeyed. A hang-up
+// is an ordinary end.
+void PassOnAtExit() {
+  if (g_taken == 0 || g_taken == SIGHUP) return;
+  ::signal(g_taken, SIG_DFL);
+  ::raise(g_taken);
+}
+
 void DrainPipe() {
   char buf[16];
   while (g_pipe[0] >= 0 && ::read(g_pipe[0], buf, sizeof buf) > 0) {
@@ -263,11 +274,15 @@ void DrainPipe() {
 void WatchEndingSignals(bool with_sigint) {
   if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) InstallWhereNone(sig);
+  static const bool pass_on = std::atexit(PassOnAtExit) == 0;
+  (void)pass_on;
   g_with_sigint = with_sigint ? 1 : 0;
   g_watching = 1;
 }
 
 void StopWatchingEndingSignals() { g_watching = 0; }
+
+void ForgetEndingSignal() { g_taken = 0; }
 
 bool EndingSignalPending() { return g_recorded != 0; }
 
@@ -276,6 +291,7 @@ int TakeEndingSignal() {
   if (sig == 0) return 0;
   g_watching = 0;
   g_recorded = 0;
+  g_taken = sig;
   DrainPipe();
   return sig;
 }

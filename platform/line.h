@@ -64,7 +64,11 @@ void StopWatchingEndingSignals();
 // Whether a watched signal has come and waits to be taken.
 bool EndingSignalPending();
 // The recorded signal, cleared and no longer watched; 0 when none came.
+// A SIGTERM or SIGINT taken is raised again at exit, once the session has
+// ended in order, so that the process still ends by it.
 int TakeEndingSignal();
+// Nothing taken is raised at exit (a process that runs on after a session).
+void ForgetEndingSignal();
 // Readable while a signal is recorded; -1 while nothing is watched.
 int EndingSignalFd();
 // For a signal handler: true when the signal was recorded for the session

@@ -69,6 +69,7 @@ TEST(EndingSignal, InTheMiddleOfAnAnswerSaveEndsTheSessionInOrder) {
     EXPECT_EQ(h.ReadFile(kAnswersFileName).substr(0, 1), "B") << c.line;
     const std::string check = std::string(QP_BUILD_DIR) + "/qpcheck '" + h.dir() + "' >/dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0) << c.line;
+    platform::ForgetEndingSignal();  // this process runs on
   }
 }
 
