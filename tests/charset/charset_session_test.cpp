@@ -136,7 +136,7 @@ TEST(CharsetSession, DoorwayKeysInTheEditorAddNothing) {
 // A caller text file saved as UTF-8 reaches a CP437 caller as CP437 and a
 // UTF-8 caller as the same UTF-8.
 TEST(CharsetSession, CallerTextFileSavedAsUtf8) {
-  for (const std::string charset : {"", "utf8"}) {
+  for (const std::string charset : {"", "utf8", "cp437"}) {
     qptest::Harness h;
     Install(h);
     h.WriteFile("qp-open.doc", "\xEF\xBB\xBFWelcome to the caf\xC3\xA9 \xE2\x95\x90\r\n");
@@ -145,6 +145,8 @@ TEST(CharsetSession, CallerTextFileSavedAsUtf8) {
     h.Answer(kCommand, "Q Y\r");
     ASSERT_EQ(h.Run(""), End::kSessionEnd) << h.last_error();
     const std::string got = h.CallerReceived();
+    // With the cp437 setting every file is its bytes, whatever it looks
+    // like: the same bytes a UTF-8 caller gets.
     const std::string want = charset.empty() ? "Welcome to the caf\x82 \xCD\r\n"
                                              : "Welcome to the caf\xC3\xA9 \xE2\x95\x90\r\n";
     EXPECT_NE(got.find(want), std::string::npos) << charset << got;
