@@ -159,6 +159,48 @@ void Utf8Decoder::Feed(std::string_view utf8, std::string& cp437) {
   }
 }
 
+void TypedUtf8::Feed(std::string_view received, double now, bool keep_other_bytes,
+                     std::string& data) {
+  for (const char ch : received) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!held_.empty() && (c & 0xC0) != 0x80) GiveUp(keep_other_bytes, data);
+    if (!held_.empty()) {
+      held_ += ch;
+      if (held_.size() < length_) continue;
+      int b = -1;
+      // Overlong forms and surrogates are no character.
+      if (!DecodeAll(held_, [&](char32_t u) { b = Cp437FromUnicode(u); })) {
+        GiveUp(keep_other_bytes, data);
+        continue;
+      }
+      data += b < 0 ? kUnknown : static_cast<char>(b);
+      held_.clear();
+      continue;
+    }
+    const int length = SequenceLength(c);
+    if (length == 1) {
+      data += ch;
+    } else if (length > 1) {
+      held_ = ch;
+      length_ = static_cast<size_t>(length);
+      since_ = now;
+    } else if (keep_other_bytes) {
+      data += ch;
+    }
+  }
+}
+
+void TypedUtf8::Flush(double now, bool keep_other_bytes, std::string& data) {
+  // The clock runs back across midnight: the sequence is old then.
+  if (!held_.empty() && (now < since_ || now - since_ >= kRestSeconds))
+    GiveUp(keep_other_bytes, data);
+}
+
+void TypedUtf8::GiveUp(bool keep_other_bytes, std::string& data) {
+  if (keep_other_bytes) data += held_;
+  held_.clear();
+}
+
 bool IsUtf8Text(std::string_view bytes) {
   bool beyond_ascii = false;
   return DecodeAll(bytes, [&](char32_t u) { beyond_ascii |= u >= 128; }) && beyond_ascii;

@@ -29,6 +29,28 @@ class Utf8Decoder {
   int length_ = 0;   // bytes of the sequence under way
 };
 
+// What a caller types, whatever his setting: a complete, valid UTF-8
+// sequence of two to four bytes is one character, its CP437 form or "?".
+// Any other byte of 128-255 is kept as it is when keep_other_bytes, else
+// dropped. A sequence split between reads waits for its rest, at most
+// kRestSeconds on the door's clock; one cut short is a set of other bytes.
+class TypedUtf8 {
+ public:
+  static constexpr double kRestSeconds = 0.5;
+
+  void Feed(std::string_view received, double now, bool keep_other_bytes, std::string& data);
+  // Nothing more came: a sequence whose time is up is given up.
+  void Flush(double now, bool keep_other_bytes, std::string& data);
+  bool pending() const { return !held_.empty(); }
+
+ private:
+  void GiveUp(bool keep_other_bytes, std::string& data);
+
+  std::string held_;  // the sequence under way
+  size_t length_ = 0;
+  double since_ = 0;
+};
+
 // Whether bytes are valid UTF-8 with at least one character beyond ASCII:
 // such a file was saved by a UTF-8 editor (a CP437 file is hardly ever
 // valid UTF-8 once it has a byte above 127).

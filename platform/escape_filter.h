@@ -2,7 +2,10 @@
 // function keys and every other CSI (ESC [) or SS3 (ESC O) sequence are no
 // input for the door, neither text nor keys. A lone ESC stays a key of its
 // own: it is let through when an ordinary byte follows it, or once
-// kLoneEscSeconds have passed with nothing after it.
+// kLoneEscSeconds have passed with nothing after it. A BBS terminal's
+// doorway key (NUL and a PC scan code) is taken out whole as well; a NUL
+// right after CR in the same read is a telnet line end's padding and goes
+// alone.
 #pragma once
 
 #include <cstddef>
@@ -29,13 +32,15 @@ class EscapeFilter {
   bool pending() const { return state_ != State::kData; }
 
  private:
-  enum class State : uint8_t { kData, kEsc, kSequence, kLinuxKey };
+  enum class State : uint8_t { kData, kEsc, kSequence, kLinuxKey, kDoorway };
   void Step(unsigned char c, std::string& data);
+  void Emit(unsigned char c, std::string& data);
   bool Expired(double now) const { return now < since_ || now - since_ >= kLoneEscSeconds; }
 
   State state_ = State::kData;
   double since_ = 0;
-  bool first_ = false;  // the byte after ESC [ or ESC O is next
+  bool first_ = false;     // the byte after ESC [ or ESC O is next
+  bool after_cr_ = false;  // the last byte let through was CR
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace platform {
 
@@ -227,5 +228,90 @@ std::unique_ptr<Line> MakeFdLine(int read_fd, int write_fd) {
 
 bool IsSocket(int fd) { return fd >= 0 && KindOf(fd) == Kind::kSocket; }
 bool IsTerminal(int fd) { return fd >= 0 && KindOf(fd) == Kind::kTty; }
+
+namespace {
+
+volatile sig_atomic_t g_watching = 0;
+volatile sig_atomic_t g_with_sigint = 0;
+volatile sig_atomic_t g_recorded = 0;
+int g_taken = 0;  // the signal a session ended on, passed on at exit
+int g_pipe[2] = {-1, -1};
+
+void OnEndingSignal(int sig) {
+  if (DeferEndingSignal(sig)) return;
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void InstallWhereNone(int sig) {
+  struct sigaction old {};
+  ::sigaction(sig, nullptr, &old);
+  if (old.sa_handler != SIG_DFL) return;  // ignored (nohup), or handled already
+  struct sigaction sa {};
+  sa.sa_handler = OnEndingSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(sig, &sa, nullptr);
+}
+
+// The session ended in order; the process still ends by the signal, so
+// that whoever sent it (a BBS, systemd, a shell) sees it obeyed. A hang-up
+// is an ordinary end.
+void PassOnAtExit() {
+  if (g_taken == 0 || g_taken == SIGHUP) return;
+  ::signal(g_taken, SIG_DFL);
+  ::raise(g_taken);
+}
+
+void DrainPipe() {
+  char buf[16];
+  while (g_pipe[0] >= 0 && ::read(g_pipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
+}  // namespace
+
+void WatchEndingSignals(bool with_sigint) {
+  if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) InstallWhereNone(sig);
+  static const bool pass_on = std::atexit(PassOnAtExit) == 0;
+  (void)pass_on;
+  g_with_sigint = with_sigint ? 1 : 0;
+  g_watching = 1;
+}
+
+void StopWatchingEndingSignals() { g_watching = 0; }
+
+void ForgetEndingSignal() { g_taken = 0; }
+
+bool EndingSignalPending() { return g_recorded != 0; }
+
+int TakeEndingSignal() {
+  const int sig = g_recorded;
+  if (sig == 0) return 0;
+  g_watching = 0;
+  g_recorded = 0;
+  g_taken = sig;
+  DrainPipe();
+  return sig;
+}
+
+int EndingSignalFd() { return g_watching ? g_pipe[0] : -1; }
+
+bool DeferEndingSignal(int sig) {
+  if (sig != SIGTERM && sig != SIGHUP && sig != SIGINT) return false;
+  if (!g_watching || (sig == SIGINT && !g_with_sigint)) return false;
+  if (g_recorded == sig) return false;  // sent again: the sysop insists
+  if (g_recorded == 0) {
+    g_recorded = sig;
+    const int saved = errno;
+    if (g_pipe[1] >= 0) {
+      const char one = 1;
+      [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &one, 1);
+    }
+    errno = saved;
+  }
+  return true;  // another signal while the first waits changes nothing
+}
 
 }  // namespace platform

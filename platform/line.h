@@ -50,4 +50,29 @@ std::unique_ptr<Line> MakeFdLine(int read_fd, int write_fd);
 bool IsSocket(int fd);
 bool IsTerminal(int fd);
 
+// The signals that end a door: SIGTERM, SIGHUP and SIGINT. While a session
+// watches them, the first one that comes is only recorded (its descriptor
+// becomes readable, to wake a wait) and the session ends itself in order;
+// unwatched, once one is taken, and for the same signal sent a second
+// time before it is taken, each has the action it would have had
+// (SIGINT is watched only when with_sigint: a sysop's own console keeps
+// its Ctrl-C). Handlers for these signals are put where none is, and
+// those standard I/O installs ask DeferEndingSignal first.
+void WatchEndingSignals(bool with_sigint);
+// The session is ending: from now on each signal has its own action again.
+void StopWatchingEndingSignals();
+// Whether a watched signal has come and waits to be taken.
+bool EndingSignalPending();
+// The recorded signal, cleared and no longer watched; 0 when none came.
+// A SIGTERM or SIGINT taken is raised again at exit, once the session has
+// ended in order, so that the process still ends by it.
+int TakeEndingSignal();
+// Nothing taken is raised at exit (a process that runs on after a session).
+void ForgetEndingSignal();
+// Readable while a signal is recorded; -1 while nothing is watched.
+int EndingSignalFd();
+// For a signal handler: true when the signal was recorded for the session
+// (the handler then does nothing more). Async-signal-safe.
+bool DeferEndingSignal(int sig);
+
 }  // namespace platform

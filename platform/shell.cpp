@@ -51,4 +51,6 @@ int RunShell(Console& console) {
   return status;
 }
 
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
+
 }  // namespace platform

@@ -9,4 +9,7 @@ namespace platform {
 // returns its exit status.
 int RunShell(Console& console);
 
+// This process's id, for records that say which door holds something.
+int CurrentProcessId();
+
 }  // namespace platform

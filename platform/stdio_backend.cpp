@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/line.h"
 #include "platform/renderers.h"
 
 namespace platform {
@@ -86,6 +87,7 @@ void RestoreFromSignal() {
 }
 
 void OnEndingSignal(int sig) {
+  if (DeferEndingSignal(sig)) return;  // the session ends itself in order
   int saved = errno;
   RestoreFromSignal();
   ::signal(sig, SIG_DFL);

@@ -37,9 +37,13 @@ void RestoreModes() {
   if (g_modes.in_flags >= 0) ::fcntl(STDIN_FILENO, F_SETFL, g_modes.in_flags);
 }
 
-void OnHangUp(int) { g_hung_up = 1; }
+void OnHangUp(int sig) {
+  g_hung_up = 1;
+  DeferEndingSignal(sig);  // the session ends at once rather than at the carrier watch
+}
 
 void OnEndingSignal(int sig) {
+  if (DeferEndingSignal(sig)) return;
   const int saved = errno;
   RestoreModes();
   ::signal(sig, SIG_DFL);

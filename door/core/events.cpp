@@ -4,9 +4,12 @@
 #include <exception>
 #include <vector>
 
+#include "door/core/charset.h"
 #include "door/core/line_primitives.h"
 #include "door/core/session.h"
+#include "door/core/session_end.h"
 #include "door/core/terminal.h"
+#include "platform/line.h"
 
 namespace {
 
@@ -51,6 +54,7 @@ void TakeKeyboard(Session& s) {
         s.events.pending[Index(Event::kF10)] = true;
         break;
       case platform::Key::kChar:
+        if (k.ch > 127 && !UpperHalfInput(s)) break;
         if (k.ch == 27) s.term.local_escape = true;
         s.term.type_ahead += static_cast<char>(k.ch);
         break;
@@ -130,6 +134,10 @@ void EventPoint(Session& s, bool look_at_line) {
     }
     if (Runnable(ev, i)) Run(s, i);
   }
+  // A signal from outside ends the session where a timer tick could: never
+  // inside a log line or another step that holds the timer off.
+  if (platform::EndingSignalPending() && ev.holds[Index(Event::kTimer)] == 0)
+    EndOnSignal(s, platform::TakeEndingSignal());
 }
 
 void WaitForEvent(Session& s) {
@@ -155,6 +163,7 @@ void WaitForEvent(Session& s) {
     EventPoint(s);
     return;
   }
+  if (int sfd = platform::EndingSignalFd(); sfd >= 0) fds.push_back({sfd, POLLIN, 0});
   // A sysop's terminal that stopped reading is drawn again once it drains.
   if (int ofd = s.console.PendingOutputFd(); ofd >= 0) fds.push_back({ofd, POLLOUT, 0});
   s.clock.Poll(fds.data(), static_cast<int>(fds.size()), timeout);

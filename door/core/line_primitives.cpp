@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "door/core/charset.h"
+#include "platform/charset.h"
 #include "platform/escape_filter.h"
 
 namespace {
@@ -28,11 +30,14 @@ class DescriptorLine final : public LineDriver {
 // before Read reports that nothing is waiting.
 constexpr int kReadTries = 16;
 
-// The caller's cursor and function keys taken out of what inner reads.
+// What the caller types as the door takes it: cursor, function and
+// doorway keys taken out of what inner reads, and typed UTF-8 made CP437
+// (unless the line below speaks UTF-8 already), so that a character never
+// splits across two reads of a key.
 class EscapeFiltered final : public LineDriver {
  public:
-  EscapeFiltered(std::unique_ptr<LineDriver> inner, platform::Clock& clock)
-      : inner_(std::move(inner)), clock_(clock) {}
+  EscapeFiltered(std::unique_ptr<LineDriver> inner, const Session& s)
+      : inner_(std::move(inner)), s_(s) {}
 
   bool Carrier() override { return inner_->Carrier(); }
   void LowerDtr() override { inner_->LowerDtr(); }
@@ -40,15 +45,25 @@ class EscapeFiltered final : public LineDriver {
   void PurgeOutput() override { inner_->PurgeOutput(); }
   size_t Write(std::string_view data) override { return inner_->Write(data); }
   std::string Read(size_t max) override {
-    const double now = clock_.SecondsSinceMidnight();
-    std::string data;
+    const double now = s_.clock.SecondsSinceMidnight();
+    const bool decoded = s_.line.device && platform::IsUtf8Line(*s_.line.device);
+    const bool keep_other = s_.caller.charset == "cp437";
+    std::string keys, data;
     for (int i = 0; i < kReadTries && data.empty(); ++i) {
+      keys.clear();
       const std::string raw = inner_->Read(max);
       if (raw.empty()) {
-        escapes_.Flush(now, data);
-        break;
+        escapes_.Flush(now, keys);
+      } else {
+        escapes_.Feed(raw, now, keys);
       }
-      escapes_.Feed(raw, now, data);
+      if (decoded) {
+        data += keys;
+      } else {
+        typed_.Feed(keys, now, keep_other, data);
+        if (raw.empty()) typed_.Flush(now, keep_other, data);
+      }
+      if (raw.empty()) break;
     }
     return data;
   }
@@ -57,8 +72,9 @@ class EscapeFiltered final : public LineDriver {
 
  private:
   std::unique_ptr<LineDriver> inner_;
-  platform::Clock& clock_;
+  const Session& s_;
   platform::EscapeFilter escapes_;
+  platform::TypedUtf8 typed_;
 };
 
 LineDriver* Driver(Session& s) {
@@ -74,7 +90,7 @@ constexpr int kStallLimit = 10;
 }  // namespace
 
 void UseLineDriver(Session& s, std::unique_ptr<LineDriver> driver) {
-  s.line.driver = std::make_unique<EscapeFiltered>(std::move(driver), s.clock);
+  s.line.driver = std::make_unique<EscapeFiltered>(std::move(driver), s);
 }
 
 bool CarrierPresent(Session& s) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ struct Session {
   std::function<std::optional<std::string>(std::string_view)> getenv;
   // Runs the sysop's shell; tests replace it.
   std::function<int()> run_shell;
+  // The member's mark while his session runs (guards/member_mark); held
+  // until the session is gone, after every other file has been closed.
+  std::unique_ptr<platform::File> member_mark;
 
   // Each group below is written by the folder named after it; the others
   // read it or go through that folder's calls.

@@ -1,9 +1,14 @@
 #include "door/core/session_end.h"
 
+#include <csignal>
+#include <string>
+
 #include "door/core/events.h"
 #include "door/core/line_primitives.h"
+#include "door/core/log.h"
 #include "door/core/terminal.h"
 #include "platform/error.h"
+#include "platform/line.h"
 #include "platform/pc_colours.h"
 
 void CloseAll(Session& s) {
@@ -13,6 +18,8 @@ void CloseAll(Session& s) {
 }
 
 void LeaveDoorAtOnce(Session& s) {
+  // A signal that comes now ends the door at once, as it did before the session.
+  platform::StopWatchingEndingSignals();
   // Every step is tried even when one fails: the door must always end.
   try {
     SetColour(s, pc::kLightGrey, pc::kBlack);
@@ -30,4 +37,23 @@ void LeaveDoorAtOnce(Session& s) {
   }
   s.console.Flush();
   throw SessionEnd{};
+}
+
+void EndOnSignal(Session& s, int sig) {
+  StopTimer(s);
+  try {
+    if (sig == SIGHUP) {
+      s.console.Write("\r*** Carrier dropped! ***\r\r");
+      WriteLog(s, "Carrier dropped!");
+      if (s.config.drop_dtr) LowerDTR(s);
+    } else {
+      const std::string name = sig == SIGTERM  ? "SIGTERM"
+                               : sig == SIGINT ? "SIGINT"
+                                               : "signal " + std::to_string(sig);
+      s.console.Write("\r*** Stopped by " + name + " ***\r\r");
+      WriteLog(s, "Stopped by " + name + "!");
+    }
+  } catch (const platform::DoorError&) {
+  }
+  LeaveDoorAtOnce(s);
 }

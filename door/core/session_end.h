@@ -15,3 +15,8 @@ void CloseAll(Session& s);
 // The exit steps, then SessionEnd: every step is tried, so that the door
 // always ends.
 [[noreturn]] void LeaveDoorAtOnce(Session& s);
+
+// The end of a session on a signal from outside, as on a hang-up: the
+// exit steps, with the session's log line ("Carrier dropped!" for SIGHUP,
+// a line naming the signal for the others). Nothing half-typed is kept.
+[[noreturn]] void EndOnSignal(Session& s, int sig);

@@ -240,7 +240,9 @@ void InputLine(Session& s, std::string& var, bool masked) {
       continue;
     }
     const auto u = static_cast<unsigned char>(ch);
-    if (u < 32 || u == 127 || (u > 127 && !UpperHalfInput(s))) continue;
+    // The upper half arrives only as the caller's line and the sysop's
+    // keyboard let it through (typed UTF-8, or the cp437 setting).
+    if (u < 32 || u == 127) continue;
     const size_t limit = static_cast<size_t>(std::max(0, s.term.input_limit));
     if (limit == 0 || var.size() < limit) {
       var += ch;
@@ -304,8 +306,10 @@ void ShowTextFile(Session& s, std::string_view name) {
   s.term.abort_output = false;
   std::string content;
   try {
-    // One saved as UTF-8 is shown in CP437 too.
-    content = platform::TextFileToCp437(std::string(TextFileBody(s.files.ReadAll(name))));
+    // One saved as UTF-8 is shown in CP437 too, unless the sysop said his
+    // files are CP437 whatever they look like.
+    content = std::string(TextFileBody(s.files.ReadAll(name)));
+    if (s.caller.charset != "cp437") content = platform::TextFileToCp437(content);
   } catch (const platform::DoorError&) {
     s.term.abort_output = true;  // a missing text file shows nothing
   }

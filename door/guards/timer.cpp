@@ -9,6 +9,7 @@
 #include "door/core/log.h"
 #include "door/core/terminal.h"
 #include "door/guards/exits.h"
+#include "door/guards/member_mark.h"
 #include "platform/pc_colours.h"
 #include "shared/config.h"
 
@@ -66,6 +67,15 @@ void CarrierDropped(Session& s) {
   LeaveDoorAtOnce(s);
 }
 
+// The member has logged on again elsewhere: this session lost its caller
+// without being told, and ends as on a hang-up.
+void Replaced(Session& s, const std::string& node) {
+  StopTimer(s);
+  s.console.Write("\r*** Logged on again on node " + node + " ***\r\r");
+  WriteLog(s, "Logged on again on node " + node + ", this session ended!");
+  LeaveDoorAtOnce(s);
+}
+
 void WatchCarrier(Session& s) {
   if (s.options.local_mode || s.options.ignore_carrier) return;
   SessionClock& t = s.session_clock;
@@ -112,6 +122,7 @@ void OnTimerTick(Session& s) {
   WriteStatusField(s, kStatusColumn, pc::kBrown, TimeLeftText(t));
   CountIdle(s, elapsed);
   WatchCarrier(s);
+  if (std::string node; MemberMarkTaken(s, node)) Replaced(s, node);
 
   if (hold) ReleaseEvent(s, Event::kF10);
 }

@@ -10,10 +10,12 @@
 #include "door/datebook/sysop_editor.h"
 #include "door/editor/editor.h"
 #include "door/guards/exits.h"
+#include "door/guards/member_mark.h"
 #include "door/guards/sysop_keys.h"
 #include "door/guards/timer.h"
 #include "door/matching/matching.h"
 #include "door/net/remote_members.h"
+#include "platform/line.h"
 #include "platform/pc_colours.h"
 #include "shared/records.h"
 
@@ -142,8 +144,13 @@ void Logon(Session& s) {
   // Whoever sits at the console in a /L session already has sysop rights.
   if (!IsLocalSession(s)) CheckAccess(s);
 
+  // From here a signal ends the session in order, and no other session of
+  // this member runs while his records are read and written.
+  platform::WatchEndingSignals(!s.line.sysop_console);
+  ClaimMemberMark(s);
   s.rights.is_new_member = false;
   if (!FindUser(s)) JoinDateBook(s);
+  if (s.entry.guest) DropMemberMark(s);
 
   if ((s.entry.session_status & kAllowedToEnter) == 0) LockedOutMenu(s);
   if (!s.rights.is_new_member) WriteLog(s, "Logged on");

@@ -93,7 +93,7 @@ TEST(CharsetSession, Utf8CallersTextIsStoredAsCp437AndShownToEachInHisOwn) {
   EXPECT_EQ(plain.find("\xC3\xA9"), std::string::npos);
 }
 
-TEST(CharsetSession, Cp437SettingTakesTheUpperHalfAndNoSettingDropsItAsAlways) {
+TEST(CharsetSession, Cp437SettingTakesTheUpperHalfAndTypedUtf8NeedsNoSetting) {
   {
     qptest::Harness h;
     Install(h);
@@ -104,8 +104,18 @@ TEST(CharsetSession, Cp437SettingTakesTheUpperHalfAndNoSettingDropsItAsAlways) {
   {
     qptest::Harness h;
     Install(h);
-    TypeProfile(h, "", "caf\xC3\xA9!");
-    EXPECT_EQ(ProfileLine(h).substr(0, 5), "caf! ");
+    // Typed UTF-8 is understood without a setting; a lone upper-half byte
+    // is dropped as it always was.
+    const std::string got = TypeProfile(h, "",
+                                        "Caf\xC3\xA9 M\xC3\xBCller Stra\xC3\x9F"
+                                        "e\x82!");
+    EXPECT_EQ(ProfileLine(h).substr(0, 20),
+              "Caf\x82 M\x81ller Stra\xE1"
+              "e! ");
+    EXPECT_NE(got.find("Caf\x82 M\x81ller Stra\xE1"
+                       "e!\r\n"),
+              std::string::npos)
+        << got;
   }
   {
     qptest::Harness h;  // a setting the door does not know counts as none
@@ -115,10 +125,18 @@ TEST(CharsetSession, Cp437SettingTakesTheUpperHalfAndNoSettingDropsItAsAlways) {
   }
 }
 
+// Doorway keys in the profile editor add nothing to the line.
+TEST(CharsetSession, DoorwayKeysInTheEditorAddNothing) {
+  qptest::Harness h;
+  Install(h);
+  TypeProfile(h, "", std::string("ab\0;\0<c\0D", 9));
+  EXPECT_EQ(ProfileLine(h).substr(0, 4), "abc ");
+}
+
 // A caller text file saved as UTF-8 reaches a CP437 caller as CP437 and a
 // UTF-8 caller as the same UTF-8.
 TEST(CharsetSession, CallerTextFileSavedAsUtf8) {
-  for (const std::string charset : {"", "utf8"}) {
+  for (const std::string charset : {"", "utf8", "cp437"}) {
     qptest::Harness h;
     Install(h);
     h.WriteFile("qp-open.doc", "\xEF\xBB\xBFWelcome to the caf\xC3\xA9 \xE2\x95\x90\r\n");
@@ -127,6 +145,8 @@ TEST(CharsetSession, CallerTextFileSavedAsUtf8) {
     h.Answer(kCommand, "Q Y\r");
     ASSERT_EQ(h.Run(""), End::kSessionEnd) << h.last_error();
     const std::string got = h.CallerReceived();
+    // With the cp437 setting every file is its bytes, whatever it looks
+    // like: the same bytes a UTF-8 caller gets.
     const std::string want = charset.empty() ? "Welcome to the caf\x82 \xCD\r\n"
                                              : "Welcome to the caf\xC3\xA9 \xE2\x95\x90\r\n";
     EXPECT_NE(got.find(want), std::string::npos) << charset << got;

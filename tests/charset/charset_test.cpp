@@ -50,6 +50,49 @@ TEST(Charset, IncomingUtf8BecomesCp437) {
   EXPECT_EQ(Decode({"a\r\x13\x11\x0b"}), "a\r\x13\x11\x0b");  // controls pass
 }
 
+// Typed by a caller with no setting (other bytes dropped) and with the
+// cp437 setting (other bytes kept); each feed a moment apart.
+TEST(Charset, TypedUtf8WhateverTheSetting) {
+  const struct {
+    std::vector<std::string> feeds;
+    std::string none, cp437;
+  } cases[] = {
+      {{"Caf\xC3\xA9 M\xC3\xBCller Stra\xC3\x9F"
+        "e"},
+       "Caf\x82 M\x81ller Stra\xE1"
+       "e",
+       "Caf\x82 M\x81ller Stra\xE1"
+       "e"},
+      {{"\xE2\x95", "\x94\xE2\x96\x88"}, "\xC9\xDB", "\xC9\xDB"},  // ╔█, split
+      {{"\xE2\x82\xAC\xF0\x9F\x98\x80"}, "??", "??"},              // € and 😀
+      {{"caf\x82 \xE1!"}, "caf !", "caf\x82 \xE1!"},               // CP437 bytes
+      {{"\xC3x"}, "x", "\xC3x"},                                   // cut short
+      {{"\xC0\xAF\xED\xA0\x80"}, "", "\xC0\xAF\xED\xA0\x80"},      // overlong, surrogate
+  };
+  for (const auto& c : cases) {
+    for (const bool keep : {false, true}) {
+      platform::TypedUtf8 typed;
+      std::string data;
+      double now = 50;
+      for (const std::string& feed : c.feeds) {
+        typed.Feed(feed, now, keep, data);
+        typed.Flush(now, keep, data);
+        now += 0.01;
+      }
+      EXPECT_EQ(data, keep ? c.cp437 : c.none) << c.feeds[0] << " keep " << keep;
+    }
+  }
+  // A lead byte whose rest never comes is given up once its time is up.
+  platform::TypedUtf8 typed;
+  std::string data;
+  typed.Feed("a\xC3", 10, true, data);
+  typed.Flush(10 + platform::TypedUtf8::kRestSeconds / 2, true, data);
+  EXPECT_EQ(data, "a");
+  typed.Flush(10 + platform::TypedUtf8::kRestSeconds, true, data);
+  EXPECT_EQ(data, "a\xC3");
+  EXPECT_FALSE(typed.pending());
+}
+
 TEST(Charset, EveryUpperHalfByteGoesOutAndComesBackTheSame) {
   for (int b = 128; b < 256; ++b) {
     const std::string byte(1, static_cast<char>(b));

@@ -32,6 +32,10 @@ TEST(EscapeFilter, TakesSequencesWhole) {
       {"ESC ESC [A: one lone ESC", {"\x1b\x1b[A"}, "\x1b"},
       {"a control byte ends a sequence where it stands", {"\x1b[2\rN"}, "\rN"},
       {"long parameters", {"\x1b[" + std::string(40, '1') + "ZY"}, "Y"},
+      {"doorway F1, F2, F10", {std::string("a\0;\0<\0Db", 8)}, "ab"},
+      {"doorway key split across reads", {std::string("a\0", 2), "Db"}, "ab"},
+      {"doorway scan codes that look like keys", {std::string("\0\r\0\x1b\0\x85x", 7)}, "x"},
+      {"telnet CR NUL is a line end", {std::string("a\r\0b", 4)}, "a\rb"},
   };
   for (const Case& c : cases) {
     EscapeFilter f;
@@ -132,6 +136,39 @@ TEST(EscapeFilter, CallersLoneEscapeStillGoesOnAtAPagePause) {
   ASSERT_NE(pause, std::string::npos) << got;
   EXPECT_NE(got.find("Line 30\r\n", pause), std::string::npos) << got;
   EXPECT_EQ(got.find("[Enter] to continue", pause + 1), std::string::npos) << got;
+}
+
+// A BBS terminal's doorway F1, F2 and F10 (NUL and the scan code) at a
+// line prompt and at a page pause: nothing typed, nothing done.
+TEST(EscapeFilter, DoorwayKeysAtLineAndKeyPromptsAreNoKeys) {
+  qptest::Harness h;
+  Configuration c = qptest::SmallConfig();
+  c.bbs_type = 0;
+  h.Install(c);
+  std::string doc;
+  for (int i = 1; i <= 30; ++i) doc += "Line " + std::to_string(i) + "\r\n";
+  h.WriteFile("qpinstr.doc", doc);
+  h.ConnectCaller();
+  h.WriteFile(
+      "DORINFO1.DEF",
+      "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\nPARIS\r\n"
+      "0\r\n50\r\n30\r\n");
+  const std::string f1_f2_f10("\0;\0<\0D", 6);
+  h.Answer("Would you like instructions ([Y],N)? ", f1_f2_f10 + "Y" + f1_f2_f10 + "\r");
+  // At the pause the doorway keys must not count as the key that goes on.
+  h.Answer("[Enter] to continue, (E) to end ", f1_f2_f10);
+  h.Answer("Qupido Command ", "Q Y\r");
+  // The caller never pressed a key at the pause: the door waits there until
+  // the idle limit ends the call.
+  h.Run("");
+  EXPECT_EQ(h.pending_steps(), 1u);
+  const std::string got = h.CallerReceived();
+  EXPECT_NE(got.find("No keyboard response"), std::string::npos) << got;
+  EXPECT_NE(got.find("Would you like instructions ([Y],N)? Y\r\n"), std::string::npos) << got;
+  EXPECT_EQ(got.find("Line 22"), std::string::npos) << got;
+  EXPECT_EQ(got.find("is not a correct choice"), std::string::npos) << got;
+  EXPECT_EQ(got.find("Sysop is exiting"), std::string::npos) << got;
+  EXPECT_EQ(h.LocalTranscript().find("Chat"), std::string::npos);
 }
 
 }  // namespace
