@@ -20,6 +20,9 @@ struct DateBookState {
   bool grow_mode = false;
   int slot_count = 0;
   int answer_length = 0;  // question_count x (max_answers + max_preferences)
+  // UsersLock guards of this session now alive (the outermost holds the
+  // lock on qpusers.qp; door/datebook/users_lock.*).
+  int users_lock_depth = 0;
 
   bool is_open() const { return users && answers; }
   void Close() {

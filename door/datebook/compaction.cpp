@@ -9,6 +9,7 @@
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/record_file.h"
+#include "door/datebook/users_lock.h"
 #include "shared/int16.h"
 #include "shared/profile_file.h"
 
@@ -201,7 +202,7 @@ void CompactProfiles(Session& s) {
   RecoverCompactionLocked(s);
   // A profile save on another node runs under this lock too: it must not
   // write into the file this replaces, nor point a member at a run of it.
-  FileLockGuard saves(s.files, kUsersFileName);
+  UsersLock saves(s);
   ReopenProfiles(s);
   platform::File& old_file = *s.book.profiles;
   const uint64_t old_count = old_file.Size() / kProfileRecordLength;

@@ -9,18 +9,20 @@
 
 namespace {
 
-// QPM4: the marks of a block's records after their count, 8 bytes each.
-// Read as well, from a pass an earlier version cut short: QPM1, one
+// QPM5: the log's length (8 bytes), then the marks of a block's records
+// after their count, 8 bytes each. Read as well, from a pass an earlier
+// version cut short: QPM4, the same without the log's length; QPM1, one
 // record's 48 bytes; QPM3, a block's records' first 32 bytes (name and
 // status), of which the marks are taken.
 constexpr std::string_view kMagicOne = "QPM1";
 constexpr std::string_view kMagicBytes = "QPM3";
-constexpr std::string_view kMagicBlock = "QPM4";
+constexpr std::string_view kMagicMarks = "QPM4";
+constexpr std::string_view kMagicLogged = "QPM5";
 constexpr size_t kMarkedLength = kUserNameLength + 2;
 constexpr size_t kMarkLength = 8;
 constexpr size_t kDateLength = 10;
 constexpr size_t kHeadLength = 4 + 2 * kDateLength + 4 + 4;
-static_assert(ProgressBytes(0) == kHeadLength + 4);
+static_assert(ProgressBytes(0) == kHeadLength + 8 + 4);
 
 void PutInt32(std::string& out, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
@@ -56,11 +58,13 @@ std::string Fixed(const std::string& text, size_t width, char fill) {
 }  // namespace
 
 std::string MaintenanceProgress::Encode() const {
-  std::string out(kMagicBlock);
+  std::string out(kMagicLogged);
   out += Fixed(stamp, kDateLength, ' ');
   out += Fixed(today, kDateLength, ' ');
   PutInt32(out, days);
   PutInt32(out, record);
+  out.resize(out.size() + 8);
+  StoreUint64(out.data() + out.size() - 8, static_cast<uint64_t>(log_length));
   PutInt32(out, static_cast<int32_t>(marks.size()));
   const size_t at = out.size();
   out.resize(at + marks.size() * kMarkLength);
@@ -76,17 +80,22 @@ std::optional<MaintenanceProgress> MaintenanceProgress::Decode(std::string_view 
   if (magic == kMagicOne) {
     if (bytes.size() != kHeadLength + kUserRecordLength) return std::nullopt;
     p.marks.push_back(MarkOf(bytes.substr(kHeadLength, kUserRecordLength)));
-  } else if (magic == kMagicBlock || magic == kMagicBytes) {
-    const size_t each = magic == kMagicBlock ? kMarkLength : kMarkedLength;
-    if (bytes.size() < kHeadLength + 4) return std::nullopt;
-    const int32_t count = GetInt32(bytes, kHeadLength);
+  } else if (magic == kMagicLogged || magic == kMagicMarks || magic == kMagicBytes) {
+    const size_t each = magic == kMagicBytes ? kMarkedLength : kMarkLength;
+    size_t at = kHeadLength;
+    if (magic == kMagicLogged) {
+      if (bytes.size() < at + 8) return std::nullopt;
+      p.log_length = static_cast<int64_t>(Uint64At(bytes.data() + at));
+      at += 8;
+    }
+    if (bytes.size() < at + 4) return std::nullopt;
+    const int32_t count = GetInt32(bytes, at);
+    at += 4;
     // A block's progress is written over a longer one without truncating:
     // what follows its marks is left over from before.
-    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - kHeadLength - 4) / each)
-      return std::nullopt;
+    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - at) / each) return std::nullopt;
     for (int32_t i = 0; i < count; ++i) {
-      const std::string_view m =
-          bytes.substr(kHeadLength + 4 + each * static_cast<size_t>(i), each);
+      const std::string_view m = bytes.substr(at + each * static_cast<size_t>(i), each);
       if (magic == kMagicBytes) {
         p.marks.push_back(MarkOf(m));
       } else {
@@ -136,15 +145,21 @@ ProgressWriter::ProgressWriter(Session& s, const MaintenanceProgress& p)
   file_->WriteAt(0, bytes);
   file_->Truncate(bytes.size());
   file_->Sync();
+  // The next start finds the pass only if its name is there as well.
+  s.files.SyncDirectory(kMaintenanceProgressName);
 }
 
-void ProgressWriter::Changing(int first, std::string_view before) {
+void ProgressWriter::Changing(int first, std::string_view before, int64_t log_length) {
   progress_.record = first;
+  progress_.log_length = log_length;
   progress_.marks.clear();
   for (size_t at = 0; at + kUserRecordLength <= before.size(); at += kUserRecordLength) {
     progress_.marks.push_back(MarkOf(before.substr(at, kUserRecordLength)));
   }
   // One write within the file's first page: a kill leaves it there
-  // entirely or not at all (blocks are kept small enough for that).
+  // entirely or not at all (blocks are kept small enough for that). Synced
+  // before the block's records change: a restart must never find them
+  // changed and the progress still that of the block before.
   file_->WriteAt(0, progress_.Encode());
+  file_->Sync();
 }

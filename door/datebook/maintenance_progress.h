@@ -6,7 +6,9 @@
 // member's status, deleting him his name; so a restart takes each record
 // of the block whose name and status still give the mark written as
 // unchanged, and the others as done (a slot another node has given a new
-// member since holds another name).
+// member since holds another name). It also keeps the length qpdoor.log had
+// before the block's lines were logged: a restart finds there which of
+// them were logged already and logs only the others.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,9 @@ struct MaintenanceProgress {
   int record = 0;  // first record of the block being changed; 0 before the first
   // Per record of the block before the change: the MarkOf it.
   std::vector<uint64_t> marks;
+  // Length of qpdoor.log before the block's lines; -1 when not known (a
+  // pass an earlier version cut short).
+  int64_t log_length = -1;
 
   std::string Encode() const;
   static std::optional<MaintenanceProgress> Decode(std::string_view bytes);
@@ -36,7 +41,9 @@ struct MaintenanceProgress {
 uint64_t MarkOf(std::string_view record);
 
 // The length of the progress of a block of records, as Encode writes it.
-constexpr size_t ProgressBytes(size_t records) { return 4 + 2 * 10 + 4 + 4 + 4 + 8 * records; }
+constexpr size_t ProgressBytes(size_t records) {
+  return 4 + 2 * 10 + 4 + 4 + 8 + 4 + 8 * records;
+}
 
 // exists (when given) tells whether maint.qp is there at all.
 std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists = nullptr);
@@ -47,9 +54,10 @@ class ProgressWriter {
  public:
   // Creates maint.qp with p, durably, before the pass changes anything.
   ProgressWriter(Session& s, const MaintenanceProgress& p);
-  // Records that the block from record first, now holding before (whole
-  // records), is about to change.
-  void Changing(int first, std::string_view before);
+  // Records, durably, that the block from record first, now holding before
+  // (whole records), is about to change and its lines to be logged after
+  // log_length bytes of qpdoor.log.
+  void Changing(int first, std::string_view before, int64_t log_length);
 
  private:
   std::unique_ptr<platform::File> file_;
