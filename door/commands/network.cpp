@@ -71,8 +71,7 @@ void NetworkCommand(Session& s) {
     // node may have written this one or added others since (a gap filled
     // outside the lock would cover them).
     FileLockGuard lock(s.files, kListedFileName);
-    listed =
-        ListedRecord::Decode(ReadRecordAt(*file, s.entry.current_record, kListedRecordLength));
+    listed = ListedRecord::Decode(ReadRecordAt(*file, s.entry.current_record, kListedRecordLength));
     // A record of someone who had this slot before is not this member's.
     if (listed.user_name != user.user_name ||
         listed.member_id == std::string(kMemberIdLength, '\0'))

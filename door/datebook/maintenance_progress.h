@@ -41,9 +41,7 @@ struct MaintenanceProgress {
 uint64_t MarkOf(std::string_view record);
 
 // The length of the progress of a block of records, as Encode writes it.
-constexpr size_t ProgressBytes(size_t records) {
-  return 4 + 2 * 10 + 4 + 4 + 8 + 4 + 8 * records;
-}
+constexpr size_t ProgressBytes(size_t records) { return 4 + 2 * 10 + 4 + 4 + 8 + 4 + 8 * records; }
 
 // exists (when given) tells whether maint.qp is there at all.
 std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists = nullptr);

@@ -87,11 +87,11 @@ TEST(Compaction, WritesIntoTheSpareAndKeepsTheReplacedFileBlankAsTheNext) {
     EXPECT_EQ(b.h.files().IdentityOf(kSpareProfileName), first);
     EXPECT_EQ(b.h.ReadFile(kSpareProfileName), std::string(old.size() * 82, '\0'));
 
-    // Nothing moves this time: the rename alone, into the spare all the same.
+    // Already compact: the file and the spare stay as they are.
     Compact(s);
     EXPECT_EQ(b.h.ReadFile(kProfileFileName), Packed(max_users)) << max_users;
-    EXPECT_EQ(b.h.files().IdentityOf(kProfileFileName), first);
-    EXPECT_EQ(b.h.files().IdentityOf(kSpareProfileName), second);
+    EXPECT_EQ(b.h.files().IdentityOf(kProfileFileName), second);
+    EXPECT_EQ(b.h.files().IdentityOf(kSpareProfileName), first);
 
     // A spare larger than the new file, and one a profile moves into.
     b.SetUsers(Users(), false);

@@ -57,6 +57,17 @@ void CompactOnly(Book& b, platform::Files* files) {
   CloseDateBook(s);
 }
 
+// The log's "Deleting" lines, in order.
+std::vector<std::string> DeletingLines(Book& b) {
+  std::vector<std::string> lines;
+  if (!b.h.FileExists("qpdoor.log")) return lines;
+  const std::string log = b.h.ReadFile("qpdoor.log");
+  for (size_t at = log.find("Deleting "); at != std::string::npos;
+       at = log.find("Deleting ", at + 1))
+    lines.push_back(log.substr(at, log.find('\r', at) - at));
+  return lines;
+}
+
 // One start of the door on the given day of 1992, on files (the harness's
 // when null).
 void Start(Book& b, int month, int day, platform::Files* files = nullptr) {
@@ -179,8 +190,11 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
     PrepareMany(b);
     SetSpare(b, spare);
     const auto before = b.Snapshot(kFiles);
+    b.h.files().Remove("qpdoor.log", true);
     Start(b, 1, 31);
     const auto expected = b.Snapshot(kFiles);
+    const auto expected_log = DeletingLines(b);
+    ASSERT_GT(expected_log.size(), 10u);
     ASSERT_TRUE(b.User(29).IsDeleted());
     ASSERT_TRUE(b.User(1022).IsDeleted());
     ASSERT_TRUE(b.User(1027).IsDeleted());
@@ -192,6 +206,7 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
       bool got_through = false;
       for (long m : {0, 2, 5}) {
         b.Restore(before, kFiles);
+        b.h.files().Remove("qpdoor.log", true);
         SetSpare(b, spare);
         qptest::FaultFiles faulty(b.h.files());
         faulty.KillAtChange(n);
@@ -215,6 +230,8 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
         const std::string when = "killed at change " + std::to_string(n) + ", then at " +
                                  std::to_string(m) + (spare ? ", with a spare" : "");
         ASSERT_EQ(b.Snapshot(kFiles), expected) << when;
+        // Each deleted member logged once, however the pass was cut short.
+        ASSERT_EQ(DeletingLines(b), expected_log) << when;
         ExpectSpareBlankAndApart(b, when);
       }
       if (got_through) break;
