@@ -36,8 +36,10 @@ void WriteRecordsAt(platform::File& f, int first, int length, std::string_view b
   CheckRecord(first, length, where);
   const uint64_t len = static_cast<uint64_t>(length);
   const uint64_t offset = static_cast<uint64_t>(first - 1) * len;
-  // Records the file holds whole: no other node adds anything there.
-  if (f.Size(where) / len * len >= offset) return f.WriteAt(offset, bytes, where);
+  // Records the file holds whole: no node adds anything there. A write
+  // that reaches past them goes through the lock, as one that fills a gap
+  // there may be under way.
+  if (offset + bytes.size() <= f.Size(where) / len * len) return f.WriteAt(offset, bytes, where);
   const auto write = [&] {
     const uint64_t whole = f.Size(where) / len * len;
     if (whole >= offset) return f.WriteAt(offset, bytes, where);
