@@ -14,6 +14,7 @@
 #include "door/datebook/sysop_editor.h"
 #include "door/editor/profile_editor.h"
 #include "shared/profile_file.h"
+#include "shared/questionnaire.h"
 #include "tests/datebook/fixture.h"
 #include "tests/support/two_nodes.h"
 
@@ -185,20 +186,23 @@ TEST(Interleavings, TheAgingKeepsEveryOtherNodesChangeToARecord) {
          o.term.input_words[1] = "Y";
          HideCommand(o);
        },
-       (kNewMemberStatus & ~kQuestionnaireActive) + 1, {"MAX line 1"}},
-      {"sysop locks out", nullptr,
+       (kNewMemberStatus & ~kQuestionnaireActive) + 1,
+       {"MAX line 1"}},
+      {"sysop locks out",
+       nullptr,
        [](qptest::OtherNode& other, Session& o) {
          other.console().PushKeys("U\rMAX\rY\rB\rY\rQ\rQ\r");
          EditUsers(o);
        },
-       (kNewMemberStatus & ~kAllowedToEnter) + 2, {"MAX line 1"}},
+       (kNewMemberStatus & ~kAllowedToEnter) + 2,
+       {"MAX line 1"}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     Book b(dbtest::Config(10, kLines));
     // Nia at 1-2 and Max at 3 already: the compaction moves nobody.
-    b.SetUsers({Member("Nia Ray", kNewMemberStatus + 1, 1),
-                Member("Max Ross", kNewMemberStatus + 1, 3)});
+    b.SetUsers(
+        {Member("Nia Ray", kNewMemberStatus + 1, 1), Member("Max Ross", kNewMemberStatus + 1, 3)});
     std::vector<ProfileRecord> profiles = {Line('B', 2, "NIA line 1"), Line('L', 1, "NIA line 2"),
                                            Line('B', 1, "MAX line 1")};
     profiles.resize(ExpectedProfileRecords(10, kLines), ProfileRecord::Never());
@@ -218,6 +222,27 @@ TEST(Interleavings, TheAgingKeepsEveryOtherNodesChangeToARecord) {
     EXPECT_EQ(ProfileOf(b, 2), k.profile);
     EXPECT_EQ(ProfileOf(b, 1), (Lines{"NIA line 1", "NIA line 2"}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// qpsetup loading a questionnaire while a node starts: the node finds the
+// old questionnaire or the new one, never an empty file.
+TEST(Interleavings, ANodeStartingWhileSetupWritesTheQuestionnaireFindsOneWhole) {
+  Book b(dbtest::Config(10, kLines));
+  const std::string old_quest = b.h.ReadFile(kQuestionnaireFileName);
+  ASSERT_FALSE(old_quest.empty());
+  qptest::FaultFiles files(b.h.files());
+  uint64_t seen = 0;
+  files.before_write = [&](const std::string&, uint64_t, std::string_view) {
+    qptest::OtherNode other(b.h.dir(), b.config, "01-31-1992");
+    seen = other.session().book.quest->Size();
+  };
+  LoadQuestionnaire(files, "Q: Favourite colour?\r\nRed\r\nBlue\r\n");
+  EXPECT_EQ(seen, old_quest.size());
+  EXPECT_NE(b.h.ReadFile(kQuestionnaireFileName), old_quest);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // write of the configuration and the questionnaire: what the disk kept is
 // only what was synced, and the next start recovers a book in which every
 // member's profile and answers are his own.
+#include "tests/support/power_cut.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "door/datebook/maintenance.h"
 #include "shared/questionnaire.h"
 #include "tests/datebook/fixture.h"
-#include "tests/support/power_cut.h"
 
 namespace {
 
