@@ -23,6 +23,10 @@ struct DateBookState {
   // UsersLock guards of this session now alive (the outermost holds the
   // lock on qpusers.qp; door/datebook/users_lock.*).
   int users_lock_depth = 0;
+  // Records the daily aging takes at once (under one lock and one progress
+  // record); 0 for the usual block (kAgingBlock, door/datebook/). Tests
+  // take smaller ones to see many blocks in a small book.
+  int aging_block = 0;
 
   bool is_open() const { return users && answers; }
   void Close() {

@@ -34,12 +34,6 @@ std::string Today(Session& s) {
   return s.options.today.empty() ? s.clock.DateText() : s.options.today;
 }
 
-// Records aged at once: the progress record of a block (8 bytes a record)
-// must fit in the first page of maint.qp, so that its one write is there
-// entirely or not at all (a kill can cut a write short between pages).
-constexpr int kAgingBlock = 500;
-static_assert(ProgressBytes(kAgingBlock) <= 4096);
-
 // The lines of a block a pass cut short had logged already: what qpdoor.log
 // holds past the length its progress kept (other nodes' lines among them).
 std::string LoggedSince(Session& s, int64_t length) {
@@ -73,6 +67,8 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
   const std::string never = UserRecord::Never().Encode();
   const std::string cleared(static_cast<size_t>(std::max(0, s.book.answer_length)), ' ');
   auto log_length = s.files.Open(kLogFileName, platform::OpenMode::kAppend);
+  const int block_size =
+      s.book.aging_block > 0 ? std::min(s.book.aging_block, kAgingBlock) : kAgingBlock;
   ProgressDots dots(s);
   std::string block;
   std::vector<bool> changed;
@@ -81,7 +77,7 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
   bool ended = false;
   for (int b = first; b <= last && !ended;) {
     const bool resuming = resumed && b == resumed->record;
-    const int size = resuming ? static_cast<int>(resumed->marks.size()) : kAgingBlock;
+    const int size = resuming ? static_cast<int>(resumed->marks.size()) : block_size;
     const int n = std::min(std::max(size, 1), last - b + 1);
     shown.clear();
     {

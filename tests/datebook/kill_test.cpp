@@ -70,9 +70,13 @@ std::vector<std::string> DeletingLines(Book& b) {
 
 // One start of the door on the given day of 1992, on files (the harness's
 // when null).
+// Records aged at once here: a small book has several blocks.
+constexpr int kBlock = 500;
+
 void Start(Book& b, int month, int day, platform::Files* files = nullptr) {
   b.h.clock().SetDate(month, day, 1992);
   Session& s = b.Open(files);
+  s.book.aging_block = kBlock;
   CheckDay(s);
   CloseDateBook(s);
 }
@@ -156,13 +160,13 @@ namespace {
 // Enough members for several aging blocks, with deletions, locked-out and
 // hidden members, gaps and profiles near the start and around the block
 // boundary.
-constexpr int kMany = 1100;
+constexpr int kMany = 2 * kBlock + 100;
 
 void PrepareMany(Book& b) {
   std::vector<UserRecord> users;
   std::vector<ProfileRecord> profiles;
   for (int r = 1; r <= kMany; ++r) {
-    const bool varied = r <= 60 || r >= 1000;
+    const bool varied = r <= 60 || r >= 2 * kBlock;
     int status = kNewMemberStatus + (varied ? r % 31 : 5);
     if (varied && r % 17 == 0) status = kQuestionnaireActive + 40;  // locked out
     if (varied && r % 13 == 0) status = kAllowedToEnter + 29;       // hidden, goes
@@ -196,8 +200,10 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
     const auto expected_log = DeletingLines(b);
     ASSERT_GT(expected_log.size(), 10u);
     ASSERT_TRUE(b.User(29).IsDeleted());
-    ASSERT_TRUE(b.User(1022).IsDeleted());
-    ASSERT_TRUE(b.User(1027).IsDeleted());
+    int deleted_later = 0;  // in the second block, by the run
+    for (int r = 2 * kBlock + 1; r <= kMany; ++r)
+      deleted_later += b.User(r).IsDeleted() && r % 11 != 0 ? 1 : 0;
+    ASSERT_GT(deleted_later, 3);
     ASSERT_FALSE(b.User(28).IsDeleted());
     long n = 1;
     for (;; ++n) {

@@ -58,9 +58,9 @@ TEST(NodesEndToEnd, HAtItsPromptWhileAnotherNodeCompactsTheBook) {
   // Nia's run is at 4, Max's at 1: the compaction gives Nia 1-2 and Max 3.
   b.SetUsers({dbtest::Member("Nia Ray", kNewMemberStatus + 1, 4),
               dbtest::Member("Max Ross", kNewMemberStatus + 1, 1)});
-  std::vector<ProfileRecord> profiles = {
-      dbtest::Line('B', 1, "MAX line 1"), dbtest::Line('D', 2), dbtest::Line('D', 1),
-      dbtest::Line('B', 2, "NIA line 1"), dbtest::Line('L', 1, "NIA line 2")};
+  std::vector<ProfileRecord> profiles = {dbtest::Line('B', 1, "MAX line 1"), dbtest::Line('D', 2),
+                                         dbtest::Line('D', 1), dbtest::Line('B', 2, "NIA line 1"),
+                                         dbtest::Line('L', 1, "NIA line 2")};
   profiles.resize(ExpectedProfileRecords(10, 3), ProfileRecord::Never());
   b.SetProfiles(profiles);
   b.SetAnswers(1, std::string(static_cast<size_t>(b.AnswerLength()), 'A'));
