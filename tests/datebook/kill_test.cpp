@@ -362,32 +362,40 @@ TEST(Kill, EveryWriteOfACompactionThenACallersStart) {
 
 namespace {
 
-// maint.qp as the version before eight-byte marks wrote it (QPM3: each
-// record's first 32 bytes), for a pass killed after aging record 1: the
-// next start finishes that pass, aging nobody twice.
+// maint.qp as earlier versions wrote it, for a pass killed after aging
+// record 1: QPM3 (each record's first 32 bytes) and QPM4 (their 8-byte
+// marks, one copy, no log length). The next start finishes that pass,
+// aging nobody twice.
 TEST(Kill, APassCutShortByTheEarlierVersionIsFinished) {
   Book clean;
   Prepare(clean);
   Start(clean, 1, 31);
   const std::string expected = clean.h.ReadFile(kUsersFileName);
 
-  Book b;
-  Prepare(b);
-  std::string users = b.h.ReadFile(kUsersFileName);
-  auto int32 = [](int v) {
-    std::string out;
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-  };
-  std::string progress = "QPM301-26-199201-31-1992" + int32(5) + int32(1) + int32(6);
-  for (size_t r = 0; r < 6; ++r) progress += users.substr(r * kUserRecordLength, 32);
-  b.h.WriteFile("maint.qp", progress);
-  SetStatusIn(users.data(), static_cast<int16_t>(StatusIn(users) + 5));
-  b.h.WriteFile(kUsersFileName, users);
+  for (const bool marks : {false, true}) {
+    SCOPED_TRACE(marks ? "QPM4" : "QPM3");
+    Book b;
+    Prepare(b);
+    std::string users = b.h.ReadFile(kUsersFileName);
+    auto word = [](uint64_t v, int bytes) {
+      std::string out;
+      for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+      return out;
+    };
+    std::string progress = std::string(marks ? "QPM4" : "QPM3") + "01-26-199201-31-1992" +
+                           word(5, 4) + word(1, 4) + word(6, 4);
+    for (size_t r = 0; r < 6; ++r) {
+      const std::string record = users.substr(r * kUserRecordLength, kUserRecordLength);
+      progress += marks ? word(MarkOf(record), 8) : record.substr(0, 32);
+    }
+    b.h.WriteFile("maint.qp", progress);
+    SetStatusIn(users.data(), static_cast<int16_t>(StatusIn(users) + 5));
+    b.h.WriteFile(kUsersFileName, users);
 
-  Start(b, 1, 31);
-  EXPECT_EQ(b.h.ReadFile(kUsersFileName), expected);
-  EXPECT_FALSE(b.h.FileExists("maint.qp"));
+    Start(b, 1, 31);
+    EXPECT_EQ(b.h.ReadFile(kUsersFileName), expected);
+    EXPECT_FALSE(b.h.FileExists("maint.qp"));
+  }
 }
 
 }  // namespace
