@@ -13,6 +13,8 @@
 #include "door/datebook/profile_book.h"
 #include "door/datebook/sysop_editor.h"
 #include "door/editor/profile_editor.h"
+#include "shared/net/listed.h"
+#include "shared/net/net_config.h"
 #include "shared/profile_file.h"
 #include "shared/questionnaire.h"
 #include "tests/datebook/fixture.h"
@@ -243,6 +245,75 @@ TEST(Interleavings, ANodeStartingWhileSetupWritesTheQuestionnaireFindsOneWhole) 
   LoadQuestionnaire(files, "Q: Favourite colour?\r\nRed\r\nBlue\r\n");
   EXPECT_EQ(seen, old_quest.size());
   EXPECT_NE(b.h.ReadFile(kQuestionnaireFileName), old_quest);
+}
+
+}  // namespace
+
+namespace {
+
+// N on another node at the aging's first write: the listing is Max's and
+// stays on, and his record is aged.
+TEST(Interleavings, TheAgingAndAnNChangeKeepEachOthersWrites) {
+  Book b(dbtest::Config(10, kLines));
+  b.SetUsers({Member("Nia Ray", kNewMemberStatus + 1), Member("Max Ross", kNewMemberStatus + 1)});
+  b.h.WriteFile(kNetConfigName, "");
+  b.h.WriteFile(kDayStampName, "01-30-1992\r\n");
+  b.h.clock().SetDate(1, 31, 1992);
+  qptest::FaultFiles files(b.h.files());
+  Session& s = b.Open(&files);
+  qptest::OtherNode other(b.h.dir(), b.config, s.options.today);
+  Session& o = other.session();
+  o.caller.first_name = "Max";
+  o.caller.last_name = "Ross";
+  ASSERT_TRUE(FindUser(o));
+  qptest::AtFirstWrite(files, kUsersFileName, [&] {
+    other.Act([](Session& n) {
+      n.term.input_words[1] = "Y";
+      NetworkCommand(n);
+    });
+  });
+  CheckDay(s);
+  other.Finish();
+  const std::string listed = b.h.ReadFile(kListedFileName);
+  ASSERT_GE(listed.size(), 2u * kListedRecordLength);
+  const ListedRecord max = ListedRecord::Decode(
+      std::string_view(listed).substr(kListedRecordLength, kListedRecordLength));
+  EXPECT_TRUE(max.listed);
+  EXPECT_TRUE(max.ListsMember(b.User(2).user_name));
+  EXPECT_EQ(b.User(2).user_status, kNewMemberStatus + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Two members turning their listing on at once, the one further in the
+// file first: the gap before his record covers nobody's.
+TEST(Interleavings, TwoNChangesAtOnceListBothMembers) {
+  Book b(dbtest::Config(10, kLines));
+  b.SetUsers({Member("Ann Lee"), Member("Bob Ray"), Member("Cy Young"), Member("Di Ng")});
+  b.h.WriteFile(kNetConfigName, "");
+  auto logged_on = [](Session& s, const char* first, const char* last) {
+    s.caller.first_name = first;
+    s.caller.last_name = last;
+    ASSERT_TRUE(FindUser(s));
+    s.term.input_words[1] = "Y";
+  };
+  qptest::FaultFiles files(b.h.files());
+  Session& s = b.Open(&files);
+  logged_on(s, "Di", "Ng");
+  qptest::OtherNode other(b.h.dir(), b.config, s.options.today);
+  logged_on(other.session(), "Bob", "Ray");
+  qptest::AtFirstWrite(files, kListedFileName, [&] { other.Act(NetworkCommand); });
+  NetworkCommand(s);
+  other.Finish();
+  const std::string listed = b.h.ReadFile(kListedFileName);
+  ASSERT_EQ(listed.size(), 4u * kListedRecordLength);
+  for (int r : {2, 4}) {
+    const ListedRecord l = ListedRecord::Decode(std::string_view(listed).substr(
+        static_cast<size_t>(r - 1) * kListedRecordLength, kListedRecordLength));
+    EXPECT_TRUE(l.listed && l.ListsMember(b.User(r).user_name)) << r;
+  }
 }
 
 }  // namespace
