@@ -3,6 +3,7 @@
 // profile stays his own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,15 +46,24 @@ using Lines = std::vector<std::string>;
 // old start is Nia's new one.
 void NiaAndMax(Book& b, int status = kNewMemberStatus) {
   b.SetUsers({Member("Nia Ray", status, 4), Member("Max Ross", status, 1)});
-  b.SetProfiles({Line('B', 1, "MAX line 1"), Line('D', 2), Line('D', 1), Line('B', 2, "NIA line 1"),
-                 Line('L', 1, "NIA line 2")});
-  b.SetAnswers(1, std::string(18, 'A'));
-  b.SetAnswers(2, std::string(18, 'B'));
+  std::vector<ProfileRecord> profiles = {Line('B', 1, "MAX line 1"), Line('D', 2), Line('D', 1),
+                                         Line('B', 2, "NIA line 1"), Line('L', 1, "NIA line 2")};
+  profiles.resize(ExpectedProfileRecords(10, kLines), ProfileRecord::Never());
+  b.SetProfiles(profiles);
+  b.SetAnswers(1, "A  B  AB          ");
+  b.SetAnswers(2, "B  A  C           ");
+}
+
+// qpcheck finds nothing wrong with the book.
+void ExpectCheckClean(Book& b) {
+  const std::string check = std::string(QP_BUILD_DIR "/qpcheck ") + b.h.dir() + " >/dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 void ExpectOwnProfiles(Book& b) {
   EXPECT_EQ(ProfileOf(b, 1), (Lines{"NIA line 1", "NIA line 2"}));
   EXPECT_EQ(ProfileOf(b, 2), (Lines{"MAX line 1"}));
+  ExpectCheckClean(b);
 }
 
 void Compact(Session& o) {
@@ -137,6 +147,7 @@ TEST(Interleavings, AClearDuringACompactionFreesOnlyItsOwnRun) {
   other.Finish();
   EXPECT_EQ(b.User(1).profile_start, 0);
   EXPECT_EQ(ProfileOf(b, 2), (Lines{"bob1"}));
+  ExpectCheckClean(b);
 }
 
 // A member's answers written past the end of qpanswer.qp while another
@@ -209,7 +220,7 @@ TEST(Interleavings, TheAgingKeepsEveryOtherNodesChangeToARecord) {
                                            Line('B', 1, "MAX line 1")};
     profiles.resize(ExpectedProfileRecords(10, kLines), ProfileRecord::Never());
     b.SetProfiles(profiles);
-    b.SetAnswers(2, std::string(18, 'B'));
+    b.SetAnswers(2, "B  A  C           ");
     b.h.WriteFile(kDayStampName, "01-30-1992\r\n");
     b.h.clock().SetDate(1, 31, 1992);
     qptest::FaultFiles files(b.h.files());
@@ -223,6 +234,7 @@ TEST(Interleavings, TheAgingKeepsEveryOtherNodesChangeToARecord) {
     EXPECT_EQ(b.User(2).user_status, k.status_after);
     EXPECT_EQ(ProfileOf(b, 2), k.profile);
     EXPECT_EQ(ProfileOf(b, 1), (Lines{"NIA line 1", "NIA line 2"}));
+    ExpectCheckClean(b);
   }
 }
 

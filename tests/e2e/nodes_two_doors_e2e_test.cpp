@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -63,8 +64,8 @@ TEST(NodesEndToEnd, HAtItsPromptWhileAnotherNodeCompactsTheBook) {
                                          dbtest::Line('L', 1, "NIA line 2")};
   profiles.resize(ExpectedProfileRecords(10, 3), ProfileRecord::Never());
   b.SetProfiles(profiles);
-  b.SetAnswers(1, std::string(static_cast<size_t>(b.AnswerLength()), 'A'));
-  b.SetAnswers(2, std::string(static_cast<size_t>(b.AnswerLength()), 'B'));
+  b.SetAnswers(1, "A  B  AB          ");
+  b.SetAnswers(2, "B  A  C           ");
   b.h.WriteFile(kDayStampName, DateDaysAgo(0) + "\r\n");
   b.h.WriteFile("door32.sys", "2\n-1\n38400\nSome BBS\n1\nMax Ross\nMR\n50\n45\n0\n2\n");
 
@@ -105,6 +106,9 @@ TEST(NodesEndToEnd, HAtItsPromptWhileAnotherNodeCompactsTheBook) {
   EXPECT_EQ(b.User(1).user_status, kNewMemberStatus + 2);  // aged a day
   EXPECT_EQ(ProfileOf(b, 2), std::vector<std::string>{"MAX line 1"});
   EXPECT_EQ(ProfileOf(b, 1), (std::vector<std::string>{"NIA line 1", "NIA line 2"}));
+  // And the checker finds the book clean.
+  const std::string check = std::string(QP_BUILD_DIR "/qpcheck ") + b.h.dir() + " >/dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 }  // namespace
