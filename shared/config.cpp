@@ -1,5 +1,7 @@
 #include "shared/config.h"
 
+#include <memory>
+
 #include "shared/text_items.h"
 
 namespace {
@@ -177,10 +179,22 @@ Configuration ReadConfiguration(platform::Files& files, platform::Where where) {
   return ParseConfiguration(files.ReadAll(kConfigFileName, where), where);
 }
 
+void ReplaceFile(platform::Files& files, std::string_view path, std::string_view temp,
+                 std::string_view bytes, platform::OpenMode mode, platform::Where where) {
+  // Made anew: a file left by an earlier attempt keeps its mode otherwise.
+  files.Remove(temp, true, where);
+  {
+    std::unique_ptr<platform::File> out = files.Open(temp, mode, where);
+    if (!bytes.empty()) out->WriteAt(0, bytes, where);
+    out->Sync(where);
+  }
+  files.Rename(temp, path, where);
+  files.SyncDirectory(path, where);
+}
+
 void WriteConfiguration(platform::Files& files, const Configuration& c, platform::Where where) {
   // The file holds the sysop password's hash: it is made anew so that an
   // older, more open file mode does not survive.
-  files.Remove(kConfigFileName, true, where);
-  files.Open(kConfigFileName, platform::OpenMode::kCreatePrivate, where)
-      ->WriteAt(0, FormatConfiguration(c), where);
+  ReplaceFile(files, kConfigFileName, "qpdoor.new", FormatConfiguration(c),
+              platform::OpenMode::kCreatePrivate, where);
 }

@@ -81,9 +81,17 @@ Configuration ParseConfiguration(std::string_view text,
 // The door's reader of qpdoor.qp.
 Configuration ReadConfiguration(platform::Files& files,
                                 platform::Where where = platform::Where::current());
-// The setup program's writer: creates or overwrites qpdoor.qp (mode 0600).
+// The setup program's writer: creates or replaces qpdoor.qp (mode 0600).
 void WriteConfiguration(platform::Files& files, const Configuration& c,
                         platform::Where where = platform::Where::current());
+
+// Replaces the file at path by one holding bytes, so that every reader, and
+// the next start after a machine stop, finds the old file or the new one
+// whole, never none: the new file (temp, made anew in mode) is written,
+// synced and renamed over path, and the directory synced.
+void ReplaceFile(platform::Files& files, std::string_view path, std::string_view temp,
+                 std::string_view bytes, platform::OpenMode mode,
+                 platform::Where where = platform::Where::current());
 
 // The idle limit as the door counts it.
 inline int IdleSeconds(const Configuration& c) { return c.idle_minutes * 60; }

@@ -120,6 +120,10 @@ bool StoreProfileRun(ProfileBook& book, int member, const std::vector<std::strin
 }
 
 void ReleaseProfileRun(ProfileBook& book, int member, int n, bool has_file) {
+  // The start read and the run freed are one step, as in StoreProfileRun:
+  // a compaction on another node in between would leave the start pointing
+  // at another member's run in the new file.
+  BookLock lock(book);
   const int start = book.ProfileStart(member);
   // The member lets go of the run before it is freed, so that a failure in
   // between leaves a run nobody points at rather than a member pointing at

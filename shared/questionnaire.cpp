@@ -1,5 +1,6 @@
 #include "shared/questionnaire.h"
 
+#include "shared/config.h"
 #include "shared/int16.h"
 #include "shared/text_file.h"
 #include "shared/text_items.h"
@@ -99,13 +100,13 @@ CompiledQuestionnaire CompileQuestionnaire(std::string_view source) {
 CompiledQuestionnaire LoadQuestionnaire(platform::Files& files, std::string_view source,
                                         platform::Where where) {
   CompiledQuestionnaire q = CompileQuestionnaire(source);
-  files.Remove(kQuestionnaireFileName, true, where);
-  std::unique_ptr<platform::File> out =
-      files.Open(kQuestionnaireFileName, platform::OpenMode::kCreate, where);
   std::string bytes;
   bytes.reserve(q.records.size() * kQuestionRecordLength);
   for (const QuestionnaireRecord& r : q.records) bytes += r.Encode();
-  if (!bytes.empty()) out->WriteAt(0, bytes, where);
+  // Never removed first: a node starting meanwhile would find no
+  // questionnaire at all.
+  ReplaceFile(files, kQuestionnaireFileName, "qpquest.new", bytes, platform::OpenMode::kCreate,
+              where);
   return q;
 }
 

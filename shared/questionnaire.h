@@ -36,8 +36,9 @@ struct CompiledQuestionnaire {
 // Compiles source text (CR LF or LF lines) by the loader's rules.
 CompiledQuestionnaire CompileQuestionnaire(std::string_view source);
 
-// Compiles and writes qpquest.qp (deleted first, created empty); returns the
-// compiled form. The setup program prints its messages around it.
+// Compiles and writes qpquest.qp (a new file renamed over the old one, see
+// ReplaceFile); returns the compiled form. The setup program prints its
+// messages around it.
 CompiledQuestionnaire LoadQuestionnaire(platform::Files& files, std::string_view source,
                                         platform::Where where = platform::Where::current());
 

@@ -57,9 +57,10 @@ const ClearChoice& AskChoice(Session& s) {
 void ClearProfile(Session& s) {
   // Without profiles there is no profile file to free a run in.
   if (s.config.profile_lines > 0) EditProfile(s, ProfileEditMode::kClear);
-  UserRecord u = ReadUser(s, s.entry.current_record);
-  u.profile_start = 0;
-  WriteUser(s, s.entry.current_record, u);
+  ChangeUser(s, s.entry.current_record, [](UserRecord& u) {
+    u.profile_start = 0;
+    return true;
+  });
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ void HideCommand(Session& s) {
              SendMode::kLine);
     return;
   }
-  UserRecord u = ReadUser(s, s.entry.current_record);
   const char answer = TypedAhead(s, 2);
   if (answer == 'N' || answer == 'n') return;
   if (answer != 'Y' && answer != 'y') {
@@ -28,8 +27,13 @@ void HideCommand(Session& s) {
     if (!AskYesNo(s, "Do you wish to change it ([Y],N)", "Y")) return;
   }
   s.entry.session_status ^= kQuestionnaireActive;
-  u.user_status = static_cast<int16_t>(s.entry.session_status);
-  WriteUser(s, s.entry.current_record, u);
+  // Only the one bit, on the record as it is after the prompt: another node
+  // may have changed the rest meanwhile (a compaction, the sysop).
+  const int active = s.entry.session_status & kQuestionnaireActive;
+  ChangeUser(s, s.entry.current_record, [active](UserRecord& u) {
+    u.user_status = static_cast<int16_t>((u.user_status & ~kQuestionnaireActive) | active);
+    return true;
+  });
   const bool now_active = (s.entry.session_status & kQuestionnaireActive) != 0;
   SendText(s, std::string("Questionnaire is now ") + (now_active ? "active" : "hidden"),
            SendMode::kLine);

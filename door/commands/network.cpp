@@ -66,12 +66,20 @@ void NetworkCommand(Session& s) {
     }
     if (!AskYesNo(s, "Do you wish to change it ([Y],N)", "Y")) return;
   }
-  // A record of someone who had this slot before is not this member's.
-  if (listed.user_name != user.user_name || listed.member_id == std::string(kMemberIdLength, '\0'))
-    listed.member_id = NewMemberId();
-  listed.user_name = user.user_name;
-  listed.listed = !shown;
-  WriteRecordAt(*file, s.entry.current_record, listed.Encode(), ListedRecord{}.Encode());
+  {
+    // The record as it is after the prompt, under the file's lock: another
+    // node may have written this one or added others since (a gap filled
+    // outside the lock would cover them).
+    FileLockGuard lock(s.files, kListedFileName);
+    listed = ListedRecord::Decode(ReadRecordAt(*file, s.entry.current_record, kListedRecordLength));
+    // A record of someone who had this slot before is not this member's.
+    if (listed.user_name != user.user_name ||
+        listed.member_id == std::string(kMemberIdLength, '\0'))
+      listed.member_id = NewMemberId();
+    listed.user_name = user.user_name;
+    listed.listed = !shown;
+    WriteRecordAt(*file, s.entry.current_record, listed.Encode(), ListedRecord{}.Encode(), {});
+  }
   if (listed.listed) {
     SendText(s, "You will be shown on the other BBSes from the next listing on.", SendMode::kLine);
     WriteLog(s, "Network listing on");

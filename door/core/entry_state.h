@@ -20,6 +20,13 @@ struct DateBookState {
   bool grow_mode = false;
   int slot_count = 0;
   int answer_length = 0;  // question_count x (max_answers + max_preferences)
+  // UsersLock guards of this session now alive (the outermost holds the
+  // lock on qpusers.qp; door/datebook/users_lock.*).
+  int users_lock_depth = 0;
+  // Records the daily aging takes at once (under one lock and one progress
+  // record); 0 for the usual block (kAgingBlock, door/datebook/). Tests
+  // take smaller ones to see many blocks in a small book.
+  int aging_block = 0;
 
   bool is_open() const { return users && answers; }
   void Close() {

@@ -9,6 +9,7 @@
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/record_file.h"
+#include "door/datebook/users_lock.h"
 #include "shared/int16.h"
 #include "shared/profile_file.h"
 
@@ -74,22 +75,46 @@ bool SpareApart(Session& s) {
 // Collects the new profile file in pieces, so that a large one never sits
 // in memory whole. It is written over the spare when there is one: on a
 // disk that already holds its blocks, writing and syncing cost a fraction
-// of a new file's.
+// of a new file's. Nothing is written while the new file is the same as
+// the old one record for record: a book already compact costs no write,
+// rename or sync. At the first difference (Differs) the new file is begun
+// with the old one's records so far, which are the same.
 class NewProfileFile {
  public:
-  explicit NewProfileFile(Session& s) : reused_(TakeSpare(s)) {
-    file_ = s.files.Open(kNewProfileName,
-                         reused_ ? platform::OpenMode::kReadWrite : platform::OpenMode::kCreate);
-  }
+  NewProfileFile(Session& s, platform::File& old) : s_(s), old_(old) {}
   void Add(std::string_view record) {
+    if (!file_) {
+      same_ += record.size();
+      return;
+    }
     pending_.append(record);
     if (pending_.size() >= kWriteChunk) Flush();
   }
-  void Finish() {
+  bool differs() const { return file_ != nullptr; }
+  // From here on the new file is not the old one.
+  void Differs() {
+    if (file_) return;
+    reused_ = TakeSpare(s_);
+    file_ = s_.files.Open(kNewProfileName,
+                          reused_ ? platform::OpenMode::kReadWrite : platform::OpenMode::kCreate);
+    for (uint64_t at = 0; at < same_;) {
+      const std::string chunk =
+          old_.ReadAt(at, static_cast<size_t>(std::min<uint64_t>(kWriteChunk, same_ - at)));
+      if (chunk.empty()) break;
+      pending_.append(chunk);
+      at += chunk.size();
+      Flush();
+    }
+  }
+  // Whether there is a new file (false: the old one is it already).
+  bool Finish() {
+    if (!file_ && old_.Size() != same_) Differs();
+    if (!file_) return false;
     Flush();
     if (reused_) file_->Truncate(written_);
     file_->Sync();
     file_.reset();
+    return true;
   }
 
  private:
@@ -109,10 +134,13 @@ class NewProfileFile {
     return true;
   }
 
-  bool reused_;
+  Session& s_;
+  platform::File& old_;
+  bool reused_ = false;
   std::unique_ptr<platform::File> file_;
   std::string pending_;
   uint64_t written_ = 0;
+  uint64_t same_ = 0;  // bytes added while the new file was the old one
 };
 
 // Before qpprof.new replaces qpprof.qp: the old file gets the spare's
@@ -120,6 +148,14 @@ class NewProfileFile {
 // writing it) and the next compaction has room to write into. Where the
 // file system has no second names the old file simply goes.
 void KeepOldAsSpare(Session& s) { s.files.Link(kProfileFileName, kSpareProfileName); }
+
+// Renames qpprof.new over qpprof.qp, durably: the users records pointed at
+// the new runs and the spare blanked after this must never meet the old
+// file under the live name after a machine stop.
+void ReplaceProfileFile(Session& s) {
+  s.files.Rename(kNewProfileName, kProfileFileName);
+  s.files.SyncDirectory(kProfileFileName);
+}
 
 // The spare still holds the replaced file's profiles, deleted members'
 // among them: they are blanked (not synced: the disk's copy goes the way a
@@ -178,18 +214,20 @@ void RecoverCompaction(Session& s) {
 }
 
 void RecoverCompactionLocked(Session& s) {
-  if (s.files.Exists(kCompactionJournalName)) {
+  const bool journal = s.files.Exists(kCompactionJournalName);
+  const bool new_file = s.files.Exists(kNewProfileName);
+  if (journal) {
     std::vector<StartChange> changes;
     if (DecodeJournal(s.files.ReadAll(kCompactionJournalName), changes)) {
       // The journal is written only once qpprof.new is complete.
-      if (s.files.Exists(kNewProfileName)) s.files.Rename(kNewProfileName, kProfileFileName);
+      if (new_file) ReplaceProfileFile(s);
       ApplyJournal(s, changes);
       BlankSpare(s);
-    } else {
+    } else if (new_file) {
       s.files.Remove(kNewProfileName, true);
     }
     s.files.Remove(kCompactionJournalName, true);
-  } else {
+  } else if (new_file) {
     s.files.Remove(kNewProfileName, true);
   }
 }
@@ -201,7 +239,7 @@ void CompactProfiles(Session& s) {
   RecoverCompactionLocked(s);
   // A profile save on another node runs under this lock too: it must not
   // write into the file this replaces, nor point a member at a run of it.
-  FileLockGuard saves(s.files, kUsersFileName);
+  UsersLock saves(s);
   ReopenProfiles(s);
   platform::File& old_file = *s.book.profiles;
   const uint64_t old_count = old_file.Size() / kProfileRecordLength;
@@ -210,7 +248,7 @@ void CompactProfiles(Session& s) {
   RecordBlocks old_records(old_file, kProfileRecordLength,
                            static_cast<int>(kWriteChunk / kProfileRecordLength) * 4);
 
-  NewProfileFile out(s);
+  NewProfileFile out(s, old_file);
   ProgressDots dots(s);
   std::vector<StartChange> changes;
   int next = 1;
@@ -224,6 +262,8 @@ void CompactProfiles(Session& s) {
     if (!name.empty() && name != kDeletedMark && start > 0) {
       const int first = next;
       int count = 0;
+      // A run that moves leaves the old file's order.
+      if (start != first) out.Differs();
       // A profile is one "B" record and the "L" records after it; a run
       // that reaches the end of the old file ends there.
       const std::string_view run = old_records.Records(start, lines);
@@ -238,6 +278,7 @@ void CompactProfiles(Session& s) {
       }
       const int new_start = count > 0 ? first : 0;
       if (new_start != start) {
+        out.Differs();  // a start that goes
         StartChange& c = changes.emplace_back();
         c.record = r;
         record.substr(0, kUserNameLength).copy(c.stored_name.data(), kUserNameLength);
@@ -253,12 +294,17 @@ void CompactProfiles(Session& s) {
     const long total = ExpectedProfileRecords(slots, lines);
     const std::string never = ProfileRecord::Never().Encode();
     for (long rec = next; rec <= total; ++rec) {
+      if (!out.differs() && old_records.Records(static_cast<int>(rec), 1) != never) out.Differs();
       out.Add(never);
       if (rec % 50 == 0) dots.Add();
     }
   }
   dots.Finish();
-  out.Finish();
+  if (!out.Finish()) {
+    // Already compact: the file stays as it is.
+    SendText(s, "", SendMode::kLine);
+    return;
+  }
 
   // With no member's start to change the rename alone is the step: no
   // users record needs the journal, and a start that finds qpprof.new
@@ -266,7 +312,7 @@ void CompactProfiles(Session& s) {
   // journal's write, its fdatasync and the users file's.
   if (changes.empty()) {
     KeepOldAsSpare(s);
-    s.files.Rename(kNewProfileName, kProfileFileName);
+    ReplaceProfileFile(s);
     BlankSpare(s);
     ReopenProfiles(s);
     SendText(s, "", SendMode::kLine);
@@ -277,13 +323,17 @@ void CompactProfiles(Session& s) {
     journal->WriteAt(0, EncodeJournal(changes));
     journal->Sync();
   }
+  // The journal and qpprof.new by name, before anything relies on them.
+  s.files.SyncDirectory(kCompactionJournalName);
   // rename(2) replaces qpprof.qp in one step: there is no moment without a
   // profile file.
   KeepOldAsSpare(s);
-  s.files.Rename(kNewProfileName, kProfileFileName);
+  ReplaceProfileFile(s);
   ApplyJournal(s, changes);
-  s.files.Remove(kCompactionJournalName, true);
+  // Blanked while the journal is there: a kill in the middle leaves the
+  // journal, and the next start blanks it again.
   BlankSpare(s);
+  s.files.Remove(kCompactionJournalName, true);
   ReopenProfiles(s);
   SendText(s, "", SendMode::kLine);
 }

@@ -4,6 +4,7 @@
 
 #include "door/datebook/compaction.h"
 #include "door/datebook/record_file.h"
+#include "door/datebook/users_lock.h"
 #include "platform/error.h"
 
 namespace {
@@ -49,7 +50,16 @@ UserRecord ReadUser(Session& s, int record) {
 }
 
 void WriteUser(Session& s, int record, const UserRecord& u) {
-  WriteRecordAt(Open(s.book.users), record, u.Encode(), UserRecord::Never().Encode());
+  WriteRecordAt(Open(s.book.users), record, u.Encode(), UserRecord::Never().Encode(),
+                [&s](const std::function<void()>& step) { UnderUsersLock(s, step); });
+}
+
+bool ChangeUser(Session& s, int record, const std::function<bool(UserRecord&)>& change) {
+  UsersLock lock(s);
+  UserRecord u = ReadUser(s, record);
+  if (!change(u)) return false;
+  WriteUser(s, record, u);
+  return true;
 }
 
 void ScanUsers(Session& s, int first, int last,
@@ -90,7 +100,8 @@ void WriteAnswerRecord(Session& s, int record, std::string_view bytes) {
   if (length <= 0) return;
   std::string data(bytes.substr(0, static_cast<size_t>(length)));
   data.resize(static_cast<size_t>(length), ' ');
-  WriteRecordAt(answers, record, data, std::string(static_cast<size_t>(length), ' '));
+  WriteRecordAt(answers, record, data, std::string(static_cast<size_t>(length), ' '),
+                [&s](const std::function<void()>& step) { UnderUsersLock(s, step); });
 }
 
 void ReadAnswers(Session& s) {
@@ -127,9 +138,17 @@ bool FindUser(Session& s, FindMode mode) {
     e.session_status = -1;
     return false;
   }
-  e.session_status = match.user_status & (kAllowedToEnter | kQuestionnaireActive | 2048);
-  match.user_status = static_cast<int16_t>(e.session_status);
-  WriteUser(s, stop, match);
+  constexpr int kKept = kAllowedToEnter | kQuestionnaireActive | 2048;
+  e.session_status = match.user_status & kKept;
+  // The days since his last call go back to 0: on the record as it is now,
+  // which another node may have changed since the scan (a compaction moves
+  // his profile_start), and only while it is still his.
+  ChangeUser(s, stop, [&](UserRecord& u) {
+    if (u.TrimmedName() != name) return false;
+    e.session_status = u.user_status & kKept;
+    u.user_status = static_cast<int16_t>(e.session_status);
+    return true;
+  });
   ReadAnswers(s);
   return true;
 }
@@ -142,7 +161,7 @@ bool AddUser(Session& s) {
   // Two nodes adding at the same moment must not take the same slot: the
   // scan and the write are one step under the lock, and in grow mode the
   // file length is read again there (another node may have appended).
-  FileLockGuard lock(s.files, kUsersFileName);
+  UsersLock lock(s);
   if (b.grow_mode) {
     b.slot_count =
         std::max(b.slot_count, std::min(WholeRecords(users, kUserRecordLength), kMaxSlots));

@@ -28,6 +28,12 @@ std::string MemberName(const Session& s);
 // Direct record access by number (from 1).
 UserRecord ReadUser(Session& s, int record);
 void WriteUser(Session& s, int record, const UserRecord& u);
+// The one way to change a users record that another node may change too:
+// under the lock on qpusers.qp, the record read once the lock is held,
+// change applied to it (changing only the fields it means to), written
+// when change returns true, and the lock let go. change must not prompt or
+// send: another node may be waiting. Returns whether it was written.
+bool ChangeUser(Session& s, int record, const std::function<bool(UserRecord&)>& change);
 std::string ReadAnswerRecord(Session& s, int record);
 void WriteAnswerRecord(Session& s, int record, std::string_view bytes);
 ProfileRecord ReadProfileRecord(Session& s, int record);

@@ -1,5 +1,6 @@
 #include "door/datebook/maintenance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/maintenance_progress.h"
 #include "door/datebook/record_file.h"
+#include "door/datebook/users_lock.h"
 #include "shared/text_items.h"
 
 namespace {
@@ -32,15 +34,31 @@ std::string Today(Session& s) {
   return s.options.today.empty() ? s.clock.DateText() : s.options.today;
 }
 
-// Records aged at once: the progress record of a block (8 bytes a record)
-// must fit in the first page of maint.qp, so that its one write is there
-// entirely or not at all (a kill can cut a write short between pages).
-constexpr int kAgingBlock = 500;
-static_assert(ProgressBytes(kAgingBlock) <= 4096);
+// The lines of a block a pass cut short had logged already: what qpdoor.log
+// holds past the length its progress kept (other nodes' lines among them).
+std::string LoggedSince(Session& s, int64_t length) {
+  if (length < 0 || !s.files.Exists(kLogFileName)) return "";
+  auto f = s.files.Open(kLogFileName, platform::OpenMode::kRead);
+  const uint64_t size = f->Size();
+  if (size <= static_cast<uint64_t>(length)) return "";
+  return f->ReadAt(static_cast<uint64_t>(length), static_cast<size_t>(size - length));
+}
+
+// Takes line out of logged when it is there: it is not logged again.
+bool TakeLogged(std::string& logged, const std::string& line) {
+  const size_t at = logged.find(line);
+  if (at == std::string::npos) return false;
+  logged.erase(at, line.size());
+  return true;
+}
 
 // Ages and deletes from record first on, a block at a time; progress is
 // told of each block before it is changed. resumed: the progress of a pass
 // cut short, whose block at resumed->record holds records already done.
+// Each block is read, aged and written under the lock on qpusers.qp, so no
+// other node's change to one of its records is lost; what the block shows
+// (dots, the deleted members' names) is sent after the lock is let go, as
+// sending may wait on the caller.
 void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& progress,
                 const MaintenanceProgress* resumed) {
   const int inactive = s.config.inactive_days;
@@ -48,74 +66,106 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
   platform::File& users = *s.book.users;
   const std::string never = UserRecord::Never().Encode();
   const std::string cleared(static_cast<size_t>(std::max(0, s.book.answer_length)), ' ');
-  // Answer records the file holds whole are cleared in place; only one past
-  // its end needs the filler written before it (and the length looked up).
-  const int answers_held =
-      s.book.answer_length > 0 ? WholeRecords(*s.book.answers, s.book.answer_length) : 0;
+  auto log_length = s.files.Open(kLogFileName, platform::OpenMode::kAppend);
+  const int block_size =
+      s.book.aging_block > 0 ? std::min(s.book.aging_block, kAgingBlock) : kAgingBlock;
   ProgressDots dots(s);
   std::string block;
   std::vector<bool> changed;
+  // What the block shows, in order: a line of the screen, or "" for a dot.
+  std::vector<std::string> shown;
   bool ended = false;
   for (int b = first; b <= last && !ended;) {
     const bool resuming = resumed && b == resumed->record;
-    const int size = resuming ? static_cast<int>(resumed->marks.size()) : kAgingBlock;
+    const int size = resuming ? static_cast<int>(resumed->marks.size()) : block_size;
     const int n = std::min(std::max(size, 1), last - b + 1);
-    block.assign(static_cast<size_t>(n) * kUserRecordLength, '\0');
-    const size_t got = users.ReadInto(static_cast<uint64_t>(b - 1) * kUserRecordLength,
-                                      block.data(), block.size());
-    // A record the file does not hold whole reads as a never-used slot.
-    for (size_t at = got / kUserRecordLength * kUserRecordLength; at < block.size();
-         at += kUserRecordLength) {
-      block.replace(at, kUserRecordLength, never);
-    }
-    // A resumed block keeps the progress it was cut short with: the marks
-    // before the pass, against which done records are told.
-    if (!resuming) progress.Changing(b, block);
-    changed.assign(static_cast<size_t>(n), false);
-    std::string lines;
-    for (int i = 0; i < n; ++i) {
-      const int r = b + i;
-      const size_t at = static_cast<size_t>(i) * kUserRecordLength;
-      const std::string_view bytes = std::string_view(block).substr(at, kUserRecordLength);
-      const std::string_view trimmed = TrimmedNameIn(bytes);
-      const int status = StatusIn(bytes);
-      const bool done = resuming && MarkOf(bytes) != resumed->marks[static_cast<size_t>(i)];
-      if (!done && !trimmed.empty() && trimmed != kDeletedMark && (status & kAllowedToEnter) != 0) {
-        const int aged = (status & kDaysMask) + days;
-        if (aged > inactive) {
-          const std::string text =
-              "Deleting " + std::string(trimmed) + " (on" + NumberText(aged) + " days ago)";
-          // The screen shows the dots owed before the line, as they came.
-          dots.Finish();
-          // The caller waiting at logon does not see who is deleted.
-          s.console.Write(text + "\r");
-          lines += std::string(21, ' ') + text + "\r\n";
-          if (r <= answers_held) {
-            s.book.answers->WriteAt(static_cast<uint64_t>(r - 1) * cleared.size(), cleared);
+    shown.clear();
+    {
+      UsersLock lock(s);
+      // Answer records the file holds whole are cleared in place; only one
+      // past its end needs the filler written before it.
+      const int answers_held =
+          s.book.answer_length > 0 ? WholeRecords(*s.book.answers, s.book.answer_length) : 0;
+      block.assign(static_cast<size_t>(n) * kUserRecordLength, '\0');
+      const size_t got = users.ReadInto(static_cast<uint64_t>(b - 1) * kUserRecordLength,
+                                        block.data(), block.size());
+      // A record the file does not hold whole reads as a never-used slot.
+      for (size_t at = got / kUserRecordLength * kUserRecordLength; at < block.size();
+           at += kUserRecordLength) {
+        block.replace(at, kUserRecordLength, never);
+      }
+      // A resumed block keeps the progress it was cut short with: the marks
+      // before the pass, against which done records are told, and the log's
+      // length before its lines.
+      std::string logged;
+      if (resuming) {
+        logged = LoggedSince(s, resumed->log_length);
+      } else {
+        progress.Changing(b, block, static_cast<int64_t>(log_length->Size()));
+      }
+      changed.assign(static_cast<size_t>(n), false);
+      std::string lines;
+      bool answers_cleared = false;
+      for (int i = 0; i < n; ++i) {
+        const int r = b + i;
+        const size_t at = static_cast<size_t>(i) * kUserRecordLength;
+        const std::string_view bytes = std::string_view(block).substr(at, kUserRecordLength);
+        const std::string_view trimmed = TrimmedNameIn(bytes);
+        const int status = StatusIn(bytes);
+        const bool done = resuming && MarkOf(bytes) != resumed->marks[static_cast<size_t>(i)];
+        if (!done && !trimmed.empty() && trimmed != kDeletedMark &&
+            (status & kAllowedToEnter) != 0) {
+          const int aged = (status & kDaysMask) + days;
+          if (aged > inactive) {
+            const std::string text =
+                "Deleting " + std::string(trimmed) + " (on" + NumberText(aged) + " days ago)";
+            // The caller waiting at logon does not see who is deleted.
+            shown.push_back(text + "\r");
+            const std::string line = std::string(21, ' ') + text + "\r\n";
+            if (!TakeLogged(logged, line)) lines += line;
+            if (r <= answers_held) {
+              s.book.answers->WriteAt(static_cast<uint64_t>(r - 1) * cleared.size(), cleared);
+            } else {
+              WriteAnswerRecord(s, r, cleared);
+            }
+            answers_cleared = true;
+            SetDeletedNameIn(block.data() + at);
           } else {
-            WriteAnswerRecord(s, r, cleared);
+            SetStatusIn(block.data() + at,
+                        static_cast<int16_t>((aged & kDaysMask) + (status & kNewMemberStatus)));
           }
-          SetDeletedNameIn(block.data() + at);
-        } else {
-          SetStatusIn(block.data() + at,
-                      static_cast<int16_t>((aged & kDaysMask) + (status & kNewMemberStatus)));
+          changed[static_cast<size_t>(i)] = true;
         }
-        changed[static_cast<size_t>(i)] = true;
+        if ((r + 1) % 50 == 0) shown.emplace_back();
+        if (trimmed.empty()) {
+          changed.resize(static_cast<size_t>(i) + 1);
+          ended = true;
+          break;
+        }
       }
-      if ((r + 1) % 50 == 0) dots.Add();
-      if (trimmed.empty()) {
-        changed.resize(static_cast<size_t>(i) + 1);
-        ended = true;
-        break;
+      log.Append(lines);
+      WriteChangedRecords(users, b, kUserRecordLength, block, changed);
+      // Durable before the progress moves on to the next block (or the
+      // stamp says the day is done): a power cut must not lose a block the
+      // progress counts as aged, nor leave a member deleted whose answers
+      // come back.
+      if (answers_cleared) s.book.answers->Sync();
+      if (std::find(changed.begin(), changed.end(), true) != changed.end()) users.Sync();
+    }
+    for (const std::string& text : shown) {
+      if (text.empty()) {
+        dots.Add();
+      } else {
+        // The screen shows the dots owed before the line, as they came.
+        dots.Finish();
+        s.console.Write(text);
       }
     }
-    log.Append(lines);
-    WriteChangedRecords(users, b, kUserRecordLength, block, changed);
     b += n;
   }
   // The pass is through: a restart (a kill during the compaction) need not
   // look at any record again.
-  progress.Changing(last + 1, {});
+  progress.Changing(last + 1, {}, -1);
   dots.Finish();
 }
 

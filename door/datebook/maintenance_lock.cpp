@@ -3,7 +3,7 @@
 #include "door/datebook/maintenance.h"
 
 MaintenanceLock::MaintenanceLock(Session& s)
-    : file_(s.files.Open(kDayStampName, platform::OpenMode::kReadWrite)) {
+    : files_(s.files), file_(s.files.Open(kDayStampName, platform::OpenMode::kReadWrite)) {
   file_->Lock();
 }
 
@@ -22,8 +22,11 @@ void MaintenanceLock::WriteStamp(const std::string& date) {
   const std::string line = date + "\r\n";
   // A stamp that already reads so needs no write and no sync: most starts
   // of the day find it.
-  if (file_->ReadAt(0, line.size() + 1) == line) return;
+  const std::string before = file_->ReadAt(0, line.size() + 1);
+  if (before == line) return;
   file_->WriteAt(0, line);
   file_->Truncate(line.size());
   file_->Sync();
+  // A day.qp made just now (by the lock) must be found by name as well.
+  if (before.empty()) files_.SyncDirectory(kDayStampName);
 }

@@ -25,5 +25,6 @@ class MaintenanceLock {
   void WriteStamp(const std::string& date);
 
  private:
+  platform::Files& files_;
   std::unique_ptr<platform::File> file_;
 };

@@ -13,13 +13,12 @@ void SessionProfileBook::WriteRun(int first, const std::vector<ProfileRecord>& r
 int SessionProfileBook::ProfileStart(int member) { return ReadUser(s_, member).profile_start; }
 
 void SessionProfileBook::SetProfileStart(int member, int start) {
-  UserRecord u = ReadUser(s_, member);
-  u.profile_start = static_cast<int16_t>(start);
-  WriteUser(s_, member, u);
+  ChangeUser(s_, member, [start](UserRecord& u) {
+    u.profile_start = static_cast<int16_t>(start);
+    return true;
+  });
 }
 
-void SessionProfileBook::Lock() {
-  lock_ = std::make_unique<FileLockGuard>(s_.files, kUsersFileName);
-}
+void SessionProfileBook::Lock() { lock_ = std::make_unique<UsersLock>(s_); }
 
 void SessionProfileBook::Unlock() { lock_.reset(); }

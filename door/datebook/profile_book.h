@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "door/core/session.h"
-#include "door/datebook/record_file.h"
+#include "door/datebook/users_lock.h"
 #include "shared/profile_file.h"
 
 class SessionProfileBook : public ProfileBook {
@@ -20,5 +20,5 @@ class SessionProfileBook : public ProfileBook {
 
  private:
   Session& s_;
-  std::unique_ptr<FileLockGuard> lock_;
+  std::unique_ptr<UsersLock> lock_;
 };

@@ -4,6 +4,7 @@
 // whether the name now stands for another file and reopens it.
 #include "door/datebook/datebook.h"
 #include "door/datebook/record_file.h"
+#include "door/datebook/users_lock.h"
 #include "platform/error.h"
 
 namespace {
@@ -32,7 +33,8 @@ ProfileRecord ReadProfileRecord(Session& s, int record) {
 }
 
 void WriteProfileRecord(Session& s, int record, const ProfileRecord& p) {
-  WriteRecordAt(ProfileFile(s), record, p.Encode(), ProfileRecord::Never().Encode());
+  WriteRecordAt(ProfileFile(s), record, p.Encode(), ProfileRecord::Never().Encode(),
+                [&s](const std::function<void()>& step) { UnderUsersLock(s, step); });
 }
 
 void WriteProfileRun(Session& s, int first, const std::vector<ProfileRecord>& run) {
@@ -40,7 +42,8 @@ void WriteProfileRun(Session& s, int first, const std::vector<ProfileRecord>& ru
   for (const ProfileRecord& p : run) bytes += p.Encode();
   if (!bytes.empty()) {
     WriteRecordsAt(ProfileFile(s), first, kProfileRecordLength, bytes,
-                   ProfileRecord::Never().Encode());
+                   ProfileRecord::Never().Encode(),
+                   [&s](const std::function<void()>& step) { UnderUsersLock(s, step); });
   }
 }
 

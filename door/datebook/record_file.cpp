@@ -27,23 +27,33 @@ int WholeRecords(platform::File& f, int length, platform::Where where) {
 }
 
 void WriteRecordAt(platform::File& f, int record, std::string_view bytes, std::string_view filler,
-                   platform::Where where) {
-  WriteRecordsAt(f, record, static_cast<int>(bytes.size()), bytes, filler, where);
+                   const UnderLock& lock, platform::Where where) {
+  WriteRecordsAt(f, record, static_cast<int>(bytes.size()), bytes, filler, lock, where);
 }
 
 void WriteRecordsAt(platform::File& f, int first, int length, std::string_view bytes,
-                    std::string_view filler, platform::Where where) {
+                    std::string_view filler, const UnderLock& lock, platform::Where where) {
   CheckRecord(first, length, where);
   const uint64_t len = static_cast<uint64_t>(length);
   const uint64_t offset = static_cast<uint64_t>(first - 1) * len;
-  const uint64_t whole = f.Size(where) / len * len;
-  if (whole < offset) {
-    std::string gap;
-    gap.reserve(offset - whole);
-    for (uint64_t at = whole; at < offset; at += len) gap.append(filler);
-    f.WriteAt(whole, gap, where);
+  // Records the file holds whole: no node adds anything there. A write
+  // that reaches past them goes through the lock, as one that fills a gap
+  // there may be under way.
+  if (offset + bytes.size() <= f.Size(where) / len * len) return f.WriteAt(offset, bytes, where);
+  const auto write = [&] {
+    const uint64_t whole = f.Size(where) / len * len;
+    if (whole >= offset) return f.WriteAt(offset, bytes, where);
+    std::string data;
+    data.reserve(offset - whole + bytes.size());
+    for (uint64_t at = whole; at < offset; at += len) data.append(filler);
+    data.append(bytes);
+    f.WriteAt(whole, data, where);
+  };
+  if (lock) {
+    lock(write);
+  } else {
+    write();
   }
-  f.WriteAt(offset, bytes, where);
 }
 
 void WriteChangedRecords(platform::File& f, int first, int length, std::string_view block,

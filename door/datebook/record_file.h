@@ -4,6 +4,7 @@
 // first fills the gap with never-used records.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,14 +17,22 @@ std::string ReadRecordAt(platform::File& f, int record, int length,
                          platform::Where where = platform::Where::current());
 // Whole records the file holds.
 int WholeRecords(platform::File& f, int length, platform::Where where = platform::Where::current());
+// Runs a step under the lock that every node takes to add records to a
+// file; empty when the caller holds that lock already.
+using UnderLock = std::function<void(const std::function<void()>&)>;
+
 // Writes record r; records between the last whole one and r are written
-// as filler first (filler is one record's bytes).
+// as filler (one record's bytes) in the same write. That step runs under
+// lock with the length read again there: another node may just have
+// written a record in the gap, and every write past the end goes through
+// the same lock.
 void WriteRecordAt(platform::File& f, int record, std::string_view bytes, std::string_view filler,
-                   platform::Where where = platform::Where::current());
+                   const UnderLock& lock, platform::Where where = platform::Where::current());
 // Writes consecutive records from first (bytes holds whole records of
 // length) in one write, so that a failure leaves none or all of them.
 void WriteRecordsAt(platform::File& f, int first, int length, std::string_view bytes,
-                    std::string_view filler, platform::Where where = platform::Where::current());
+                    std::string_view filler, const UnderLock& lock,
+                    platform::Where where = platform::Where::current());
 
 // Writes the runs of changed records of a block read from record first,
 // each run in one write; the records between them are left alone, as

@@ -104,9 +104,10 @@ void Rename(Session& s) {
       SendText(s, kNameTaken, SendMode::kLine);
       continue;
     }
-    UserRecord u = ReadUser(s, s.entry.current_record);
-    u.user_name = PaddedUserName(first + " " + last);
-    WriteUser(s, s.entry.current_record, u);
+    ChangeUser(s, s.entry.current_record, [&](UserRecord& u) {
+      u.user_name = PaddedUserName(first + " " + last);
+      return true;
+    });
     return;
   }
 }
@@ -118,9 +119,10 @@ void ToggleStatus(Session& s, int bit, const std::string& lead, const char* clea
                   const char* set_word) {
   const bool set = (ReadUser(s, s.entry.current_record).user_status & bit) != 0;
   if (!AskYesNo(s, lead + (set ? clear_word : set_word) + " (Y,[N])", "N")) return;
-  UserRecord u = ReadUser(s, s.entry.current_record);
-  u.user_status = static_cast<int16_t>(set ? (u.user_status & ~bit) : (u.user_status | bit));
-  WriteUser(s, s.entry.current_record, u);
+  ChangeUser(s, s.entry.current_record, [&](UserRecord& u) {
+    u.user_status = static_cast<int16_t>(set ? (u.user_status & ~bit) : (u.user_status | bit));
+    return true;
+  });
 }
 
 void ClearField(Session& s, bool preferences) {
@@ -146,9 +148,10 @@ void ClearField(Session& s, bool preferences) {
 // Returns true when the member was deleted.
 bool DeleteMember(Session& s) {
   if (!AskYesNo(s, "Delete this user (Y,[N])?", "N")) return false;
-  UserRecord u = ReadUser(s, s.entry.current_record);
-  u.user_name = UserRecord::DeletedName();
-  WriteUser(s, s.entry.current_record, u);
+  ChangeUser(s, s.entry.current_record, [](UserRecord& u) {
+    u.user_name = UserRecord::DeletedName();
+    return true;
+  });
   s.entry.answer_record.assign(static_cast<size_t>(s.book.answer_length), ' ');
   WriteAnswers(s);
   return true;

@@ -2,10 +2,14 @@
 // another one replaces it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "door/core/session_end.h"
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/guards/exits.h"
 #include "tests/datebook/fixture.h"
+#include "tests/support/faults.h"
 
 namespace {
 
@@ -87,11 +91,11 @@ TEST(Compaction, WritesIntoTheSpareAndKeepsTheReplacedFileBlankAsTheNext) {
     EXPECT_EQ(b.h.files().IdentityOf(kSpareProfileName), first);
     EXPECT_EQ(b.h.ReadFile(kSpareProfileName), std::string(old.size() * 82, '\0'));
 
-    // Nothing moves this time: the rename alone, into the spare all the same.
+    // Already compact: the file and the spare stay as they are.
     Compact(s);
     EXPECT_EQ(b.h.ReadFile(kProfileFileName), Packed(max_users)) << max_users;
-    EXPECT_EQ(b.h.files().IdentityOf(kProfileFileName), first);
-    EXPECT_EQ(b.h.files().IdentityOf(kSpareProfileName), second);
+    EXPECT_EQ(b.h.files().IdentityOf(kProfileFileName), second);
+    EXPECT_EQ(b.h.files().IdentityOf(kSpareProfileName), first);
 
     // A spare larger than the new file, and one a profile moves into.
     b.SetUsers(Users(), false);
@@ -142,6 +146,67 @@ TEST(Compaction, ASessionWithTheOldFileOpenFollowsTheNewOne) {
   EXPECT_EQ(ProfileRecordCount(other), 33);
   WriteProfileRecord(other, 7, Line('B', 1, "new"));
   EXPECT_EQ(b.h.ReadFile(kProfileFileName).substr(6 * 82, 5), "B\x01new");
+}
+
+}  // namespace
+
+namespace {
+
+// qpdoor /M on a day already maintained, through files.
+void CompactOnly(Book& b, platform::Files& files) {
+  Session& s = b.Open(&files);
+  s.options.maintenance_option = 1;
+  try {
+    CheckDay(s);
+  } catch (const SessionEnd&) {
+  }
+  CloseDateBook(s);
+}
+
+// A book already compact is left as it is: /M reads it and changes nothing
+// at all (the first change would fail here). With one hole, the same book
+// is compacted as ever.
+TEST(Compaction, AnAlreadyCompactBookIsLeftAsItIs) {
+  for (int max_users : {10, 0}) {
+    SCOPED_TRACE(max_users);
+    Book b(dbtest::Config(max_users, 3));
+    const std::vector<UserRecord> users = {Member("Ann Lee", kNewMemberStatus, 1),
+                                           Member("Cy Young", kNewMemberStatus, 3),
+                                           Member("Di Ng", kNewMemberStatus, 6)};
+    b.SetUsers(users, false);
+    b.h.WriteFile(kProfileFileName, Packed(max_users));
+    b.h.WriteFile(kSpareProfileName, std::string(5 * 82, '\0'));
+    b.h.WriteFile(kDayStampName, b.h.clock().DateText() + "\r\n");
+    const auto path = std::filesystem::path(b.h.dir()) / kProfileFileName;
+    const auto identity = b.h.files().IdentityOf(kProfileFileName);
+    const auto spare = b.h.files().IdentityOf(kSpareProfileName);
+    const auto mtime = std::filesystem::last_write_time(path);
+    qptest::FaultFiles files(b.h.files());
+    files.KillAtChange(1);
+    CompactOnly(b, files);
+    EXPECT_FALSE(files.killed());
+    EXPECT_EQ(files.writes(), 0);
+    EXPECT_EQ(b.h.files().IdentityOf(kProfileFileName), identity);
+    EXPECT_EQ(b.h.files().IdentityOf(kSpareProfileName), spare);
+    EXPECT_EQ(std::filesystem::last_write_time(path), mtime);
+    EXPECT_EQ(b.h.ReadFile(kProfileFileName), Packed(max_users));
+
+    // One hole (a freed record before Cy's run): compacted as before.
+    std::string holed = Packed(max_users);
+    holed.insert(2 * 82, Line('D', 1).Encode());
+    if (max_users) holed.resize(holed.size() - 82);
+    b.h.WriteFile(kProfileFileName, holed);
+    std::vector<UserRecord> moved = users;
+    moved[1].profile_start = 4;
+    moved[2].profile_start = 7;
+    b.SetUsers(moved, false);
+    qptest::FaultFiles again(b.h.files());
+    CompactOnly(b, again);
+    EXPECT_EQ(b.h.ReadFile(kProfileFileName), Packed(max_users));
+    EXPECT_EQ(b.User(2).profile_start, 3);
+    EXPECT_EQ(b.User(3).profile_start, 6);
+    EXPECT_EQ(b.h.files().IdentityOf(kSpareProfileName), identity);
+  }
 }
 
 }  // namespace

@@ -57,11 +57,26 @@ void CompactOnly(Book& b, platform::Files* files) {
   CloseDateBook(s);
 }
 
+// The log's "Deleting" lines, in order.
+std::vector<std::string> DeletingLines(Book& b) {
+  std::vector<std::string> lines;
+  if (!b.h.FileExists("qpdoor.log")) return lines;
+  const std::string log = b.h.ReadFile("qpdoor.log");
+  for (size_t at = log.find("Deleting "); at != std::string::npos;
+       at = log.find("Deleting ", at + 1))
+    lines.push_back(log.substr(at, log.find('\r', at) - at));
+  return lines;
+}
+
 // One start of the door on the given day of 1992, on files (the harness's
 // when null).
+// Records aged at once here: a small book has several blocks.
+constexpr int kBlock = 500;
+
 void Start(Book& b, int month, int day, platform::Files* files = nullptr) {
   b.h.clock().SetDate(month, day, 1992);
   Session& s = b.Open(files);
+  s.book.aging_block = kBlock;
   CheckDay(s);
   CloseDateBook(s);
 }
@@ -145,13 +160,13 @@ namespace {
 // Enough members for several aging blocks, with deletions, locked-out and
 // hidden members, gaps and profiles near the start and around the block
 // boundary.
-constexpr int kMany = 1100;
+constexpr int kMany = 2 * kBlock + 100;
 
 void PrepareMany(Book& b) {
   std::vector<UserRecord> users;
   std::vector<ProfileRecord> profiles;
   for (int r = 1; r <= kMany; ++r) {
-    const bool varied = r <= 60 || r >= 1000;
+    const bool varied = r <= 60 || r >= 2 * kBlock;
     int status = kNewMemberStatus + (varied ? r % 31 : 5);
     if (varied && r % 17 == 0) status = kQuestionnaireActive + 40;  // locked out
     if (varied && r % 13 == 0) status = kAllowedToEnter + 29;       // hidden, goes
@@ -179,11 +194,16 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
     PrepareMany(b);
     SetSpare(b, spare);
     const auto before = b.Snapshot(kFiles);
+    b.h.files().Remove("qpdoor.log", true);
     Start(b, 1, 31);
     const auto expected = b.Snapshot(kFiles);
+    const auto expected_log = DeletingLines(b);
+    ASSERT_GT(expected_log.size(), 10u);
     ASSERT_TRUE(b.User(29).IsDeleted());
-    ASSERT_TRUE(b.User(1022).IsDeleted());
-    ASSERT_TRUE(b.User(1027).IsDeleted());
+    int deleted_later = 0;  // in the second block, by the run
+    for (int r = 2 * kBlock + 1; r <= kMany; ++r)
+      deleted_later += b.User(r).IsDeleted() && r % 11 != 0 ? 1 : 0;
+    ASSERT_GT(deleted_later, 3);
     ASSERT_FALSE(b.User(28).IsDeleted());
     long n = 1;
     for (;; ++n) {
@@ -192,6 +212,7 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
       bool got_through = false;
       for (long m : {0, 2, 5}) {
         b.Restore(before, kFiles);
+        b.h.files().Remove("qpdoor.log", true);
         SetSpare(b, spare);
         qptest::FaultFiles faulty(b.h.files());
         faulty.KillAtChange(n);
@@ -215,6 +236,8 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
         const std::string when = "killed at change " + std::to_string(n) + ", then at " +
                                  std::to_string(m) + (spare ? ", with a spare" : "");
         ASSERT_EQ(b.Snapshot(kFiles), expected) << when;
+        // Each deleted member logged once, however the pass was cut short.
+        ASSERT_EQ(DeletingLines(b), expected_log) << when;
         ExpectSpareBlankAndApart(b, when);
       }
       if (got_through) break;
@@ -339,32 +362,40 @@ TEST(Kill, EveryWriteOfACompactionThenACallersStart) {
 
 namespace {
 
-// maint.qp as the version before eight-byte marks wrote it (QPM3: each
-// record's first 32 bytes), for a pass killed after aging record 1: the
-// next start finishes that pass, aging nobody twice.
+// maint.qp as earlier versions wrote it, for a pass killed after aging
+// record 1: QPM3 (each record's first 32 bytes) and QPM4 (their 8-byte
+// marks, one copy, no log length). The next start finishes that pass,
+// aging nobody twice.
 TEST(Kill, APassCutShortByTheEarlierVersionIsFinished) {
   Book clean;
   Prepare(clean);
   Start(clean, 1, 31);
   const std::string expected = clean.h.ReadFile(kUsersFileName);
 
-  Book b;
-  Prepare(b);
-  std::string users = b.h.ReadFile(kUsersFileName);
-  auto int32 = [](int v) {
-    std::string out;
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-  };
-  std::string progress = "QPM301-26-199201-31-1992" + int32(5) + int32(1) + int32(6);
-  for (size_t r = 0; r < 6; ++r) progress += users.substr(r * kUserRecordLength, 32);
-  b.h.WriteFile("maint.qp", progress);
-  SetStatusIn(users.data(), static_cast<int16_t>(StatusIn(users) + 5));
-  b.h.WriteFile(kUsersFileName, users);
+  for (const bool marks : {false, true}) {
+    SCOPED_TRACE(marks ? "QPM4" : "QPM3");
+    Book b;
+    Prepare(b);
+    std::string users = b.h.ReadFile(kUsersFileName);
+    auto word = [](uint64_t v, int bytes) {
+      std::string out;
+      for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+      return out;
+    };
+    std::string progress = std::string(marks ? "QPM4" : "QPM3") + "01-26-199201-31-1992" +
+                           word(5, 4) + word(1, 4) + word(6, 4);
+    for (size_t r = 0; r < 6; ++r) {
+      const std::string record = users.substr(r * kUserRecordLength, kUserRecordLength);
+      progress += marks ? word(MarkOf(record), 8) : record.substr(0, 32);
+    }
+    b.h.WriteFile("maint.qp", progress);
+    SetStatusIn(users.data(), static_cast<int16_t>(StatusIn(users) + 5));
+    b.h.WriteFile(kUsersFileName, users);
 
-  Start(b, 1, 31);
-  EXPECT_EQ(b.h.ReadFile(kUsersFileName), expected);
-  EXPECT_FALSE(b.h.FileExists("maint.qp"));
+    Start(b, 1, 31);
+    EXPECT_EQ(b.h.ReadFile(kUsersFileName), expected);
+    EXPECT_FALSE(b.h.FileExists("maint.qp"));
+  }
 }
 
 }  // namespace

@@ -144,7 +144,9 @@ TEST(ProfileFile, ReleasingLetsGoOfTheRunBeforeFreeingIt) {
   FakeBook book({Kind('B', 2), Kind('L', 1)});
   book.start_ = 1;
   ReleaseProfileRun(book, 1, 2, true);
-  EXPECT_EQ(book.steps_, (std::vector<std::string>{"point 0", "write 1D"}));
+  // Under the lock, as a save: the start read and the run freed are one step.
+  EXPECT_EQ(book.steps_, (std::vector<std::string>{"lock", "point 0", "write 1D", "unlock"}));
+  EXPECT_FALSE(book.wrote_unlocked_);
   EXPECT_EQ(book.records_[1].line_kind, 'D');
 }
 

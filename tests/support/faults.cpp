@@ -32,6 +32,11 @@ class FaultFiles::FaultFile : public platform::File {
   void Sync(platform::Where where) override { f_->Sync(where); }
   void Lock(platform::Where where) override {
     if (owner_.before_lock) owner_.before_lock(path_);
+    if (owner_.on_lock_wait && !owner_.locks_never_wait) {
+      if (f_->TryLock(where)) return;
+      owner_.on_lock_wait(path_);
+      return f_->Lock(where);
+    }
     if (!owner_.locks_never_wait) return f_->Lock(where);
     if (!f_->TryLock(where))
       throw platform::DoorError(platform::kPermissionDenied, where, path_ + ": locked");

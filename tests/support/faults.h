@@ -50,6 +50,10 @@ class FaultFiles : public platform::Files {
   // waited for: a second node run in the same thread must not wait on the
   // first, which cannot go on until it returns.
   bool locks_never_wait = false;
+  // Told, when a lock is held elsewhere, before waiting for it (path of the
+  // file): a test running a second node in a thread of its own learns that
+  // it waits.
+  std::function<void(const std::string&)> on_lock_wait;
 
   std::unique_ptr<platform::File> Open(std::string_view path, platform::OpenMode mode,
                                        platform::Where where = platform::Where::current()) override;

@@ -1,0 +1,100 @@
+// Two door sessions on one installation, the second acting at a chosen
+// moment of the first one's work: at one of its writes (FaultFiles'
+// before_write) or at one of its prompts (Harness::OnPrompt). The locks
+// between them are the real ones (open-file-description locks exclude two
+// sessions of one process as they exclude two processes). The second node
+// runs in a thread of its own: the first goes on once the second is
+// through or waits on a lock the first holds, and the second finishes when
+// that lock is let go, as another process would.
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "door/core/session.h"
+#include "door/datebook/datebook.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "shared/config.h"
+#include "tests/support/faults.h"
+
+namespace qptest {
+
+class OtherNode {
+ public:
+  OtherNode(const std::string& dir, const Configuration& c, const std::string& today)
+      : real_(dir), files_(real_), s_(console_, clock_, files_) {
+    files_.on_lock_wait = [this](const std::string&) {
+      std::lock_guard<std::mutex> g(m_);
+      waited_ = true;
+      cv_.notify_all();
+    };
+    s_.SetConfiguration(c);
+    s_.options.local_mode = true;
+    s_.options.today = today;
+    OpenDateBook(s_);
+  }
+  ~OtherNode() {
+    if (thread_.joinable()) thread_.join();
+    CloseDateBook(s_);
+  }
+
+  Session& session() { return s_; }
+  platform::Console& console() { return console_; }
+
+  // Starts step and returns once it is through or waits on a lock.
+  void Act(std::function<void(Session&)> step) {
+    thread_ = std::thread([this, step = std::move(step)] {
+      try {
+        step(s_);
+      } catch (...) {
+        error_ = std::current_exception();
+      }
+      std::lock_guard<std::mutex> g(m_);
+      done_ = true;
+      cv_.notify_all();
+    });
+    std::unique_lock<std::mutex> g(m_);
+    cv_.wait(g, [this] { return done_ || waited_; });
+    acted_now_ = done_;
+  }
+  // Waits for the step to end (rethrowing what it threw).
+  void Finish() {
+    if (thread_.joinable()) thread_.join();
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+  // Whether the step got through at the chosen moment (false: it waited).
+  bool acted_now() const { return acted_now_; }
+
+ private:
+  platform::Console console_;
+  platform::FakeClock clock_;
+  platform::RealFiles real_;
+  FaultFiles files_;
+  Session s_;
+  std::thread thread_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false, waited_ = false, acted_now_ = false;
+  std::exception_ptr error_;
+};
+
+// Runs act once, before the first write through files to the file opened
+// as path.
+inline void AtFirstWrite(FaultFiles& files, std::string path, std::function<void()> act) {
+  auto done = std::make_shared<bool>(false);
+  files.before_write = [=](const std::string& p, uint64_t, std::string_view) {
+    if (*done || p != path) return;
+    *done = true;
+    act();
+  };
+}
+
+}  // namespace qptest
