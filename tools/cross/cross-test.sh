@@ -47,7 +47,7 @@ dpkg --print-foreign-architectures | grep -qx "$arch" || {
 need=
 for p in cmake ninja-build g++ dpkg-dev binutils lintian qemu-user "g++-$triplet" \
   "libgtest-dev:$arch" "libsodium-dev:$arch" "libcrypt-dev:$arch" "libstdc++6:$arch" \
-  libgtest-dev libsodium-dev libcrypt-dev groff-base man-db; do
+  libgtest-dev libsodium-dev libcrypt-dev groff-base man-db binkd; do
   installed "$p" || need="$need $p"
 done
 if [ -n "$need" ]; then
@@ -78,10 +78,13 @@ built=$(now)
 say "built in $((built - start)) s"
 
 if [ "${CROSS_TESTS:-all}" = part ]; then
-  # The file layouts, the scoring and the matching, the maintenance and
-  # whole sessions started as processes: what differs between processors.
-  (cd "$build" && ctest --output-on-failure -j "$jobs" \
-    -R '^(DayNumber|Maintenance|Scoring|Match|Records|Config|Questionnaire|Clock2040|Files|Soak|Check|Programs|Stdio|DebianPackage)')
+  # What may differ between processors: the record layouts and files, the
+  # dates, the scoring and the sort, and the programs started as processes.
+  part='UserRecord|ProfileRecord|QuestionnaireRecord|ConfigFile|ConfigText|ProfileFile|DateBook'
+  part="$part|CompileQuestionnaire|FilesTest|MapDosPathTest|DayNumber|Maintenance|Compaction"
+  part="$part|Clock2040|ClockTest|ScoreDirection|CallerScores|SortMatches|MatchList|Matchmaking"
+  part="$part|QpsetupProgram|QpnetProgram|ProgramOptions|StandardIoEndToEnd|Check|Demo|Soak"
+  (cd "$build" && ctest --output-on-failure -j "$jobs" -R "(^|/)($part)\\.|^DebianPackage$")
 else
   (cd "$build" && ctest --output-on-failure -j "$jobs")
 fi
@@ -109,22 +112,30 @@ for side in native "$arch"; do
     { cat "$dir/soak.out"; say "soak ($side) failed"; exit 1; }
 done
 differ=0
-# The sysop password's hash has a random salt; qpdoor.log carries the
-# real time of the /M run.
+# Not qpdoor.log (the real time of the /M run); day.qp is today's date.
 for f in qpquest.qp qpusers.qp qpanswer.qp qpprof.qp day.qp; do
   cmp "$work/native/door/$f" "$work/$arch/door/$f" || differ=1
 done
+# qpdoor.qp but for the sysop password's hash ($6$, a random salt, 106
+# characters in all).
+hash=$(grep -abo '\$6\$' "$work/native/door/qpdoor.qp" | head -1 | cut -d: -f1)
+[ -n "$hash" ] || { say "no sysop password hash in qpdoor.qp"; exit 1; }
+[ "$(wc -c < "$work/native/door/qpdoor.qp")" = "$(wc -c < "$work/$arch/door/qpdoor.qp")" ] || differ=1
+cmp -l "$work/native/door/qpdoor.qp" "$work/$arch/door/qpdoor.qp" |
+  awk -v lo=$((hash + 1)) -v hi=$((hash + 106)) '$1 < lo || $1 > hi { bad = 1 } END { exit bad }' ||
+  { echo "qpdoor.qp differs outside the password hash"; differ=1; }
 for f in "$work/native/soak"/*; do
   cmp "$f" "$work/$arch/soak/$(basename "$f")" || differ=1
 done
 [ "$differ" -eq 0 ] || { say "the date-book files differ from the native build's"; exit 1; }
-say "date-book files identical to the native build's ($(ls "$work/native/soak" | wc -l) soak files, 5 of the installation)"
+say "date-book files identical to the native build's (the installation's 6, the soak's $(find "$work/native/soak" -type f | wc -l))"
 
 # ---- The package ----------------------------------------------------------
 # make deb on a build directory made for the target: the Makefile keeps its
 # toolchain file; dpkg-buildflags gives the target's hardening flags.
 cmake -S "$src" -B "$src/build-deb-$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-$arch.cmake" >/dev/null
 deb=$(DEB_HOST_ARCH=$arch DEB_MAINTAINER=${DEB_MAINTAINER:-"Cross Test <cross.test@example.org>"} make -s -C "$src" deb DEB_BUILD="build-deb-$arch" JOBS="$jobs" | tail -1)
+[ -f "$deb" ] || { say "make deb made no package"; exit 1; }
 dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Architecture|Depends|Suggests):'
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || { say "$deb is not for $arch"; exit 1; }
 said=$(lintian "$deb" 2>&1 | grep -E '^[EW]:' || true)
