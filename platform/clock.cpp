@@ -23,18 +23,14 @@ int DaysInMonth(int month, int year) {
   return kDays[(month - 1) % 12];
 }
 
-struct LocalNow {
-  std::tm tm{};
-  double seconds = 0;  // since local midnight, with fractions
-};
+// A 32-bit time_t ends in January 2038; 32-bit builds ask for 64 bits.
+static_assert(sizeof(time_t) >= 8, "time_t must be 64 bits (_TIME_BITS=64)");
 
-LocalNow ReadLocalNow() {
+LocalTime ReadLocalNow() {
   timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  LocalNow now;
-  localtime_r(&ts.tv_sec, &now.tm);
-  now.seconds = now.tm.tm_hour * 3600.0 + now.tm.tm_min * 60.0 + now.tm.tm_sec + ts.tv_nsec / 1e9;
-  return now;
+  if (clock_gettime(CLOCK_REALTIME, &ts) != 0)
+    ThrowErrno(errno, std::source_location::current(), "clock_gettime");
+  return LocalTimeAt(ts.tv_sec, ts.tv_nsec);
 }
 
 int PollOnce(pollfd* fds, int nfds, int timeout_ms) {
@@ -71,6 +67,19 @@ std::string FormatTime(double seconds_since_midnight) {
   return buf;
 }
 
+LocalTime LocalTimeAt(int64_t seconds_since_1970, long nanoseconds) {
+  const time_t t = static_cast<time_t>(seconds_since_1970);
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr)
+    ThrowErrno(errno, std::source_location::current(), "localtime_r");
+  LocalTime local;
+  local.month = tm.tm_mon + 1;
+  local.day = tm.tm_mday;
+  local.year = tm.tm_year + 1900;
+  local.seconds = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + nanoseconds / 1e9;
+  return local;
+}
+
 double RealClock::SecondsSinceMidnight() { return ReadLocalNow().seconds; }
 
 double RealClock::MonotonicSeconds() {
@@ -80,8 +89,8 @@ double RealClock::MonotonicSeconds() {
 }
 
 std::string RealClock::DateText() {
-  LocalNow now = ReadLocalNow();
-  return FormatDate(now.tm.tm_mon + 1, now.tm.tm_mday, now.tm.tm_year + 1900);
+  const LocalTime now = ReadLocalNow();
+  return FormatDate(now.month, now.day, now.year);
 }
 
 std::string RealClock::TimeText() { return FormatTime(ReadLocalNow().seconds); }

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -82,6 +83,14 @@ class FakeClock : public Clock {
   double monotonic_;
   double elapsed_ = 0;
 };
+
+// A wall-clock reading (seconds since 1970-01-01 UTC) as the local date and
+// time of day: what the real clock reads, past 2038 too.
+struct LocalTime {
+  int month = 0, day = 0, year = 0;
+  double seconds = 0;  // since local midnight, with fractions
+};
+LocalTime LocalTimeAt(int64_t seconds_since_1970, long nanoseconds = 0);
 
 // Date text helpers shared by both clocks.
 std::string FormatDate(int month, int day, int year);

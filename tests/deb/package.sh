@@ -9,7 +9,13 @@ build=$2
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-for tool in dpkg-deb dpkg-shlibdeps strip; do
+# The build's target (a cross build's is arm64 or armhf) and its strip.
+triplet= strip=
+[ -f "$build/package-target.sh" ] && . "$build/package-target.sh"
+arch=
+[ -n "$triplet" ] && arch=$(dpkg-architecture -t "$triplet" -qDEB_HOST_ARCH 2>/dev/null)
+[ -n "$arch" ] || arch=$(dpkg --print-architecture)
+for tool in dpkg-deb dpkg-shlibdeps readelf "${strip:-strip}"; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (.ci/run installs it)"; exit 1; }
 done
 work=$(mktemp -d)
@@ -18,7 +24,6 @@ trap 'rm -rf "$work"' EXIT
 deb=$(DEB_MAINTAINER="Package Test <package.test@example.org>" \
       sh "$src/packaging/build-deb.sh" "$src" "$build" "$work/out") || { echo "FAIL: build-deb.sh"; exit 1; }
 version=$(sed -n 's/.*kQupidoVersion = "\([^"]*\)".*/\1/p' "$src/shared/version.h")
-arch=$(dpkg --print-architecture)
 # The upstream version is the programs' own, with a Debian revision.
 case "$(dpkg-deb -f "$deb" Version)" in
   "$version"-[0-9]*) ;;
@@ -26,6 +31,8 @@ case "$(dpkg-deb -f "$deb" Version)" in
 esac
 [ "$(basename "$deb")" = "qupido_$(dpkg-deb -f "$deb" Version)_${arch}.deb" ] || fail "package named $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no libc6 in Depends"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "Architecture $(dpkg-deb -f "$deb" Architecture), not $arch"
+dpkg-deb -f "$deb" Suggests | grep -qw binkd || fail "binkd is not suggested"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}')
 for want in \
@@ -63,6 +70,9 @@ head -1 "$root/usr/share/doc/qupido/copyright" |
 gzip -dc "$root/usr/share/doc/qupido/changelog.Debian.gz" | head -1 | grep -q "^qupido ($version-" ||
   fail "changelog.Debian.gz does not start with version $version"
 cmp -s "$root/usr/share/doc/qupido/examples/QPQUEST.ASC" "$src/demo/QPQUEST.ASC" || fail "QPQUEST.ASC differs"
+[ ! -f "$src/packaging/debian/README.Debian" ] ||
+  cmp -s "$root/usr/share/doc/qupido/README.Debian" "$src/packaging/debian/README.Debian" ||
+  fail "README.Debian is not in /usr/share/doc/qupido"
 
 # The unpacked programs make and run an installation.
 door="$work/door"

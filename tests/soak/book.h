@@ -125,8 +125,10 @@ inline std::vector<std::string> BuildBook(qptest::Harness& h, uint32_t seed, int
     }
     std::string name;
     do {
-      name = StoredAs(std::string(kFirstNames[rng() % std::size(kFirstNames)]) + " " +
-                      kLastNames[rng() % std::size(kLastNames)]);
+      // One draw a statement: the order of two in one expression is open.
+      const char* first = kFirstNames[rng() % std::size(kFirstNames)];
+      const char* last = kLastNames[rng() % std::size(kLastNames)];
+      name = StoredAs(std::string(first) + " " + last);
     } while (std::find(names.begin(), names.end(), name) != names.end() && names.size() < 390);
     if (std::find(names.begin(), names.end(), name) != names.end()) name += " " + std::to_string(r);
     names.push_back(name);

@@ -2,7 +2,8 @@
 // and has shown something new, a reply fitting the prompt on screen (menu
 // letters, answers, numbers, editor commands, profile text), now and then
 // a slip of the keyboard, and at random moments a hang-up or a long
-// silence. Everything follows from the seed.
+// silence. Everything follows from the seed, on every machine: no
+// expression draws twice, since C++ leaves the order of such draws open.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +82,8 @@ class RandomCaller {
     for (int i = 0; i < n; ++i) {
       if (i) out += Roll(2) ? " " : ",";
       if (preference) out += Pick(kMarks);
-      out += static_cast<char>((Roll(4) ? 'A' : 'a') + Roll(9));
+      const char base = Roll(4) ? 'A' : 'a';
+      out += static_cast<char>(base + Roll(9));
     }
     return out;
   }

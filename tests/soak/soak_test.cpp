@@ -6,7 +6,8 @@
 //
 // `make test` runs twenty sessions; QP_SOAK=long (make soak) runs two
 // hundred one after another and two hundred eight at a time. QP_SOAK_SEED
-// repeats a run.
+// repeats a run; QP_SOAK_KEEP=<dir> keeps a copy of the date book as the
+// sessions one after another left it, for comparing two machines' runs.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,8 +53,8 @@ struct Soak {
     if (rng() % 10 < 7 && !members.empty()) {
       name = members[rng() % members.size()];
     } else {
-      name = std::string(soak::kFirstNames[rng() % std::size(soak::kFirstNames)]) + " " +
-             soak::kLastNames[rng() % std::size(soak::kLastNames)];
+      const char* first = soak::kFirstNames[rng() % std::size(soak::kFirstNames)];
+      name = std::string(first) + " " + soak::kLastNames[rng() % std::size(soak::kLastNames)];
     }
     const unsigned roll = rng() % 20;
     const int level = roll == 0 ? 5 : roll == 1 ? 100 : 50;
@@ -138,6 +139,17 @@ struct Soak {
   }
 };
 
+void KeepBook(const std::string& dir) {
+  const char* keep = std::getenv("QP_SOAK_KEEP");
+  if (!keep) return;
+  namespace fs = std::filesystem;
+  fs::create_directories(keep);
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    if (e.is_regular_file())
+      fs::copy_file(e.path(), keep / e.path().filename(), fs::copy_options::overwrite_existing);
+  }
+}
+
 uint32_t SeedFor(bool long_run) {
   if (const char* s = std::getenv("QP_SOAK_SEED"))
     return static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
@@ -152,6 +164,7 @@ TEST(Soak, RandomCallersLeaveACleanDateBook) {
   ASSERT_EQ(soak.Check(), "") << "the book as built";
   const int in_turn = long_run ? 200 : 12;
   if (!soak.OneAfterAnother(0, in_turn)) return;
+  KeepBook(soak.base.dir());
   soak.AtOnce(in_turn, 8, long_run ? 25 : 1, in_turn / 10 + 1);
 }
 
