@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -53,10 +54,23 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
 // The text of qpnet status.
 std::string Status(Context& c);
 
-// Queues a file in binkd's outbound for one link (a BSO file attach with
-// "^": binkd removes the copy once sent). The copy is made beside the door's
-// other network files, so that the original can go at once.
-void QueueForLink(Context& c, const NetLink& link, const std::string& source_path,
-                  const std::string& name);
+// The name a listing travels under: its origin and sequence, so that two
+// listings never share a name in an outbound or an inbound.
+std::string ListingFileName(const NetAddress& origin, uint64_t sequence);
+
+// Queues the listing file `path` (named by ListingFileName) for each of
+// `to` in binkd's outbound: a BSO file attach with "^", so binkd removes a
+// link's copy once sent. The bytes are stored once, however many links:
+// every link's copy is a hard link of one file beside the door's other
+// network files (the original can go at once). Any older listing of the
+// same origin still queued for any link of `all` leaves that queue and the
+// disk. One file-system sync, whatever the number of links. Returns the
+// links it could not be queued for, with the reason.
+std::vector<std::pair<NetAddress, std::string>> QueueListing(
+    Context& c, const std::vector<NetLink>& all, const std::vector<NetLink>& to,
+    const std::string& path, const NetAddress& origin, uint64_t sequence);
+
+// "1 member", "2 members".
+std::string Counted(long n, const char* one, const char* many);
 
 }  // namespace qpnet

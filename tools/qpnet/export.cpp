@@ -116,20 +116,22 @@ ExportResult Export(Context& c) {
   const std::string body = EncodeListingBody(l);
   const std::string file = body + Sign(body, *secret);
   MakeFolder(c, std::string(kNetFolder) + "/out");
-  const std::string name =
-      "qpn-" + cfg.address.PathName() + "-" + std::to_string(l.sequence) + ".qpl";
+  const std::string name = ListingFileName(cfg.address, l.sequence);
   const std::string path = std::string(kNetFolder) + "/out/" + name;
-  {
-    auto f = c.files.Open(path, platform::OpenMode::kCreate);
-    f->WriteAt(0, file);
-    f->Sync();
-  }
+  c.files.WriteAll(path, file);  // made durable with the queues, in one sync
   c.files.WriteAll(kSequenceName, std::to_string(l.sequence) + "\n");
-  for (const NetLink& link : cfg.links) QueueForLink(c, link, path, name);
+  const auto failed = QueueListing(c, cfg.links, cfg.links, path, cfg.address, l.sequence);
   c.files.Remove(path, true);
-  Log(c, "export: listing " + std::to_string(l.sequence) + " with " +
-             std::to_string(l.members.size()) + " members queued for " +
-             std::to_string(cfg.links.size()) + (cfg.links.size() == 1 ? " link" : " links"));
+  const std::string what = "listing " + std::to_string(l.sequence) + " with " +
+                           Counted(static_cast<long>(l.members.size()), "member", "members");
+  if (!failed.empty()) {
+    std::string why;
+    for (const auto& [link, reason] : failed)
+      why += (why.empty() ? "" : "; ") + link.Text() + ": " + reason;
+    throw std::runtime_error("export: " + what + " could not be queued for " + why);
+  }
+  Log(c, "export: " + what + " queued for " +
+             Counted(static_cast<long>(cfg.links.size()), "link", "links"));
   return {name, l.sequence, static_cast<int>(l.members.size())};
 }
 

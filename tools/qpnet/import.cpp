@@ -75,15 +75,15 @@ void SwitchTo(Context& c, const NetAddress& origin, uint64_t sequence) {
   SyncFolder(c, store);
 }
 
-// Generations other than the current one and the one before it (which a
-// door may still be reading) go, and so do folders of imports cut short.
-void DropOldGenerations(Context& c, const NetAddress& origin, uint64_t current, uint64_t previous) {
+// Every generation but the one the pointer names goes: those an import
+// cut short left, and the one just replaced. A door that was reading that
+// one has it in memory, or finds the new pointer and reads again.
+void DropOtherGenerations(Context& c, const NetAddress& origin, uint64_t keep) {
   const std::string store = StoreFolder(origin);
   for (const std::string& name : ListFolder(c, store)) {
+    if (name == std::string(kStorePointerName) + ".new") c.files.Remove(store + "/" + name, true);
     if (name.size() < 2 || name[0] != 'g') continue;
-    if (name == "g" + std::to_string(current) ||
-        (previous && name == "g" + std::to_string(previous)))
-      continue;
+    if (keep && name == "g" + std::to_string(keep)) continue;
     RemoveFolder(c, store + "/" + name);
   }
 }
@@ -160,24 +160,40 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
 
   const int64_t received = c.now();
   MakeFolder(c, StoreFolder(l.origin));
+  DropOtherGenerations(c, l.origin, previous);
   WriteGeneration(c, l, GenerationFolder(l.origin, l.sequence), received);
   SwitchTo(c, l.origin, l.sequence);
+  DropOtherGenerations(c, l.origin, l.sequence);
   Log(c, "import " + shown + ": accepted listing " + std::to_string(l.sequence) + " of " + origin +
-             " " + l.origin_name + ", " + std::to_string(l.members.size()) + " members");
-  DropOldGenerations(c, l.origin, l.sequence, previous);
+             " " + l.origin_name + ", " +
+             Counted(static_cast<long>(l.members.size()), "member", "members"));
 
   // A hub passes a listing on once: only an accepted one is new, and every
-  // copy after it is refused above as repeated.
+  // copy after it is refused above as repeated. It travels under a name of
+  // its own (origin and sequence), whatever name it arrived with.
   if (cfg.is_hub()) {
-    for (const NetLink& link : cfg.links) {
-      if (link.address == l.origin || (from && link.address == *from)) continue;
-      try {
-        QueueForLink(c, link, path, shown);
-        Log(c, "import " + shown + ": passed on to " + link.address.Text());
-      } catch (const std::exception& e) {
-        Log(c, "import " + shown + ": could not pass it on to " + link.address.Text() + ": " +
-                   e.what());
+    std::vector<NetLink> to;
+    for (const NetLink& link : cfg.links)
+      if (!(link.address == l.origin) && !(from && link.address == *from)) to.push_back(link);
+    const std::string name = ListingFileName(l.origin, l.sequence);
+    const std::string staged = std::string(kNetFolder) + "/out/" + name;
+    try {
+      MakeFolder(c, std::string(kNetFolder) + "/out");
+      c.files.WriteAll(staged, file);
+      const auto failed = QueueListing(c, cfg.links, to, staged, l.origin, l.sequence);
+      c.files.Remove(staged, true);
+      for (const NetLink& link : to) {
+        const auto f = std::find_if(failed.begin(), failed.end(),
+                                    [&](const auto& p) { return p.first == link.address; });
+        if (f == failed.end())
+          Log(c, "import " + shown + ": passed on to " + link.address.Text() + " as " + name);
+        else
+          Log(c, "import " + shown + ": could not pass it on to " + link.address.Text() + ": " +
+                     f->second);
       }
+    } catch (const std::exception& e) {
+      c.files.Remove(staged, true);
+      Log(c, "import " + shown + ": could not pass it on: " + e.what());
     }
   }
   return true;
