@@ -23,13 +23,42 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qpnet [-d DIR] init [--network NAME] [--address Z:N/F] [--name BOARD]\n"
+    "Usage: qpnet [-d DIR] init [--network NAME] [--address Z:N/F] [--name BOARD]\n"
     "                           [--link ADDRESS=OUTBOUND]...\n"
     "       qpnet [-d DIR] export\n"
     "       qpnet [-d DIR] import [--from ADDRESS] [--remove] FILE...\n"
     "       qpnet [-d DIR] status\n"
     "       qpnet --help | --version\n"
-    "DIR is the door directory (default: the current directory).\n";
+    "Carries the members who chose to be listed (the door's N command) to the other\n"
+    "boards of a Qupido network over binkd, and takes theirs in.\n"
+    "\n"
+    "  init     writes qpnet.cfg and a signing key pair (qpnet.key, qpnet.pub);\n"
+    "           prints the public key line for the other boards' qpnet.keys;\n"
+    "           asks for what is not given\n"
+    "  export   signs a listing of the listed members and queues it for every\n"
+    "           link in binkd's outbound (a .flo file attach); run it from cron\n"
+    "  import   checks each listing FILE completely (signature by a key of\n"
+    "           qpnet.keys, network, questionnaire, every field, a newer sequence)\n"
+    "           and makes it that board's store; a hub queues it for its other\n"
+    "           links; run it from binkd's exec line\n"
+    "  status   each known board's last listing, and the latest refused files\n"
+    "\n"
+    "  -d DIR               the door directory (default: the current directory)\n"
+    "  --network NAME       (init) the network's name\n"
+    "  --address Z:N/F      (init) this board's address, such as 21:1/101\n"
+    "  --name BOARD         (init) this board's name\n"
+    "  --link ADDR=OUTBOUND (init) a link and binkd's outbound for its zone, such\n"
+    "                       as 21:1/100=/var/spool/ftn/outb; once per link\n"
+    "  --from ADDRESS       (import) the board the files came from (binkd's *A0);\n"
+    "                       a hub does not send them back there\n"
+    "  --remove             (import) removes each file once dealt with\n"
+    "  -h, --help           this text\n"
+    "  --version            the version and the listing format\n"
+    "\n"
+    "Every export, import and refusal is logged in qpnet.log; refusals and\n"
+    "failures also go to standard error. Exit status: 0 done, 1 a listing was\n"
+    "refused or the work failed, 2 a wrong command line or no such directory.\n"
+    "See qpnet(1) for the binkd configuration of a leaf and a hub.\n";
 
 std::string Ask(const std::string& question) {
   std::cout << question << std::flush;
