@@ -4,8 +4,11 @@
 //   network Qupido Net
 //   address 21:1/101
 //   name Dark Star
-//   link 21:1/100 /var/spool/binkd/outbound
+//   link 21:1/100 /var/spool/ftn/outb
+//   full-every 7
 //
+// Between full listings (every full-every days, a week unless set; 0: every
+// export) a board exports only what changed.
 // A board with more than one link is a hub: it passes listings on.
 #pragma once
 
@@ -27,6 +30,7 @@ inline constexpr const char* kNetFolder = "qpnet";
 
 // Board names and network names: printable, at most this long.
 inline constexpr size_t kBoardNameLength = 40;
+inline constexpr int kDefaultFullEveryDays = 7;
 
 struct NetLink {
   NetAddress address;
@@ -38,6 +42,7 @@ struct NetConfig {
   NetAddress address;
   std::string name;
   std::vector<NetLink> links;
+  int full_every_days = kDefaultFullEveryDays;
 
   bool is_hub() const { return links.size() > 1; }
 };

@@ -60,10 +60,11 @@ TEST_F(HubOfThree, AListingPassedOnIsStoredOnceUnderItsOwnName) {
   const std::string name = "qpn-21.1.101-" + std::to_string(a.now) + ".qpl";
   EXPECT_EQ(std::filesystem::path(to_c[0]).filename(), name);
   EXPECT_EQ(std::filesystem::path(to_d[0]).filename(), name);
-  // Both queues name one file on the disk: its two links are the two copies.
+  // Both queues name one file on the disk, which is also the hub's kept
+  // copy for a board that joins later: three names, one file.
   const struct stat sc = StatOf(to_c[0]), sd = StatOf(to_d[0]);
   EXPECT_EQ(sc.st_ino, sd.st_ino);
-  EXPECT_EQ(sc.st_nlink, 2u);
+  EXPECT_EQ(sc.st_nlink, 3u);
   EXPECT_EQ(FilesIn(hub.h.dir() + "/qpnet/out"), 0u) << "nothing but the links' folders";
   EXPECT_TRUE(hub.Queued("21:1/101").empty());
   EXPECT_NE(hub.h.ReadFile(kNetLogName).find("passed on to 21:1/103 as " + name),
@@ -79,8 +80,14 @@ TEST_F(HubOfThree, TenListingsOfABoardLeaveOneQueuedForEachLink) {
   std::filesystem::create_directories(hub.Outbound("21.1.104"));
   platform::RealFiles root("/");
   root.WriteAll(flo_d, "^/var/spool/ftn/outb/netmail.pkt\n");
-  for (int i = 0; i < 10; ++i)
+  // A full listing and eight deltas on it: every one waits, since each
+  // builds on the one before.
+  for (int i = 0; i < 9; ++i)
     ASSERT_TRUE(hub.Import(NextListing("listing.qpl"), ParseAddress("21:1/101")));
+  EXPECT_EQ(hub.Queued("21:1/103").size(), 9u);
+  // A week later the tenth is a full listing again, in place of them all.
+  a.now += 7 * 86400;
+  ASSERT_TRUE(hub.Import(NextListing("listing.qpl"), ParseAddress("21:1/101")));
   const std::string latest = "qpn-21.1.101-" + std::to_string(a.now) + ".qpl";
   for (const char* link : {"21:1/103", "21:1/104"}) {
     SCOPED_TRACE(link);
@@ -92,7 +99,10 @@ TEST_F(HubOfThree, TenListingsOfABoardLeaveOneQueuedForEachLink) {
     EXPECT_EQ(FilesIn(hub.h.dir() + "/qpnet/out/" + ParseAddress(link)->PathName()), 1u);
   }
   EXPECT_EQ(hub.Queued("21:1/104").front(), "/var/spool/ftn/outb/netmail.pkt");
-  // And at the origin: ten exports, one listing waiting for each of its links.
+  // And at the origin: ten exports, one listing waiting for each of its
+  // links; with every export full, the same.
+  a.EveryListingFull();
+  for (int i = 0; i < 10; ++i) NextListing("listing.qpl");
   for (const char* link : {"21:1/100", "21:1/102"}) {
     EXPECT_EQ(a.Queued(link).size(), 1u) << link;
     EXPECT_EQ(FilesIn(a.h.dir() + "/qpnet/out/" + ParseAddress(link)->PathName()), 1u) << link;

@@ -113,6 +113,7 @@ std::string SignedWith(const Listing& l, NetBoard& board) {
 }
 
 TEST_F(Pair, BadListingsAreRefusedWithTheirReasonAndChangeNothing) {
+  a.EveryListingFull();
   a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true);
   const std::string first = Export();
   ASSERT_TRUE(b.Import(first));
@@ -225,7 +226,11 @@ TEST_F(Pair, ADamagedStoreStillRefusesAReplayAndIsHealedByTheNextListing) {
   ASSERT_FALSE(LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr));
   EXPECT_FALSE(b.Import(first));
   EXPECT_TRUE(LastLogHas(b, "older or repeated"));
+  // A delta needs the store it builds on; the full listing of the week heals it.
   a.now += 60;
+  EXPECT_FALSE(b.Import(Export()));
+  EXPECT_TRUE(LastLogHas(b, "its base cannot be read")) << b.log.back();
+  a.now += 7 * 86400;
   EXPECT_TRUE(b.Import(Export()));
   EXPECT_TRUE(LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr));
 }

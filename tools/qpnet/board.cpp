@@ -100,8 +100,12 @@ std::string Init(Context& c, const NetConfig& config) {
   return line;
 }
 
-std::string ListingFileName(const NetAddress& origin, uint64_t sequence) {
-  return "qpn-" + origin.PathName() + "-" + std::to_string(sequence) + ".qpl";
+std::string ListingFileName(const NetAddress& origin, uint64_t sequence, bool delta) {
+  return "qpn-" + origin.PathName() + "-" + std::to_string(sequence) + (delta ? ".qpd" : ".qpl");
+}
+
+std::string KeptFolder(const NetAddress& origin) {
+  return std::string(kNetFolder) + "/keep/" + origin.PathName();
 }
 
 std::string Counted(long n, const char* one, const char* many) {
@@ -117,16 +121,23 @@ std::string_view Bare(std::string_view line) {
   return line;
 }
 
-std::optional<uint64_t> QueuedSequence(std::string_view line, const std::string& prefix) {
+struct QueuedFile {
+  uint64_t sequence;
+  std::string path;
+};
+std::optional<QueuedFile> Queued(std::string_view line, const std::string& prefix) {
   line = Bare(line);
   if (line.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const std::string path(line);
   line.remove_prefix(prefix.size());
-  if (line.size() < 5 || line.substr(line.size() - 4) != ".qpl") return std::nullopt;
+  if (line.size() < 5 ||
+      (line.substr(line.size() - 4) != ".qpl" && line.substr(line.size() - 4) != ".qpd"))
+    return std::nullopt;
   line.remove_suffix(4);
   uint64_t n = 0;
   const auto r = std::from_chars(line.data(), line.data() + line.size(), n);
   if (r.ec != std::errc() || r.ptr != line.data() + line.size()) return std::nullopt;
-  return n;
+  return QueuedFile{n, path};
 }
 
 // Holds binkd's busy flag of one link: while it is there binkd is not
@@ -177,12 +188,26 @@ std::string ReadPath(const std::string& path) {
 // copies the disk); `add`, when given, is attached. Written beside and
 // renamed, under binkd's busy flag.
 void RewriteFlo(Context& c, const NetLink& link, const NetAddress& origin, uint64_t sequence,
-                const std::string& add) {
+                bool delta, const std::string& add) {
+  if (delta && add.empty()) return;  // a delta takes the place of nothing
   const std::string base = OutboundBase(link);
   std::error_code ec;
   std::filesystem::create_directories(base.substr(0, base.rfind('/')), ec);
   BusyFlag busy(c, link, base);
   const std::string flo = base + ".flo";
+  if (delta) {
+    // Appended: the queue is not read.
+    const int fd = ::open(flo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot open " + flo + ": " + std::strerror(errno));
+    try {
+      WriteWhole(fd, "^" + add + "\n", flo);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    ::close(fd);
+    return;
+  }
   const std::string before = ReadPath(flo);
   const std::string prefix =
       AbsolutePath(c, std::string(kNetFolder) + "/out/" + link.address.PathName() + "/qpn-" +
@@ -195,9 +220,9 @@ void RewriteFlo(Context& c, const NetLink& link, const NetAddress& origin, uint6
     if (end == std::string::npos) end = before.size();
     const std::string_view line = std::string_view(before).substr(at, end - at);
     at = end + 1;
-    const auto queued = QueuedSequence(line, prefix);
-    if (queued && *queued < sequence) {
-      ::unlink((prefix + std::to_string(*queued) + ".qpl").c_str());
+    const auto queued = Queued(line, prefix);
+    if (queued && !delta && queued->sequence < sequence) {
+      ::unlink(queued->path.c_str());
       changed = true;
       continue;
     }
@@ -246,8 +271,8 @@ void SyncFileSystems(const std::vector<std::string>& paths) {
 
 std::vector<std::pair<NetAddress, std::string>> QueueListing(
     Context& c, const std::vector<NetLink>& all, const std::vector<NetLink>& to,
-    const std::string& path, const NetAddress& origin, uint64_t sequence) {
-  const std::string name = ListingFileName(origin, sequence);
+    const std::string& path, const NetAddress& origin, uint64_t sequence, bool delta) {
+  const std::string name = ListingFileName(origin, sequence, delta);
   std::vector<std::string> touched{AbsolutePath(c, kNetFolder)};
   std::vector<std::pair<NetAddress, std::string>> failures;
   for (const NetLink& link : all) {
@@ -265,7 +290,7 @@ std::vector<std::pair<NetAddress, std::string>> QueueListing(
         if (!c.files.Link(path, copy)) c.files.WriteAll(copy, c.files.ReadAll(path));
         copy = AbsolutePath(c, copy);
       }
-      RewriteFlo(c, link, origin, sequence, copy);
+      RewriteFlo(c, link, origin, sequence, delta, copy);
       touched.push_back(link.outbound);
     } catch (const std::exception& e) {
       if (!copy.empty()) ::unlink(copy.c_str());
@@ -274,6 +299,77 @@ std::vector<std::pair<NetAddress, std::string>> QueueListing(
   }
   SyncFileSystems(touched);
   return failures;
+}
+
+namespace {
+
+// "21.1.101" (and "21.1.101.5") back to its address.
+std::optional<NetAddress> FromPathName(const std::string& name) {
+  std::string text;
+  int dots = 0;
+  for (char ch : name) {
+    if (ch != '.') {
+      text += ch;
+      continue;
+    }
+    text += dots == 0 ? ':' : dots == 1 ? '/' : '.';
+    ++dots;
+  }
+  const auto a = ParseAddress(text);
+  if (!a || a->PathName() != name) return std::nullopt;
+  return a;
+}
+
+}  // namespace
+
+void CatchUpNewLinks(Context& c, const NetConfig& cfg) {
+  if (!cfg.is_hub()) return;
+  const std::string served_name = std::string(kNetFolder) + "/links.served";
+  std::string links_text;
+  for (const NetLink& link : cfg.links) links_text += link.address.Text() + "\n";
+  if (!c.files.Exists(served_name)) {
+    MakeFolder(c, kNetFolder);
+    c.files.WriteAll(served_name, links_text);
+    return;
+  }
+  const std::string served = "\n" + c.files.ReadAll(served_name);
+  std::vector<NetLink> joined;
+  for (const NetLink& link : cfg.links)
+    if (served.find("\n" + link.address.Text() + "\n") == std::string::npos) joined.push_back(link);
+  if (joined.empty()) {
+    if (served.size() != links_text.size() + 1) c.files.WriteAll(served_name, links_text);
+    return;
+  }
+  const std::string keep = std::string(kNetFolder) + "/keep";
+  for (const std::string& origin_name : ListFolder(c, keep)) {
+    const auto origin = FromPathName(origin_name);
+    if (!origin) continue;
+    struct Kept {
+      uint64_t sequence;
+      bool delta;
+      std::string path;
+    };
+    std::vector<Kept> files;
+    const std::string prefix = "qpn-" + origin->PathName() + "-";
+    for (const std::string& name : ListFolder(c, KeptFolder(*origin))) {
+      const auto q = Queued(name, prefix);
+      if (q) files.push_back({q->sequence, name.back() == 'd', KeptFolder(*origin) + "/" + name});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const Kept& a, const Kept& b) { return a.sequence < b.sequence; });
+    for (const NetLink& link : joined) {
+      if (link.address == *origin) continue;
+      for (const Kept& k : files) {
+        for (const auto& [address, why] :
+             QueueListing(c, {link}, {link}, k.path, *origin, k.sequence, k.delta))
+          Log(c, "could not queue what the hub keeps of " + origin->Text() + " for " +
+                     address.Text() + ": " + why);
+      }
+    }
+  }
+  for (const NetLink& link : joined)
+    Log(c, "new link " + link.address.Text() + ": queued what the hub keeps of every board");
+  c.files.WriteAll(served_name, links_text);
 }
 
 std::string Status(Context& c) {

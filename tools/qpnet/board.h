@@ -56,19 +56,30 @@ std::string Status(Context& c);
 
 // The name a listing travels under: its origin and sequence, so that two
 // listings never share a name in an outbound or an inbound.
-std::string ListingFileName(const NetAddress& origin, uint64_t sequence);
+// A full listing is .qpl, a delta .qpd.
+std::string ListingFileName(const NetAddress& origin, uint64_t sequence, bool delta);
 
 // Queues the listing file `path` (named by ListingFileName) for each of
 // `to` in binkd's outbound: a BSO file attach with "^", so binkd removes a
 // link's copy once sent. The bytes are stored once, however many links:
 // every link's copy is a hard link of one file beside the door's other
-// network files (the original can go at once). Any older listing of the
-// same origin still queued for any link of `all` leaves that queue and the
-// disk. One file-system sync, whatever the number of links. Returns the
-// links it could not be queued for, with the reason.
+// network files (the original can go at once). A full listing takes the
+// place of every older listing and delta of the same origin still queued
+// for any link of `all` (they leave that queue and the disk); a delta
+// takes the place of nothing, since the next ones build on it. One file-system sync, whatever the
+// number of links. Returns the links it could not be queued for, with the reason.
 std::vector<std::pair<NetAddress, std::string>> QueueListing(
     Context& c, const std::vector<NetLink>& all, const std::vector<NetLink>& to,
-    const std::string& path, const NetAddress& origin, uint64_t sequence);
+    const std::string& path, const NetAddress& origin, uint64_t sequence, bool delta);
+
+// qpnet/keep/21.1.101: a hub's copy of that origin's latest full listing
+// and the deltas since.
+std::string KeptFolder(const NetAddress& origin);
+
+// A hub queues for each link it has not served before everything it
+// keeps, oldest first: a board that joins catches up from the hub alone.
+// The first run takes the links it finds as served.
+void CatchUpNewLinks(Context& c, const NetConfig& cfg);
 
 // "1 member", "2 members".
 std::string Counted(long n, const char* one, const char* many);

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "shared/config.h"
@@ -88,10 +90,77 @@ void DropOtherGenerations(Context& c, const NetAddress& origin, uint64_t keep) {
   }
 }
 
+// The members of a store as a listing carries them.
+std::vector<ListingMember> StoreMembers(const RemoteStore& s) {
+  std::vector<ListingMember> members;
+  ProfileBytes profiles(s.profiles);
+  const size_t answers = static_cast<size_t>(s.header.question_count) * s.header.max_answers;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const UserRecord u = s.User(i);
+    const MemberExtra x = s.Extra(i);
+    ListingMember m;
+    m.member_id = x.member_id;
+    m.name = u.TrimmedName();
+    m.last_on_day = x.last_on_day;
+    const std::string_view record = std::string_view(s.answers).substr(
+        i * static_cast<size_t>(s.answer_length), static_cast<size_t>(s.answer_length));
+    m.answers = record.substr(0, answers);
+    m.preferences = record.substr(answers);
+    if (u.profile_start > 0) {
+      for (std::string line : ReadProfileRun(profiles, u.profile_start, s.header.profile_lines)) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        m.profile.push_back(line);
+      }
+      while (!m.profile.empty() && m.profile.back().empty()) m.profile.pop_back();
+    }
+    members.push_back(std::move(m));
+  }
+  return members;
+}
+
+// The store's members with the delta applied: the removed leave, a changed
+// member keeps his place, an added one comes last. The rest of the listing
+// is the delta's own (sequence, time, names).
+Listing Applied(const RemoteStore& store, const Listing& delta) {
+  Listing l = delta;
+  l.delta = false;
+  l.base = 0;
+  l.removed.clear();
+  l.members = StoreMembers(store);
+  std::map<std::string, size_t> at;
+  for (size_t i = 0; i < l.members.size(); ++i) at[l.members[i].member_id] = i;
+  for (const ListingMember& m : delta.members) {
+    const auto found = at.find(m.member_id);
+    if (found != at.end()) {
+      l.members[found->second] = m;
+    } else {
+      at[m.member_id] = l.members.size();
+      l.members.push_back(m);
+    }
+  }
+  std::set<std::string> removed(delta.removed.begin(), delta.removed.end());
+  std::erase_if(l.members, [&](const ListingMember& m) { return removed.count(m.member_id) > 0; });
+  return l;
+}
+
 long TotalProfileLines(const Listing& l) {
   long n = 0;
   for (const ListingMember& m : l.members) n += static_cast<long>(m.profile.size());
   return n;
+}
+
+// A hub keeps each origin's latest full listing and the deltas since, for
+// a link that joins later. The file is the one its queues link to.
+std::string Keep(Context& c, const NetAddress& origin, const std::string& file, uint64_t sequence,
+                 bool delta) {
+  const std::string folder = KeptFolder(origin);
+  MakeFolder(c, folder);
+  if (!delta) {
+    for (const std::string& name : ListFolder(c, folder)) c.files.Remove(folder + "/" + name, true);
+  }
+  const std::string path = folder + "/" + ListingFileName(origin, sequence, delta);
+  c.files.WriteAll(path, file);  // made durable with the queues
+  return path;
 }
 
 }  // namespace
@@ -99,6 +168,7 @@ long TotalProfileLines(const Listing& l) {
 bool Import(Context& c, const std::string& path, const std::optional<NetAddress>& from) {
   StartCrypto();
   const NetConfig cfg = ReadNetConfig(c);
+  CatchUpNewLinks(c, cfg);
   const std::string shown = BaseName(path);
   auto refuse = [&](const std::string& reason) {
     Log(c, "import " + shown + ": refused: " + reason);
@@ -144,8 +214,6 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
   if (l.digest != digest || l.question_count != config.question_count ||
       l.max_answers != config.max_answers || l.max_preferences != config.max_preferences)
     return refuse("listing of " + origin + " is of another questionnaire");
-  if (TotalProfileLines(l) > 32767)
-    return refuse("listing of " + origin + ": profile lines out of range");
 
   // The generation the pointer names is the sequence last accepted: it
   // holds even when the store behind it was damaged since.
@@ -154,19 +222,45 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
     const std::string digits = folder->substr(folder->rfind("/g") + 2);
     std::from_chars(digits.data(), digits.data() + digits.size(), previous);
   }
+  const std::string what = (l.delta ? "delta " : "listing ") + std::to_string(l.sequence);
   if (l.sequence <= previous)
-    return refuse("listing " + std::to_string(l.sequence) + " of " + origin +
-                  " is not newer than " + std::to_string(previous) + " (older or repeated)");
+    return refuse(what + " of " + origin + " is not newer than " + std::to_string(previous) +
+                  " (older or repeated)");
+
+  // A delta applies to the store it builds on, and to no other.
+  Listing merged;
+  if (l.delta) {
+    if (l.base != previous)
+      return refuse(what + " of " + origin + " builds on " + std::to_string(l.base) +
+                    ", which this board does not have (it has " +
+                    (previous ? std::to_string(previous) : std::string("none")) +
+                    "); kept what it has until the next full listing");
+    std::string why_not;
+    const auto store = LoadStore(c.files, l.origin, &why_not);
+    if (!store) return refuse(what + " of " + origin + ": its base cannot be read: " + why_not);
+    merged = Applied(*store, l);
+    if (merged.members.size() > static_cast<size_t>(kMaxListingMembers))
+      return refuse(what + " of " + origin + ": more than " + std::to_string(kMaxListingMembers) +
+                    " members with it");
+  }
+  const Listing& whole = l.delta ? merged : l;
+  if (TotalProfileLines(whole) > 32767)
+    return refuse("listing of " + origin + ": profile lines out of range");
 
   const int64_t received = c.now();
   MakeFolder(c, StoreFolder(l.origin));
   DropOtherGenerations(c, l.origin, previous);
-  WriteGeneration(c, l, GenerationFolder(l.origin, l.sequence), received);
+  WriteGeneration(c, whole, GenerationFolder(l.origin, l.sequence), received);
   SwitchTo(c, l.origin, l.sequence);
   DropOtherGenerations(c, l.origin, l.sequence);
-  Log(c, "import " + shown + ": accepted listing " + std::to_string(l.sequence) + " of " + origin +
-             " " + l.origin_name + ", " +
-             Counted(static_cast<long>(l.members.size()), "member", "members"));
+  Log(c, "import " + shown + ": accepted " + what + " of " + origin + " " + l.origin_name + ", " +
+             (l.delta ? Counted(static_cast<long>(l.members.size()), "member", "members") +
+                            " added or changed, " +
+                            Counted(static_cast<long>(l.removed.size()), "removed", "removed") +
+                            ", now "
+                      : std::string()) +
+             Counted(static_cast<long>(whole.members.size()), "member", "members"));
+  const std::string kept = cfg.is_hub() ? Keep(c, l.origin, file, l.sequence, l.delta) : "";
 
   // A hub passes a listing on once: only an accepted one is new, and every
   // copy after it is refused above as repeated. It travels under a name of
@@ -175,12 +269,13 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
     std::vector<NetLink> to;
     for (const NetLink& link : cfg.links)
       if (!(link.address == l.origin) && !(from && link.address == *from)) to.push_back(link);
-    const std::string name = ListingFileName(l.origin, l.sequence);
+    const std::string name = ListingFileName(l.origin, l.sequence, l.delta);
     const std::string staged = std::string(kNetFolder) + "/out/" + name;
     try {
       MakeFolder(c, std::string(kNetFolder) + "/out");
-      c.files.WriteAll(staged, file);
-      const auto failed = QueueListing(c, cfg.links, to, staged, l.origin, l.sequence);
+      c.files.Remove(staged, true);
+      if (!c.files.Link(kept, staged)) c.files.WriteAll(staged, file);
+      const auto failed = QueueListing(c, cfg.links, to, staged, l.origin, l.sequence, l.delta);
       c.files.Remove(staged, true);
       for (const NetLink& link : to) {
         const auto f = std::find_if(failed.begin(), failed.end(),

@@ -65,7 +65,7 @@ bool ValidPreferences(std::string_view preferences, int width) {
 }
 
 std::string EncodeListingBody(const Listing& l) {
-  std::string b = "QPNL";
+  std::string b = l.delta ? "QPND" : "QPNL";
   Put(b, l.version, 2);
   Put(b, l.origin.zone, 2), Put(b, l.origin.net, 2), Put(b, l.origin.node, 2),
       Put(b, l.origin.point, 2);
@@ -76,6 +76,11 @@ std::string EncodeListingBody(const Listing& l) {
   b += l.digest;
   Put(b, l.question_count, 2), Put(b, l.max_answers, 1), Put(b, l.max_preferences, 1),
       Put(b, l.profile_lines, 1);
+  if (l.delta) {
+    Put(b, l.base, 8);
+    Put(b, l.removed.size(), 4);
+    for (const std::string& id : l.removed) b += id;
+  }
   Put(b, l.members.size(), 4);
   for (const ListingMember& m : l.members) {
     b += m.member_id;
@@ -97,13 +102,14 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
   if (file.size() > kMaxListingBytes)
     return refuse("oversized: " + std::to_string(file.size()) + " bytes, more than " +
                   std::to_string(kMaxListingBytes));
-  if (file.size() < 4 || file.substr(0, 4) != "QPNL") return refuse("not a Qupido listing");
+  if (file.size() < 4 || (file.substr(0, 4) != "QPNL" && file.substr(0, 4) != "QPND"))
+    return refuse("not a Qupido listing");
   if (file.size() < kSignatureLength)
     return refuse("truncated: " + std::to_string(file.size()) + " bytes");
   Reader r(file.substr(0, file.size() - kSignatureLength));
   Listing l;
   try {
-    r.Bytes(4);
+    l.delta = r.Bytes(4) == "QPND";
     l.version = static_cast<uint16_t>(r.Get(2));
     if (l.version != kListingVersion)
       return refuse("listing version " + std::to_string(l.version) + " is not known here");
@@ -124,6 +130,14 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
     if (l.max_answers < 1 || l.max_answers > 26 || l.max_preferences < 1 ||
         l.max_preferences > 26 || l.profile_lines > kMaxProfileLines)
       return refuse("questionnaire widths out of range");
+    if (l.delta) {
+      l.base = r.Get(8);
+      if (l.base >= l.sequence) return refuse("delta base not before its sequence");
+      const uint64_t removed = r.Get(4);
+      if (removed > static_cast<uint64_t>(kMaxListingMembers) || removed * 8 > r.left())
+        return refuse("removed count " + std::to_string(removed) + " out of range");
+      for (uint64_t i = 0; i < removed; ++i) l.removed.emplace_back(r.Bytes(8));
+    }
     const uint64_t count = r.Get(4);
     if (count > static_cast<uint64_t>(kMaxListingMembers))
       return refuse("member count " + std::to_string(count) + " out of range");
