@@ -25,8 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -177,8 +177,9 @@ Queue QueueOf(const Board& b) {
 void WriteMembers(Board& b, int board) {
   std::string users, answers, listed;
   for (int r = 1; r <= kMembers; ++r) {
-    const std::string name =
-        board == 1 && r == 1 ? "Ann Lee" : "Member " + std::to_string(board) + "-" + std::to_string(r);
+    const std::string name = board == 1 && r == 1
+                                 ? "Ann Lee"
+                                 : "Member " + std::to_string(board) + "-" + std::to_string(r);
     const UserRecord u = UserRecord::Make(name, kNewMemberStatus);
     users += u.Encode();
     answers += kBook.Record(b.rng, 0.03);
@@ -224,8 +225,8 @@ Round ToTheHub(std::vector<std::unique_ptr<Board>>& boards) {
     round.listing_bytes += sent.bytes;
     for (const std::string& file : sent.files) {
       const auto t0 = std::chrono::steady_clock::now();
-      Qpnet({"-d", hub.h.dir(), "import", "--from", Address(static_cast<int>(i)).Text(),
-             "--remove", file});
+      Qpnet({"-d", hub.h.dir(), "import", "--from", Address(static_cast<int>(i)).Text(), "--remove",
+             file});
       round.import_seconds.push_back(Seconds(t0));
     }
   }
@@ -272,9 +273,15 @@ void Network(int count) {
     WriteMembers(*b, i);
     fs::create_directories(b->Outbound());
     fs::create_directories(b->Inbound());
-    std::vector<std::string> args{"-d",        b->h.dir(),        "init",   "--network",
-                                  "Bench Net", "--address",       Address(i).Text(),
-                                  "--name",    "Board " + std::to_string(i)};
+    std::vector<std::string> args{"-d",
+                                  b->h.dir(),
+                                  "init",
+                                  "--network",
+                                  "Bench Net",
+                                  "--address",
+                                  Address(i).Text(),
+                                  "--name",
+                                  "Board " + std::to_string(i)};
     if (i == 0) {
       for (int l = 1; l < count; ++l)
         args.insert(args.end(), {"--link", Address(l).Text() + "=" + b->Outbound()});
@@ -299,8 +306,8 @@ void Network(int count) {
   const long long store_disk = DiskBytes({hub.h.dir() + "/qpnet"}) - queue_disk;
   const Sent to_leaf = Deliver(hub, Address(1), leaf.Inbound());
   for (int l = 2; l < count; ++l) Deliver(hub, Address(l), "");
-  std::vector<std::string> import{"-d", leaf.h.dir(), "import", "--from", Address(0).Text(),
-                                  "--remove"};
+  std::vector<std::string> import{"-d",     leaf.h.dir(),      "import",
+                                  "--from", Address(0).Text(), "--remove"};
   import.insert(import.end(), to_leaf.files.begin(), to_leaf.files.end());
   Qpnet(import);
   const long long leaf_disk = DiskBytes({leaf.h.dir() + "/qpnet"});

@@ -87,6 +87,7 @@ bool Blank(std::string_view t) { return t.find_first_not_of(' ') == std::string_
 ExportResult Export(Context& c) {
   StartCrypto();
   const NetConfig cfg = ReadNetConfig(c);
+  CatchUpNewLinks(c, cfg);
   const Configuration config = ParseConfiguration(c.files.ReadAll(kConfigFileName));
   const auto secret = FromHex(Trimmed(c.files.ReadAll(kNetSecretKeyName)));
   if (!secret || secret->size() != 64)
