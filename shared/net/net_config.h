@@ -6,6 +6,7 @@
 //   name Dark Star
 //   link 21:1/100 /var/spool/ftn/outb
 //   full-every 7
+//   coordinator 21:1/100
 //
 // Between full listings (every full-every days, a week unless set; 0: every
 // export) a board exports only what changed.
@@ -43,6 +44,16 @@ struct NetConfig {
   std::string name;
   std::vector<NetLink> links;
   int full_every_days = kDefaultFullEveryDays;
+  // The board whose signed key list this one takes keys from; none given:
+  // the hub (a hub itself, a leaf its one link).
+  std::optional<NetAddress> coordinator;
+
+  std::optional<NetAddress> Coordinator() const {
+    if (coordinator) return coordinator;
+    if (is_hub()) return address;
+    if (links.size() == 1) return links[0].address;
+    return std::nullopt;
+  }
 
   bool is_hub() const { return links.size() > 1; }
 };

@@ -1,6 +1,9 @@
 #include "shared/net/store.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "shared/net/net_config.h"
 
 namespace {
 
@@ -245,4 +248,17 @@ std::optional<std::string> FromHex(std::string_view hex) {
     out.push_back(static_cast<char>(hi * 16 + lo));
   }
   return out;
+}
+
+std::vector<BoardKey> KnownBoards(platform::Files& files) {
+  std::vector<BoardKey> keys;
+  for (const char* name : {kNetKeysName, kNetKeyListName}) {
+    if (!files.Exists(name)) continue;
+    for (const BoardKey& k : ParseKeys(files.ReadAll(name))) {
+      if (std::none_of(keys.begin(), keys.end(),
+                       [&](const BoardKey& e) { return e.address == k.address; }))
+        keys.push_back(k);
+    }
+  }
+  return keys;
 }

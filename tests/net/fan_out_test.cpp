@@ -67,8 +67,9 @@ TEST_F(HubOfThree, AListingPassedOnIsStoredOnceUnderItsOwnName) {
   EXPECT_EQ(sc.st_nlink, 3u);
   EXPECT_EQ(FilesIn(hub.h.dir() + "/qpnet/out"), 0u) << "nothing but the links' folders";
   EXPECT_TRUE(hub.Queued("21:1/101").empty());
-  EXPECT_NE(hub.h.ReadFile(kNetLogName).find("passed on to 21:1/103 as " + name),
-            std::string::npos);
+  EXPECT_NE(
+      hub.h.ReadFile(kNetLogName).find("passed on to 2 links as " + name + ": 21:1/103 21:1/104"),
+      std::string::npos);
   // binkd sends it to C and removes C's copy: D's is still whole.
   std::filesystem::remove(to_c[0]);
   EXPECT_EQ(ReadPath(to_d[0]), ReadPath(a.Queued("21:1/100").back()));

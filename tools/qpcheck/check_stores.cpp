@@ -91,9 +91,9 @@ void CheckStore(const RemoteStore& s, const Configuration& c, Result& r) {
 }  // namespace
 
 void CheckNetworkStores(platform::Files& files, const Configuration& c, Result& r) {
-  if (!files.Exists(kNetConfigName) || !files.Exists(kNetKeysName)) return;
+  if (!files.Exists(kNetConfigName)) return;
   std::vector<NetAddress> seen;  // a board named twice in qpnet.keys is one store
-  for (const BoardKey& k : ParseKeys(files.ReadAll(kNetKeysName))) {
+  for (const BoardKey& k : KnownBoards(files)) {
     if (std::find(seen.begin(), seen.end(), k.address) != seen.end()) continue;
     seen.push_back(k.address);
     if (!CurrentGeneration(files, k.address)) continue;  // no listing from this board yet

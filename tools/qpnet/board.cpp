@@ -100,8 +100,10 @@ std::string Init(Context& c, const NetConfig& config) {
   return line;
 }
 
-std::string ListingFileName(const NetAddress& origin, uint64_t sequence, bool delta) {
-  return "qpn-" + origin.PathName() + "-" + std::to_string(sequence) + (delta ? ".qpd" : ".qpl");
+std::string ListingFileName(const NetAddress& origin, uint64_t sequence, bool delta,
+                            const char* kind) {
+  return std::string(kind) + "-" + origin.PathName() + "-" + std::to_string(sequence) +
+         (delta ? ".qpd" : ".qpl");
 }
 
 std::string KeptFolder(const NetAddress& origin) {
@@ -188,7 +190,7 @@ std::string ReadPath(const std::string& path) {
 // copies the disk); `add`, when given, is attached. Written beside and
 // renamed, under binkd's busy flag.
 void RewriteFlo(Context& c, const NetLink& link, const NetAddress& origin, uint64_t sequence,
-                bool delta, const std::string& add) {
+                bool delta, const char* kind, const std::string& add) {
   if (delta && add.empty()) return;  // a delta takes the place of nothing
   const std::string base = OutboundBase(link);
   std::error_code ec;
@@ -210,8 +212,8 @@ void RewriteFlo(Context& c, const NetLink& link, const NetAddress& origin, uint6
   }
   const std::string before = ReadPath(flo);
   const std::string prefix =
-      AbsolutePath(c, std::string(kNetFolder) + "/out/" + link.address.PathName() + "/qpn-" +
-                          origin.PathName() + "-");
+      AbsolutePath(c, std::string(kNetFolder) + "/out/" + link.address.PathName() + "/" + kind +
+                          "-" + origin.PathName() + "-");
   std::string after;
   bool changed = false;
   size_t at = 0;
@@ -271,8 +273,9 @@ void SyncFileSystems(const std::vector<std::string>& paths) {
 
 std::vector<std::pair<NetAddress, std::string>> QueueListing(
     Context& c, const std::vector<NetLink>& all, const std::vector<NetLink>& to,
-    const std::string& path, const NetAddress& origin, uint64_t sequence, bool delta) {
-  const std::string name = ListingFileName(origin, sequence, delta);
+    const std::string& path, const NetAddress& origin, uint64_t sequence, bool delta,
+    const char* kind) {
+  const std::string name = ListingFileName(origin, sequence, delta, kind);
   std::vector<std::string> touched{AbsolutePath(c, kNetFolder)};
   std::vector<std::pair<NetAddress, std::string>> failures;
   for (const NetLink& link : all) {
@@ -284,13 +287,15 @@ std::vector<std::pair<NetAddress, std::string>> QueueListing(
         const std::string folder = std::string(kNetFolder) + "/out/" + link.address.PathName();
         MakeFolder(c, folder);
         copy = folder + "/" + name;
-        c.files.Remove(copy, true);
-        // A second name for the same bytes; a copy where the file system
-        // has no hard links.
-        if (!c.files.Link(path, copy)) c.files.WriteAll(copy, c.files.ReadAll(path));
+        // A second name for the same bytes (one left by an earlier run goes
+        // first); a copy where the file system has no hard links.
+        if (!c.files.Link(path, copy)) {
+          c.files.Remove(copy, true);
+          if (!c.files.Link(path, copy)) c.files.WriteAll(copy, c.files.ReadAll(path));
+        }
         copy = AbsolutePath(c, copy);
       }
-      RewriteFlo(c, link, origin, sequence, delta, copy);
+      RewriteFlo(c, link, origin, sequence, delta, kind, copy);
       touched.push_back(link.outbound);
     } catch (const std::exception& e) {
       if (!copy.empty()) ::unlink(copy.c_str());
@@ -378,8 +383,7 @@ std::string Status(Context& c) {
                     cfg.name + (cfg.is_hub() ? " (hub)" : "") + "\n";
   for (const NetLink& l : cfg.links)
     out += "  link " + l.address.Text() + ", outbound " + l.outbound + "\n";
-  const auto keys = c.files.Exists(kNetKeysName) ? ParseKeys(c.files.ReadAll(kNetKeysName))
-                                                 : std::vector<BoardKey>{};
+  const auto keys = KnownBoards(c.files);
   out += "Known boards: " + std::to_string(keys.size()) + "\n";
   for (const BoardKey& k : keys) {
     std::string why;

@@ -51,13 +51,19 @@ ExportResult Export(Context& c);
 // Returns true when accepted.
 bool Import(Context& c, const std::string& path, const std::optional<NetAddress>& from);
 
+// The coordinator signs the network's key list (this board and every board
+// of its qpnet.keys) and queues it for every link; the number of boards.
+int PublishKeys(Context& c);
+
 // The text of qpnet status.
 std::string Status(Context& c);
 
 // The name a listing travels under: its origin and sequence, so that two
 // listings never share a name in an outbound or an inbound.
 // A full listing is .qpl, a delta .qpd.
-std::string ListingFileName(const NetAddress& origin, uint64_t sequence, bool delta);
+// A key list is named "qpk-..." in place of "qpn-...".
+std::string ListingFileName(const NetAddress& origin, uint64_t sequence, bool delta,
+                            const char* kind = "qpn");
 
 // Queues the listing file `path` (named by ListingFileName) for each of
 // `to` in binkd's outbound: a BSO file attach with "^", so binkd removes a
@@ -70,7 +76,8 @@ std::string ListingFileName(const NetAddress& origin, uint64_t sequence, bool de
 // number of links. Returns the links it could not be queued for, with the reason.
 std::vector<std::pair<NetAddress, std::string>> QueueListing(
     Context& c, const std::vector<NetLink>& all, const std::vector<NetLink>& to,
-    const std::string& path, const NetAddress& origin, uint64_t sequence, bool delta);
+    const std::string& path, const NetAddress& origin, uint64_t sequence, bool delta,
+    const char* kind = "qpn");
 
 // qpnet/keep/21.1.101: a hub's copy of that origin's latest full listing
 // and the deltas since.

@@ -211,4 +211,66 @@ ExportResult Export(Context& c) {
   return {name, l.sequence, static_cast<int>(l.members.size())};
 }
 
+int PublishKeys(Context& c) {
+  StartCrypto();
+  const NetConfig cfg = ReadNetConfig(c);
+  const auto coordinator = cfg.Coordinator();
+  if (!coordinator || !(*coordinator == cfg.address))
+    throw std::runtime_error("this board is not the network's coordinator" +
+                             (coordinator ? " (" + coordinator->Text() + " is)" : std::string()));
+  const auto secret = FromHex(Trimmed(c.files.ReadAll(kNetSecretKeyName)));
+  if (!secret || secret->size() != 64)
+    throw std::runtime_error(std::string(kNetSecretKeyName) + " is damaged");
+  KeyList k;
+  k.coordinator = cfg.address;
+  k.network = cfg.network;
+  k.created = c.now();
+  k.boards.push_back({cfg.address, cfg.name, secret->substr(32)});
+  // qpnet.keys: "address key name"; a board without a name goes by its address.
+  const std::string text = c.files.Exists(kNetKeysName) ? c.files.ReadAll(kNetKeysName) : "";
+  for (const BoardKey& key : ParseKeys(text)) {
+    if (key.address == cfg.address ||
+        std::any_of(k.boards.begin(), k.boards.end(),
+                    [&](const KeyListEntry& e) { return e.address == key.address; }))
+      continue;
+    std::string name = key.address.Text();
+    const std::string hex = HexText(key.public_key);
+    const size_t at = text.find(hex);
+    if (at != std::string::npos) {
+      const size_t end = text.find('\n', at);
+      std::string rest = Trimmed(text.substr(at + hex.size(), end - at - hex.size()));
+      rest.erase(0, rest.find_first_not_of(" \t"));
+      if (PrintableText(rest, kBoardNameLength)) name = rest;
+    }
+    k.boards.push_back({key.address, name, key.public_key});
+  }
+  constexpr const char* kKeysSequenceName = "qpnet/keys.seq";
+  uint64_t last = 0;
+  if (c.files.Exists(kKeysSequenceName)) {
+    const std::string t = Trimmed(c.files.ReadAll(kKeysSequenceName));
+    std::from_chars(t.data(), t.data() + t.size(), last);
+  }
+  k.sequence = std::max<uint64_t>(last + 1, static_cast<uint64_t>(std::max<int64_t>(k.created, 0)));
+  const std::string body = EncodeKeyListBody(k);
+  MakeFolder(c, std::string(kNetFolder) + "/out");
+  const std::string path =
+      std::string(kNetFolder) + "/out/" + ListingFileName(cfg.address, k.sequence, false, "qpk");
+  c.files.WriteAll(path, body + Sign(body, *secret));
+  c.files.WriteAll(kKeysSequenceName, std::to_string(k.sequence) + "\n");
+  const auto failed =
+      QueueListing(c, cfg.links, cfg.links, path, cfg.address, k.sequence, false, "qpk");
+  c.files.Remove(path, true);
+  const std::string what = "key list " + std::to_string(k.sequence) + " of " +
+                           Counted(static_cast<long>(k.boards.size()), "board", "boards");
+  if (!failed.empty()) {
+    std::string why;
+    for (const auto& [link, reason] : failed)
+      why += (why.empty() ? "" : "; ") + link.Text() + ": " + reason;
+    throw std::runtime_error("publish: " + what + " could not be queued for " + why);
+  }
+  Log(c, "publish: " + what + " queued for " +
+             Counted(static_cast<long>(cfg.links.size()), "link", "links"));
+  return static_cast<int>(k.boards.size());
+}
+
 }  // namespace qpnet

@@ -163,6 +163,78 @@ std::string Keep(Context& c, const NetAddress& origin, const std::string& file, 
   return path;
 }
 
+// The coordinator's signed key list: checked by the coordinator's own key
+// in qpnet.keys, then it replaces the one before in one step; a hub passes
+// it on as it passes listings.
+bool ImportKeyList(Context& c, const NetConfig& cfg, const std::string& file,
+                   const std::optional<NetAddress>& from, const std::string& shown) {
+  auto refuse = [&](const std::string& reason) {
+    Log(c, "import " + shown + ": refused: " + reason);
+    return false;
+  };
+  std::string why;
+  const auto list = DecodeKeyList(file, &why);
+  if (!list) return refuse(why);
+  const std::string what = "key list " + std::to_string(list->sequence);
+  const auto coordinator = cfg.Coordinator();
+  if (!coordinator || !(list->coordinator == *coordinator))
+    return refuse(what + " of " + list->coordinator.Text() + ": not this network's coordinator" +
+                  (coordinator ? " (" + coordinator->Text() + ")" : std::string()));
+  if (list->coordinator == cfg.address) return refuse(what + " is this board's own");
+  // Only a key the sysop keeps by hand vouches for the list.
+  const auto keys = c.files.Exists(kNetKeysName) ? ParseKeys(c.files.ReadAll(kNetKeysName))
+                                                 : std::vector<BoardKey>{};
+  const auto key = std::find_if(keys.begin(), keys.end(),
+                                [&](const BoardKey& k) { return k.address == list->coordinator; });
+  if (key == keys.end())
+    return refuse(what + ": the coordinator " + list->coordinator.Text() + " is not in " +
+                  kNetKeysName);
+  const std::string_view body = std::string_view(file).substr(0, file.size() - kSignatureLength);
+  if (!Verify(body, std::string_view(file).substr(file.size() - kSignatureLength), key->public_key))
+    return refuse("bad signature: not signed by the key of " + list->coordinator.Text());
+  if (list->network != cfg.network)
+    return refuse(what + " is of another network (" + list->network + ")");
+  uint64_t previous = 0;
+  if (c.files.Exists(kNetKeyListName)) {
+    const std::string text = c.files.ReadAll(kNetKeyListName);
+    const std::string mark = "# key list ";
+    if (text.rfind(mark, 0) == 0)
+      std::from_chars(text.data() + mark.size(), text.data() + text.size(), previous);
+  }
+  if (list->sequence <= previous)
+    return refuse(what + " is not newer than " + std::to_string(previous) + " (older or repeated)");
+  std::string text = "# key list " + std::to_string(list->sequence) + " of " +
+                     list->coordinator.Text() + "; qpnet import writes it\n";
+  for (const KeyListEntry& e : list->boards)
+    text += e.address.Text() + " " + HexText(e.public_key) + " " + e.name + "\n";
+  MakeFolder(c, kNetFolder);
+  WriteSynced(c, std::string(kNetKeyListName) + ".new", text);
+  c.files.Rename(std::string(kNetKeyListName) + ".new", kNetKeyListName);
+  SyncFolder(c, kNetFolder);
+  Log(c, "import " + shown + ": accepted " + what + " of " + list->coordinator.Text() + ", " +
+             Counted(static_cast<long>(list->boards.size()), "board", "boards"));
+  if (cfg.is_hub()) {
+    std::vector<NetLink> to;
+    for (const NetLink& link : cfg.links)
+      if (!(link.address == list->coordinator) && !(from && link.address == *from))
+        to.push_back(link);
+    const std::string staged = std::string(kNetFolder) + "/out/" +
+                               ListingFileName(list->coordinator, list->sequence, false, "qpk");
+    try {
+      MakeFolder(c, std::string(kNetFolder) + "/out");
+      c.files.WriteAll(staged, file);
+      for (const auto& [address, reason] :
+           QueueListing(c, cfg.links, to, staged, list->coordinator, list->sequence, false, "qpk"))
+        Log(c, "import " + shown + ": could not pass it on to " + address.Text() + ": " + reason);
+      c.files.Remove(staged, true);
+    } catch (const std::exception& e) {
+      c.files.Remove(staged, true);
+      Log(c, "import " + shown + ": could not pass it on: " + e.what());
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Import(Context& c, const std::string& path, const std::optional<NetAddress>& from) {
@@ -187,6 +259,8 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
     return refuse(std::string("cannot read the file: ") + e.what());
   }
 
+  if (IsKeyList(file)) return ImportKeyList(c, cfg, file, from, shown);
+
   std::string why;
   const auto listing = DecodeListing(file, &why);
   if (!listing) return refuse(why);
@@ -195,12 +269,12 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
   if (l.origin == cfg.address)
     return refuse("listing " + std::to_string(l.sequence) + " is this board's own");
 
-  const auto keys = c.files.Exists(kNetKeysName) ? ParseKeys(c.files.ReadAll(kNetKeysName))
-                                                 : std::vector<BoardKey>{};
+  const auto keys = KnownBoards(c.files);
   const auto key = std::find_if(keys.begin(), keys.end(),
                                 [&](const BoardKey& k) { return k.address == l.origin; });
   if (key == keys.end())
-    return refuse("unknown origin " + origin + " (not in " + kNetKeysName + ")");
+    return refuse("unknown origin " + origin + " (not in " + kNetKeysName +
+                  " nor the coordinator's key list)");
   const std::string_view body = std::string_view(file).substr(0, file.size() - kSignatureLength);
   if (!Verify(body, std::string_view(file).substr(file.size() - kSignatureLength), key->public_key))
     return refuse("bad signature: not signed by the key of " + origin);
@@ -277,15 +351,26 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
       if (!c.files.Link(kept, staged)) c.files.WriteAll(staged, file);
       const auto failed = QueueListing(c, cfg.links, to, staged, l.origin, l.sequence, l.delta);
       c.files.Remove(staged, true);
+      // One line for all the links: the log grows with the listings, not
+      // with listings times links.
+      std::string passed;
+      int count = 0;
       for (const NetLink& link : to) {
         const auto f = std::find_if(failed.begin(), failed.end(),
                                     [&](const auto& p) { return p.first == link.address; });
-        if (f == failed.end())
-          Log(c, "import " + shown + ": passed on to " + link.address.Text() + " as " + name);
-        else
+        if (f == failed.end()) {
+          passed += " " + link.address.Text();
+          ++count;
+        } else {
           Log(c, "import " + shown + ": could not pass it on to " + link.address.Text() + ": " +
                      f->second);
+        }
       }
+      if (count == 1)
+        Log(c, "import " + shown + ": passed on to" + passed + " as " + name);
+      else if (count > 1)
+        Log(c, "import " + shown + ": passed on to " + std::to_string(count) + " links as " + name +
+                   ":" + passed);
     } catch (const std::exception& e) {
       c.files.Remove(staged, true);
       Log(c, "import " + shown + ": could not pass it on: " + e.what());

@@ -182,3 +182,78 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
     return refuse("oversized: " + std::to_string(r.left()) + " bytes after the last member");
   return l;
 }
+
+namespace {
+
+void PutAddress(std::string& b, const NetAddress& a) {
+  Put(b, a.zone, 2), Put(b, a.net, 2), Put(b, a.node, 2), Put(b, a.point, 2);
+}
+
+std::optional<NetAddress> GetAddress(Reader& r) {
+  NetAddress a;
+  a.zone = static_cast<int>(r.Get(2)), a.net = static_cast<int>(r.Get(2));
+  a.node = static_cast<int>(r.Get(2)), a.point = static_cast<int>(r.Get(2));
+  return ParseAddress(a.Text());
+}
+
+}  // namespace
+
+std::string EncodeKeyListBody(const KeyList& k) {
+  std::string b = "QPNK";
+  Put(b, 1, 2);
+  PutAddress(b, k.coordinator);
+  PutText(b, k.network);
+  Put(b, k.sequence, 8);
+  Put(b, static_cast<uint64_t>(k.created), 8);
+  Put(b, k.boards.size(), 4);
+  for (const KeyListEntry& e : k.boards) {
+    PutAddress(b, e.address);
+    PutText(b, e.name);
+    b += e.public_key;
+  }
+  return b;
+}
+
+std::optional<KeyList> DecodeKeyList(std::string_view file, std::string* why) {
+  auto refuse = [&](std::string reason) -> std::optional<KeyList> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  if (!IsKeyList(file)) return refuse("not a Qupido key list");
+  if (file.size() < 4 + kSignatureLength)
+    return refuse("truncated: " + std::to_string(file.size()) + " bytes");
+  Reader r(file.substr(0, file.size() - kSignatureLength));
+  KeyList k;
+  try {
+    r.Bytes(4);
+    const auto version = r.Get(2);
+    if (version != 1)
+      return refuse("key list version " + std::to_string(version) + " is not known here");
+    const auto coordinator = GetAddress(r);
+    if (!coordinator) return refuse("coordinator address out of range");
+    k.coordinator = *coordinator;
+    k.network = r.Text();
+    if (!PrintableText(k.network, kBoardNameLength)) return refuse("network name out of range");
+    k.sequence = r.Get(8);
+    k.created = static_cast<int64_t>(r.Get(8));
+    const uint64_t count = r.Get(4);
+    if (count > static_cast<uint64_t>(kMaxListingMembers) || count * (8 + 2 + 32) > r.left())
+      return refuse("board count " + std::to_string(count) + " out of range");
+    for (uint64_t i = 0; i < count; ++i) {
+      KeyListEntry e;
+      const auto a = GetAddress(r);
+      if (!a) return refuse("board " + std::to_string(i + 1) + ": address out of range");
+      e.address = *a;
+      e.name = r.Text();
+      if (!PrintableText(e.name, kBoardNameLength))
+        return refuse("board " + std::to_string(i + 1) + ": name out of range");
+      e.public_key = r.Bytes(32);
+      k.boards.push_back(std::move(e));
+    }
+  } catch (const Truncated&) {
+    return refuse("truncated: the file ends inside the key list");
+  }
+  if (r.left() != 0)
+    return refuse("oversized: " + std::to_string(r.left()) + " bytes after the last board");
+  return k;
+}

@@ -74,3 +74,29 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why);
 // of a slot may carry the MUST MATCH bit.
 bool ValidAnswers(std::string_view answers);
 bool ValidPreferences(std::string_view preferences, int width);
+
+// The key list (.qpl as well, "QPNK"): the network's boards as its
+// coordinator signs them. Little-endian:
+//
+//   "QPNK"  u16 version 1
+//   u16 zone, net, node, point            the coordinator
+//   u8 length + bytes                      network name
+//   u64 sequence, i64 created
+//   u32 count (0-32767), then per board:
+//     u16 zone, net, node, point, u8 length + bytes name (1-40), 32 bytes key
+//   64 bytes                               Ed25519 signature by the coordinator
+struct KeyListEntry {
+  NetAddress address;
+  std::string name;
+  std::string public_key;  // 32 raw bytes
+};
+struct KeyList {
+  NetAddress coordinator;
+  std::string network;
+  uint64_t sequence = 0;
+  int64_t created = 0;
+  std::vector<KeyListEntry> boards;
+};
+std::string EncodeKeyListBody(const KeyList& k);
+std::optional<KeyList> DecodeKeyList(std::string_view file, std::string* why);
+inline bool IsKeyList(std::string_view file) { return file.substr(0, 4) == "QPNK"; }
