@@ -19,6 +19,7 @@
 //                                      (default: the one of this build);
 //                                      BOARDS: one network of that size only
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,11 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The processor time (user and system) of the last qpnet run, in seconds:
+// the work an import does, without its waits for the disk, which on a
+// shared machine swing with everybody else's writes.
+double g_cpu_seconds = 0;
+
 // Runs qpnet to its end, its output thrown away; its exit status.
 int Qpnet(std::vector<std::string> args) {
   args.insert(args.begin(), g_qpnet);
@@ -75,7 +81,10 @@ int Qpnet(std::vector<std::string> args) {
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  g_cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -212,6 +221,7 @@ double Median(std::vector<double> v) {
 
 struct Round {
   std::vector<double> import_seconds;
+  std::vector<double> import_cpu_seconds;
   long long listing_bytes = 0;  // the listings the hub received
 };
 
@@ -228,6 +238,7 @@ Round ToTheHub(std::vector<std::unique_ptr<Board>>& boards) {
       Qpnet({"-d", hub.h.dir(), "import", "--from", Address(static_cast<int>(i)).Text(), "--remove",
              file});
       round.import_seconds.push_back(Seconds(t0));
+      round.import_cpu_seconds.push_back(g_cpu_seconds);
     }
   }
   Qpnet({"-d", hub.h.dir(), "export"});
@@ -322,7 +333,8 @@ void Network(int count) {
   Qpnet(import);
   const long long leaf_disk_after = DiskBytes({leaf.h.dir() + "/qpnet"});
 
-  // Ten listings of one board that nobody has fetched yet.
+  // Ten full listings of one board that nobody has fetched yet.
+  boards[2]->h.WriteFile(kNetConfigName, boards[2]->h.ReadFile(kNetConfigName) + "full-every 0\n");
   for (int i = 0; i < 10; ++i) {
     Qpnet({"-d", boards[2]->h.dir(), "export"});
     for (const std::string& file : Deliver(*boards[2], Address(0), hub.Inbound()).files)
@@ -339,8 +351,11 @@ void Network(int count) {
               links, Seconds(started));
   std::printf("  listings of one round:           %d, %.1f MB (%.0f KB each)\n", links,
               full.listing_bytes / mb, full.listing_bytes / 1024.0 / links);
-  std::printf("  hub import per listing:          %.1f ms median (daily round %.1f ms)\n",
-              Median(full.import_seconds) * 1000, Median(daily.import_seconds) * 1000);
+  std::printf(
+      "  hub import per listing:          %.1f ms median, %.1f ms of it processor time (daily "
+      "round of deltas: %.1f ms, %.1f ms)\n",
+      Median(full.import_seconds) * 1000, Median(full.import_cpu_seconds) * 1000,
+      Median(daily.import_seconds) * 1000, Median(daily.import_cpu_seconds) * 1000);
   std::printf(
       "  hub queue after the round:       %ld files queued, %.1f MB on the disk (%.2f x the "
       "listings; goal: within 2 x), %.1f MB if each were a copy\n",
@@ -348,8 +363,8 @@ void Network(int count) {
       queue.bytes / mb);
   std::printf("  hub stores:                      %.1f MB\n", store_disk / mb);
   std::printf(
-      "  10 listings of one board, none fetched: %ld files queued at the hub (one a link "
-      "but its own)\n",
+      "  10 full listings of one board, none fetched: %ld files queued at the hub (one a "
+      "link but its own)\n",
       after_ten.lines);
   std::printf("  a leaf receives, full round:     %.1f MB\n", to_leaf.bytes / mb);
   std::printf(
