@@ -197,8 +197,7 @@ void RewriteFlo(Context& c, const NetLink& link, const NetAddress& origin, uint6
   std::filesystem::create_directories(base.substr(0, base.rfind('/')), ec);
   BusyFlag busy(c, link, base);
   const std::string flo = base + ".flo";
-  if (delta) {
-    // Appended: the queue is not read.
+  auto append = [&] {
     const int fd = ::open(flo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot open " + flo + ": " + std::strerror(errno));
     try {
@@ -208,14 +207,14 @@ void RewriteFlo(Context& c, const NetLink& link, const NetAddress& origin, uint6
       throw;
     }
     ::close(fd);
-    return;
-  }
+  };
+  if (delta) return append();  // the queue is not read
   const std::string before = ReadPath(flo);
   const std::string prefix =
       AbsolutePath(c, std::string(kNetFolder) + "/out/" + link.address.PathName() + "/" + kind +
                           "-" + origin.PathName() + "-");
   std::string after;
-  bool changed = false;
+  bool changed = false, present = false;
   size_t at = 0;
   while (at < before.size()) {
     size_t end = before.find('\n', at);
@@ -228,15 +227,19 @@ void RewriteFlo(Context& c, const NetLink& link, const NetAddress& origin, uint6
       changed = true;
       continue;
     }
-    if (!add.empty() && Bare(line) == add) continue;  // queued again: once is enough
+    if (!add.empty() && Bare(line) == add) {  // queued again: once is enough
+      present = true;
+      continue;
+    }
     after.append(line);
     after.push_back('\n');
   }
-  if (!add.empty()) {
-    after += "^" + add + "\n";
-    changed = true;
+  if (!changed) {
+    // Nothing superseded (the link fetched the older ones): appended.
+    if (!add.empty() && !present) append();
+    return;
   }
-  if (!changed) return;
+  if (!add.empty()) after += "^" + add + "\n";
   const std::string temp = base + ".qpn";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot open " + temp + ": " + std::strerror(errno));
@@ -255,7 +258,9 @@ void RewriteFlo(Context& c, const NetLink& link, const NetAddress& origin, uint6
 // One sync for each file system the queues are on (normally one): the
 // copies, their folders and every .flo made durable together, instead of a
 // sync a link.
-void SyncFileSystems(const std::vector<std::string>& paths) {
+void SyncFileSystems(std::vector<std::string> paths) {
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   std::vector<dev_t> done;
   for (const std::string& p : paths) {
     struct stat st;
