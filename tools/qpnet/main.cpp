@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: qpnet [-d DIR] init [--network NAME] [--address Z:N/F] [--name BOARD]\n"
-    "                           [--link ADDRESS=OUTBOUND]...\n"
+    "                           [--link ADDRESS=OUTBOUND]... [--coordinator ADDR]\n"
     "       qpnet [-d DIR] export\n"
     "       qpnet [-d DIR] import [--from ADDRESS] [--remove] FILE...\n"
     "       qpnet [-d DIR] publish\n"
@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "  export   signs a listing of the listed members and queues it for every\n"
     "           link in binkd's outbound (a .flo file attach); run it from cron\n"
     "  import   checks each listing FILE completely (signature by a key of\n"
-    "           qpnet.keys, network, questionnaire, every field, a newer sequence)\n"
+    "           qpnet.keys or the key list, network, questionnaire, every field, a\n"
+    "           newer sequence)\n"
     "           and makes it that board's store; a hub queues it for its other\n"
     "           links; run it from binkd's exec line\n"
     "  publish  (the coordinator) signs the network's key list, this board and\n"
