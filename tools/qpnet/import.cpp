@@ -312,6 +312,11 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
     std::string why_not;
     const auto store = LoadStore(c.files, l.origin, &why_not);
     if (!store) return refuse(what + " of " + origin + ": its base cannot be read: " + why_not);
+    const StoreHeader& h = store->header;
+    if (h.sequence != l.base || h.digest != l.digest || h.question_count != l.question_count ||
+        h.max_answers != l.max_answers || h.max_preferences != l.max_preferences ||
+        h.profile_lines != l.profile_lines)
+      return refuse(what + " of " + origin + ": the store it would build on is not its base");
     merged = Applied(*store, l);
     if (merged.members.size() > static_cast<size_t>(kMaxListingMembers))
       return refuse(what + " of " + origin + ": more than " + std::to_string(kMaxListingMembers) +
