@@ -325,12 +325,29 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   auto round = [&](uint64_t after) {
     ASSERT_EQ(RunProgram({Qpnet(), "-d", a.Dir(), "export"}, a.Dir() + "/qpnet.out"), 0)
         << a.h->ReadFile("qpnet.out");
+    // In the second round a file of the listing's name is already in the
+    // hub's inbound: binkd keeps the new one as NAME.1.
+    std::string taken;
+    if (after) {
+      const std::string flo = a.h->ReadFile("ftn/outb/00010064.flo");
+      const std::string last = flo.substr(flo.rfind('^') + 1);
+      taken = "ftn/inb/" + fs::path(last.substr(0, last.find('\n'))).filename().string();
+      hub.h->WriteFile(taken, "an older file of that name\n");
+    }
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, a.Config()}, a.Log()), 0);
     // The hub takes it in and queues it for C once its session ends.
     ASSERT_TRUE(WaitFor([&] {
       const auto s = LoadStore(hub.h->files(), origin, nullptr);
       return s && s->header.sequence > after && fs::exists(hub.Outbound() + "/00010067.flo");
     })) << hub.h->ReadFile("qpnet.log");
+    if (!taken.empty()) {
+      // The exec line's masks catch the renamed file too.
+      EXPECT_EQ(hub.h->ReadFile(taken), "an older file of that name\n");
+      EXPECT_NE(
+          hub.h->ReadFile("qpnet.log").find(fs::path(taken).filename().string() + ".1: accepted"),
+          std::string::npos)
+          << hub.h->ReadFile("qpnet.log");
+    }
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, c.Config()}, c.Log()), 0);
     ASSERT_TRUE(WaitFor([&] {
       const auto s = LoadStore(book.h.files(), origin, nullptr);
