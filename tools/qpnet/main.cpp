@@ -174,12 +174,15 @@ int main(int argc, char** argv) {
     if (command == "init") return Init(c, rest);
     if (command == "export" && rest.empty()) {
       const auto r = qpnet::Export(c);
-      if (::isatty(1)) std::printf("%s: %d members\n", r.file.c_str(), r.members);
+      if (::isatty(1))
+        std::printf("%s: %s\n", r.file.c_str(),
+                    qpnet::Counted(r.members, "member", "members").c_str());
       return 0;
     }
     if (command == "publish" && rest.empty()) {
       const int boards = qpnet::PublishKeys(c);
-      if (::isatty(1)) std::printf("key list of %d boards queued\n", boards);
+      if (::isatty(1))
+        std::printf("key list of %s queued\n", qpnet::Counted(boards, "board", "boards").c_str());
       return 0;
     }
     if (command == "status" && rest.empty()) {
