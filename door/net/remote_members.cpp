@@ -24,7 +24,7 @@ void LoadStores(Session& s) {
   n.stores.clear();
   std::vector<BoardKey> keys;
   try {
-    if (s.files.Exists(kNetKeysName)) keys = ParseKeys(s.files.ReadAll(kNetKeysName));
+    keys = KnownBoards(s.files);
   } catch (const platform::DoorError&) {
     return;
   }

@@ -1,5 +1,7 @@
 #include "shared/net/net_config.h"
 
+#include <charconv>
+
 namespace {
 
 std::string_view Trim(std::string_view t) {
@@ -23,6 +25,9 @@ std::string FormatNetConfig(const NetConfig& c) {
   std::string t =
       "network " + c.network + "\naddress " + c.address.Text() + "\nname " + c.name + "\n";
   for (const NetLink& l : c.links) t += "link " + l.address.Text() + " " + l.outbound + "\n";
+  if (c.coordinator) t += "coordinator " + c.coordinator->Text() + "\n";
+  if (c.full_every_days != kDefaultFullEveryDays)
+    t += "full-every " + std::to_string(c.full_every_days) + "\n";
   return t;
 }
 
@@ -63,6 +68,16 @@ std::optional<NetConfig> ParseNetConfig(std::string_view text, std::string* why)
       if (dir.empty() || dir.front() != '/')
         return fail("the link's outbound must be an absolute directory");
       c.links.push_back({*a, std::string(dir)});
+    } else if (key == "coordinator") {
+      const auto a = ParseAddress(value);
+      if (!a) return fail("not a coordinator address: " + std::string(value));
+      c.coordinator = *a;
+    } else if (key == "full-every") {
+      int days = -1;
+      const auto r = std::from_chars(value.data(), value.data() + value.size(), days);
+      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || days < 0 || days > 365)
+        return fail("full-every is a number of days, 0-365");
+      c.full_every_days = days;
     } else {
       return fail("unknown item " + std::string(key));
     }

@@ -4,8 +4,12 @@
 //   network Qupido Net
 //   address 21:1/101
 //   name Dark Star
-//   link 21:1/100 /var/spool/binkd/outbound
+//   link 21:1/100 /var/spool/ftn/outb
+//   full-every 7
+//   coordinator 21:1/100
 //
+// Between full listings (every full-every days, a week unless set; 0: every
+// export) a board exports only what changed.
 // A board with more than one link is a hub: it passes listings on.
 #pragma once
 
@@ -27,6 +31,7 @@ inline constexpr const char* kNetFolder = "qpnet";
 
 // Board names and network names: printable, at most this long.
 inline constexpr size_t kBoardNameLength = 40;
+inline constexpr int kDefaultFullEveryDays = 7;
 
 struct NetLink {
   NetAddress address;
@@ -38,6 +43,17 @@ struct NetConfig {
   NetAddress address;
   std::string name;
   std::vector<NetLink> links;
+  int full_every_days = kDefaultFullEveryDays;
+  // The board whose signed key list this one takes keys from; none given:
+  // the hub (a hub itself, a leaf its one link).
+  std::optional<NetAddress> coordinator;
+
+  std::optional<NetAddress> Coordinator() const {
+    if (coordinator) return coordinator;
+    if (is_hub()) return address;
+    if (links.size() == 1) return links[0].address;
+    return std::nullopt;
+  }
 
   bool is_hub() const { return links.size() > 1; }
 };

@@ -1,6 +1,9 @@
 #include "shared/net/store.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "shared/net/net_config.h"
 
 namespace {
 
@@ -120,14 +123,16 @@ std::optional<std::string> CurrentGeneration(platform::Files& files, const NetAd
   return StoreFolder(origin) + "/" + name;
 }
 
-std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& origin,
-                                     std::string* why) {
+namespace {
+
+std::optional<RemoteStore> LoadGeneration(platform::Files& files, const NetAddress& origin,
+                                          const std::optional<std::string>& folder,
+                                          std::string* why) {
   auto fail = [&](std::string reason) -> std::optional<RemoteStore> {
     if (why) *why = origin.Text() + ": " + reason;
     return std::nullopt;
   };
   try {
-    const auto folder = CurrentGeneration(files, origin);
     if (!folder) return fail("no store");
     RemoteStore s;
     s.folder = *folder;
@@ -153,6 +158,34 @@ std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& o
     return s;
   } catch (const platform::DoorError& e) {
     return fail(e.what());
+  }
+}
+
+}  // namespace
+
+std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& origin,
+                                     std::string* why) {
+  // qpnet import removes the generation it replaces: a reader that read
+  // the pointer just before the switch finds its files gone, and reads the
+  // new one the pointer names now.
+  std::optional<std::string> folder;
+  try {
+    folder = CurrentGeneration(files, origin);
+  } catch (const platform::DoorError& e) {
+    if (why) *why = origin.Text() + ": " + e.what();
+    return std::nullopt;
+  }
+  for (int attempt = 0;; ++attempt) {
+    auto store = LoadGeneration(files, origin, folder, why);
+    if (store || attempt == 3) return store;
+    std::optional<std::string> now;
+    try {
+      now = CurrentGeneration(files, origin);
+    } catch (const platform::DoorError&) {
+      return store;
+    }
+    if (now == folder) return store;
+    folder = now;
   }
 }
 
@@ -215,4 +248,17 @@ std::optional<std::string> FromHex(std::string_view hex) {
     out.push_back(static_cast<char>(hi * 16 + lo));
   }
   return out;
+}
+
+std::vector<BoardKey> KnownBoards(platform::Files& files) {
+  std::vector<BoardKey> keys;
+  for (const char* name : {kNetKeysName, kNetKeyListName}) {
+    if (!files.Exists(name)) continue;
+    for (const BoardKey& k : ParseKeys(files.ReadAll(name))) {
+      if (std::none_of(keys.begin(), keys.end(),
+                       [&](const BoardKey& e) { return e.address == k.address; }))
+        keys.push_back(k);
+    }
+  }
+  return keys;
 }

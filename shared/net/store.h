@@ -87,5 +87,14 @@ struct BoardKey {
 };
 std::vector<BoardKey> ParseKeys(std::string_view text);
 
+// The coordinator's key list as qpnet import last accepted it, in the
+// layout of qpnet.keys (its signature was checked then).
+inline constexpr const char* kNetKeyListName = "qpnet/keys.list";
+
+// Every board this one knows: those of qpnet.keys, then those of the
+// coordinator's key list that qpnet.keys does not name. Missing files
+// name none.
+std::vector<BoardKey> KnownBoards(platform::Files& files);
+
 std::string HexText(std::string_view bytes);
 std::optional<std::string> FromHex(std::string_view hex);

@@ -223,20 +223,31 @@ TEST(Check, ValidEncodingsThatLookOdd) {
 }
 
 TEST(Check, WhatCannotBeReadStopsTheCheck) {
+  // A file the door makes anew is never answered with qpsetup, which
+  // would start a new date book over the members of the others.
+  const std::string anew =
+      ": the door makes it anew, empty, when it next starts; if it held members, restore it from "
+      "a backup before that";
   struct Case {
     const char* file;
     std::string reason;
+    std::string remedy;
   } cases[] = {
-      {kConfigFileName, "qpdoor.qp: "},
-      {kUsersFileName, "qpusers.qp: "},
-      {kProfileFileName, "qpprof.qp: "},
-      {"qpquest.qp", "qpquest.qp: "},
+      {kConfigFileName, "qpdoor.qp: ", ": run qpsetup there first"},
+      {kUsersFileName, "qpusers.qp: ", anew},
+      {kAnswersFileName, "qpanswer.qp: ", anew},
+      {kProfileFileName, "qpprof.qp: ", anew},
+      {"qpquest.qp", "qpquest.qp: ", ": run qpsetup there first"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
     Book b;
     b.h.files().Remove(c.file, false);
     const qpcheck::Result r = b.Check();
     EXPECT_EQ(r.unreadable.rfind(c.reason, 0), 0u) << r.unreadable;
+    ASSERT_GE(r.unreadable.size(), c.remedy.size());
+    EXPECT_EQ(r.unreadable.substr(r.unreadable.size() - c.remedy.size()), c.remedy) << r.unreadable;
+    EXPECT_EQ(r.unreadable.find("qpsetup") == std::string::npos, c.remedy == anew) << r.unreadable;
     EXPECT_EQ(qpcheck::ExitStatus(r), 2);
     EXPECT_EQ(qpcheck::Summary(r), "qpcheck: cannot check: " + r.unreadable);
   }

@@ -65,6 +65,10 @@ struct NetBoard {
       cfg.links.push_back({*ParseAddress(l), Outbound(ParseAddress(l)->PathName())});
     return qpnet::Init(*ctx, cfg);
   }
+  // Every export a full listing, never a delta.
+  void EveryListingFull() {
+    h.WriteFile(kNetConfigName, h.ReadFile(kNetConfigName) + "full-every 0\n");
+  }
   std::string PublicLine() { return h.ReadFile(kNetPublicKeyName); }
   void Trust(NetBoard& other) { h.WriteFile(kNetKeysName, KeysText() + other.PublicLine()); }
   std::string KeysText() { return h.FileExists(kNetKeysName) ? h.ReadFile(kNetKeysName) : ""; }

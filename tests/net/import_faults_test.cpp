@@ -70,8 +70,10 @@ TEST(ImportFaults, AKillAtAnyChangeLeavesTheOldStoreOrTheNew) {
       EXPECT_EQ(Names(*store), old_names);
       EXPECT_EQ(store->answers, old_answers);
       EXPECT_TRUE(threw);
-      // The interrupted import is done again from the start.
+      // The interrupted import is done again from the start, and nothing
+      // the killed one left stays beside the store.
       EXPECT_TRUE(b.Import(b.h.dir() + "/second.qpl"));
+      EXPECT_EQ(b.ListGenerations(), 1u);
     } else {
       EXPECT_EQ(Names(*store), new_names);
       EXPECT_EQ(ReadPath(b.h.dir() + "/" + store->folder + "/qpprof.qp").substr(2, 7), "New one");

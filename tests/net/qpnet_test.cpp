@@ -81,6 +81,7 @@ TEST_F(Pair, OnlyListedMembersLeaveTheBoardAndArriveInTheDateBookLayouts) {
   EXPECT_EQ(store->User(0).profile_start, 1);
   EXPECT_EQ(store->User(1).profile_start, 0);
   EXPECT_TRUE(LastLogHas(b, "accepted listing"));
+  EXPECT_TRUE(LastLogHas(b, ", 2 members"));
 }
 
 TEST_F(Pair, ANewListingReplacesTheStoreAndAMemberWhoTurnsListingOffIsGone) {
@@ -93,12 +94,14 @@ TEST_F(Pair, ANewListingReplacesTheStoreAndAMemberWhoTurnsListingOffIsGone) {
   const auto store = LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr);
   ASSERT_TRUE(store);
   ASSERT_EQ(store->size(), 1u);
+  EXPECT_TRUE(LastLogHas(b, ", 1 member")) << b.log.back();
   EXPECT_EQ(store->User(0).TrimmedName(), "Mia Wong");
-  // One generation before the current one is kept for a door still reading it.
-  EXPECT_EQ(b.ListGenerations(), 2u);
+  // Only the current generation stays (a door reading the one replaced
+  // finds the new pointer and reads again).
+  EXPECT_EQ(b.ListGenerations(), 1u);
   a.now += 86400;
   ASSERT_TRUE(b.Import(Export()));
-  EXPECT_EQ(b.ListGenerations(), 2u);
+  EXPECT_EQ(b.ListGenerations(), 1u);
 }
 
 // A listing A signed with its own key but with one field changed to
@@ -110,9 +113,11 @@ std::string SignedWith(const Listing& l, NetBoard& board) {
 }
 
 TEST_F(Pair, BadListingsAreRefusedWithTheirReasonAndChangeNothing) {
+  a.EveryListingFull();
   a.Add("Leo Martin", "B  C  AB ", "AB C  A  ", true);
   const std::string first = Export();
   ASSERT_TRUE(b.Import(first));
+  const std::string first_bytes = Bytes(first);  // its queued copy goes with the next export
   a.now += 100;
   const std::string good = Bytes(Export());
   std::string why;
@@ -154,7 +159,7 @@ TEST_F(Pair, BadListingsAreRefusedWithTheirReasonAndChangeNothing) {
       {"forged", forged, "bad signature"},
       {"signed by another key", by_stranger, "bad signature"},
       {"unknown origin", unknown, "unknown origin 21:1/199"},
-      {"replayed", Bytes(first), "older or repeated"},
+      {"replayed", first_bytes, "older or repeated"},
       {"older sequence", SignedWith(older, a), "older or repeated"},
       {"another questionnaire", SignedWith(other_quest, a), "another questionnaire"},
       {"another network", SignedWith(other_net, a), "another network"},
@@ -221,7 +226,11 @@ TEST_F(Pair, ADamagedStoreStillRefusesAReplayAndIsHealedByTheNextListing) {
   ASSERT_FALSE(LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr));
   EXPECT_FALSE(b.Import(first));
   EXPECT_TRUE(LastLogHas(b, "older or repeated"));
+  // A delta needs the store it builds on; the full listing of the week heals it.
   a.now += 60;
+  EXPECT_FALSE(b.Import(Export()));
+  EXPECT_TRUE(LastLogHas(b, "its base cannot be read")) << b.log.back();
+  a.now += 7 * 86400;
   EXPECT_TRUE(b.Import(Export()));
   EXPECT_TRUE(LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr));
 }
@@ -261,6 +270,7 @@ TEST_F(Pair, QpcheckChecksTheStoresToo) {
   ASSERT_TRUE(b.Import(Export()));
   qpcheck::Result r = qpcheck::CheckInstallation(b.h.files());
   EXPECT_TRUE(r.clean()) << (r.faults.empty() ? r.unreadable : r.faults[0]);
+  EXPECT_EQ(Summary(r), "qpcheck: clean, 0 members and 2 remote members in 1 board's store");
 
   const auto store = LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr);
   const std::string answers = store->folder + "/qpanswer.qp";
@@ -273,6 +283,9 @@ TEST_F(Pair, QpcheckChecksTheStoresToo) {
   b.h.WriteFile(users, u);
   r = qpcheck::CheckInstallation(b.h.files());
   ASSERT_EQ(r.faults.size(), 4u) << Summary(r);
+  EXPECT_NE(Summary(r).find(" faults in "), std::string::npos);
+  EXPECT_NE(Summary(r).find(", with 2 remote members in 1 board's store"), std::string::npos)
+      << Summary(r);
   const std::string folder = store->folder + "/";
   EXPECT_EQ(r.faults[0],
             folder + "qpusers.qp record 1: profile_start 2 is not the start of a profile");

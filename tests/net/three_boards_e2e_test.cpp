@@ -114,14 +114,14 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& log) {
 std::string Qpnet() { return std::string(QP_BUILD_DIR) + "/qpnet"; }
 
 struct Board {
-  std::string name, address;
+  std::string name, address, host;  // host: as the manual names it
   int port = 0;
   Harness* h = nullptr;
   pid_t server = -1;
   std::string Dir() const { return h->dir(); }
-  std::string Outbound() const { return Dir() + "/binkd/out"; }
-  std::string Log() const { return Dir() + "/binkd/run.log"; }
-  std::string Config() const { return Dir() + "/binkd/binkd.cfg"; }
+  std::string Outbound() const { return Dir() + "/ftn/outb"; }
+  std::string Log() const { return Dir() + "/log/run.log"; }
+  std::string Config() const { return Dir() + "/binkd.cfg"; }
 };
 
 // Every binkd this test started is stopped, however the test ends.
@@ -141,35 +141,58 @@ struct Servers {
   }
 };
 
-void WriteBinkdConfig(Board& b, const std::vector<std::pair<Board*, std::string>>& links) {
-  for (const char* d : {"out", "in", "in-unsecure", "temp"})
-    fs::create_directories(b.Dir() + "/binkd/" + d);
-  std::string cfg = "domain fidonet " + b.Outbound() +
-                    " 21\n"
-                    "address " +
-                    b.address +
-                    "@fidonet\n"
-                    "sysname \"" +
-                    b.name +
-                    "\"\nsysop \"Test\"\nlocation \"Test\"\nnodeinfo 115200,TCP,BINKP\n"
-                    "iport " +
-                    std::to_string(b.port) +
-                    "\nlisten 127.0.0.1\n"
-                    "pid-file " +
-                    b.Dir() + "/binkd/binkd.pid\nlog " + b.Dir() +
-                    "/binkd/binkd.log\nloglevel 4\n"
-                    "conlog 0\ninbound " +
-                    b.Dir() + "/binkd/in\ninbound-nonsecure " + b.Dir() +
-                    "/binkd/in-unsecure\n"
-                    "temp-inbound " +
-                    b.Dir() +
-                    "/binkd/temp\ncall-delay 1h\nrescan-delay 1h\n"
-                    "exec \"" +
-                    Qpnet() + " -d " + b.Dir() + " import --from *A0 --remove *F\" *.qpl\n";
-  for (const auto& [peer, password] : links)
-    cfg += "node " + peer->address + "@fidonet 127.0.0.1:" + std::to_string(peer->port) + " " +
-           password + "\n";
-  b.h->WriteFile("binkd/binkd.cfg", cfg);
+// The binkd configurations of qpnet(1), as printed there: the block whose
+// address line is `address`, its troff escapes undone.
+std::string ManualConfig(const std::string& address) {
+  platform::RealFiles root("/");
+  const std::string man = root.ReadAll(QP_SOURCE_DIR "/man/qpnet.1");
+  size_t at = 0;
+  while ((at = man.find("\n.nf\n", at)) != std::string::npos) {
+    const size_t end = man.find("\n.fi\n", at);
+    std::string block = man.substr(at + 5, end - at - 4);
+    at = end;
+    if (block.find("\naddress " + address + "@fidonet\n") == std::string::npos) continue;
+    std::string text;
+    for (size_t i = 0; i < block.size(); ++i) {
+      if (block[i] == '\\' && i + 1 < block.size() && block[i + 1] == '-') {
+        text += '-';
+        ++i;
+      } else if (block[i] == '\\' && i + 1 < block.size() && block[i + 1] == 'e') {
+        text += '\\';
+        ++i;
+      } else {
+        text += block[i];
+      }
+    }
+    return text;
+  }
+  return "";
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The manual's configuration with this board's folders and ports put in;
+// nothing else of it changes.
+void WriteBinkdConfig(Board& b, const std::string& manual,
+                      const std::vector<std::pair<std::string, std::string>>& own,
+                      const std::vector<Board*>& boards) {
+  for (const char* d : {"ftn/outb", "ftn/inb", "ftn/tmp", "log", "run"})
+    fs::create_directories(b.Dir() + "/" + d);
+  std::string cfg = manual;
+  for (const auto& [from, to] : own) cfg = Replaced(cfg, from, to);
+  cfg = Replaced(cfg, "/var/spool/ftn/", b.Dir() + "/ftn/");
+  cfg = Replaced(cfg, "/var/log/binkd/", b.Dir() + "/log/");
+  cfg = Replaced(cfg, "/run/ftn/", b.Dir() + "/run/");
+  cfg = Replaced(cfg, "/srv/bbs/qupido", b.Dir());
+  cfg = Replaced(cfg, "/usr/bin/qpnet", Qpnet());
+  cfg = Replaced(cfg, "iport 24554", "iport " + std::to_string(b.port));
+  for (const Board* peer : boards)
+    cfg = Replaced(cfg, peer->host + ":24554", "127.0.0.1:" + std::to_string(peer->port));
+  b.h->WriteFile("binkd.cfg", cfg);
 }
 
 // The independent scorer: every question the judge cares about counts;
@@ -225,9 +248,9 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   Harness leaf_a, hub_h;
   leaf_a.Install(MatchBook::Config());
   hub_h.Install(MatchBook::Config());
-  Board a{"Dark Star", "21:1/101", FreePort(), &leaf_a};
-  Board hub{"The Hub", "21:1/100", FreePort(), &hub_h};
-  Board c{"Blue Moon", "21:1/103", FreePort(), &book.h};
+  Board a{"Dark Star", "21:1/101", "darkstar.example.org", FreePort(), &leaf_a};
+  Board hub{"The Hub", "21:1/100", "hub.example.org", FreePort(), &hub_h};
+  Board c{"Blue Moon", "21:1/103", "bluemoon.example.org", FreePort(), &book.h};
   Servers servers;
   servers.boards = {&a, &hub, &c};
 
@@ -245,9 +268,18 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   const std::string keys =
       a.h->ReadFile("qpnet.pub") + hub.h->ReadFile("qpnet.pub") + c.h->ReadFile("qpnet.pub");
   for (Board* b : {&a, &hub, &c}) b->h->WriteFile("qpnet.keys", keys);
-  WriteBinkdConfig(a, {{&hub, "pw-a"}});
-  WriteBinkdConfig(hub, {{&a, "pw-a"}, {&c, "pw-c"}});
-  WriteBinkdConfig(c, {{&hub, "pw-c"}});
+  // binkd runs on the configurations of qpnet(1) as printed; the second
+  // leaf's is the first's with its own address, name and password.
+  const std::string leaf = ManualConfig("21:1/101"), hub_cfg = ManualConfig("21:1/100");
+  ASSERT_NE(leaf.find("\nexec "), std::string::npos) << "no leaf configuration in qpnet(1)";
+  ASSERT_NE(hub_cfg.find("\nexec "), std::string::npos) << "no hub configuration in qpnet(1)";
+  ASSERT_EQ(leaf.find('\\'), std::string::npos) << leaf;
+  const std::vector<Board*> boards{&a, &hub, &c};
+  WriteBinkdConfig(a, leaf, {}, boards);
+  WriteBinkdConfig(hub, hub_cfg, {}, boards);
+  WriteBinkdConfig(
+      c, leaf, {{"21:1/101", "21:1/103"}, {"Dark Star", "Blue Moon"}, {"secret-101", "secret-103"}},
+      boards);
   for (Board* b : {&a, &hub, &c}) {
     b->server = Start({binkd, "-s", b->Config()}, b->Log());
     ASSERT_TRUE(WaitFor([&] { return Listening(b->port); })) << b->name << " binkd does not listen";
@@ -293,12 +325,29 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   auto round = [&](uint64_t after) {
     ASSERT_EQ(RunProgram({Qpnet(), "-d", a.Dir(), "export"}, a.Dir() + "/qpnet.out"), 0)
         << a.h->ReadFile("qpnet.out");
+    // In the second round a file of the listing's name is already in the
+    // hub's inbound: binkd keeps the new one as NAME.1.
+    std::string taken;
+    if (after) {
+      const std::string flo = a.h->ReadFile("ftn/outb/00010064.flo");
+      const std::string last = flo.substr(flo.rfind('^') + 1);
+      taken = "ftn/inb/" + fs::path(last.substr(0, last.find('\n'))).filename().string();
+      hub.h->WriteFile(taken, "an older file of that name\n");
+    }
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, a.Config()}, a.Log()), 0);
     // The hub takes it in and queues it for C once its session ends.
     ASSERT_TRUE(WaitFor([&] {
       const auto s = LoadStore(hub.h->files(), origin, nullptr);
       return s && s->header.sequence > after && fs::exists(hub.Outbound() + "/00010067.flo");
     })) << hub.h->ReadFile("qpnet.log");
+    if (!taken.empty()) {
+      // The exec line's masks catch the renamed file too.
+      EXPECT_EQ(hub.h->ReadFile(taken), "an older file of that name\n");
+      EXPECT_NE(
+          hub.h->ReadFile("qpnet.log").find(fs::path(taken).filename().string() + ".1: accepted"),
+          std::string::npos)
+          << hub.h->ReadFile("qpnet.log");
+    }
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, c.Config()}, c.Log()), 0);
     ASSERT_TRUE(WaitFor([&] {
       const auto s = LoadStore(book.h.files(), origin, nullptr);

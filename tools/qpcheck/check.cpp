@@ -1,6 +1,7 @@
 #include "tools/qpcheck/check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -18,7 +19,17 @@ namespace qpcheck {
 namespace {
 
 // ": run qpsetup there first" and the like, where the reason makes it clear.
+// A missing date-book file is one the door makes anew: qpsetup there would
+// start a new date book, so it is not what a sysop should be told to run.
 std::string Remedy(const platform::DoorError& e) {
+  const size_t slash = e.path().find_last_of('/');
+  const std::string name = slash == std::string::npos ? e.path() : e.path().substr(slash + 1);
+  if (e.sys_errno() == ENOENT && e.code() == platform::kFileNotFound) {
+    for (const char* f : {kUsersFileName, kAnswersFileName, kProfileFileName})
+      if (name == f)
+        return ": the door makes it anew, empty, when it next starts; if it held members, "
+               "restore it from a backup before that";
+  }
   const std::string remedy = InstallationRemedy(e);
   return remedy.empty() ? "" : ": " + remedy;
 }
@@ -499,12 +510,19 @@ Result CheckInstallation(platform::Files& files) {
 
 std::string Summary(const Result& r) {
   if (!r.unreadable.empty()) return "qpcheck: cannot check: " + r.unreadable;
+  auto counted = [](long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  const std::string stores =
+      r.stores == 0 ? ""
+                    : counted(r.remote_members, "remote member", "remote members") + " in " +
+                          counted(r.stores, "board's store", "boards' stores");
   if (!r.faults.empty()) {
-    const size_t n = r.faults.size();
-    return "qpcheck: " + std::to_string(n) + (n == 1 ? " fault" : " faults") + " in " +
-           std::to_string(r.records) + " records";
+    return "qpcheck: " + counted(static_cast<long>(r.faults.size()), "fault", "faults") + " in " +
+           counted(r.records, "record", "records") + (stores.empty() ? "" : ", with " + stores);
   }
-  return "qpcheck: clean, " + std::to_string(r.members) + (r.members == 1 ? " member" : " members");
+  return "qpcheck: clean, " + counted(r.members, "member", "members") +
+         (stores.empty() ? "" : " and " + stores);
 }
 
 int ExitStatus(const Result& r) {

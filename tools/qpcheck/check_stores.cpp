@@ -1,6 +1,8 @@
 #include "tools/qpcheck/check_stores.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "shared/net/net_config.h"
 #include "shared/net/store.h"
@@ -89,15 +91,20 @@ void CheckStore(const RemoteStore& s, const Configuration& c, Result& r) {
 }  // namespace
 
 void CheckNetworkStores(platform::Files& files, const Configuration& c, Result& r) {
-  if (!files.Exists(kNetConfigName) || !files.Exists(kNetKeysName)) return;
-  for (const BoardKey& k : ParseKeys(files.ReadAll(kNetKeysName))) {
+  if (!files.Exists(kNetConfigName)) return;
+  std::vector<NetAddress> seen;  // a board named twice in qpnet.keys is one store
+  for (const BoardKey& k : KnownBoards(files)) {
+    if (std::find(seen.begin(), seen.end(), k.address) != seen.end()) continue;
+    seen.push_back(k.address);
     if (!CurrentGeneration(files, k.address)) continue;  // no listing from this board yet
+    ++r.stores;
     std::string why;
     const auto store = LoadStore(files, k.address, &why);
     if (!store) {
       r.faults.push_back(StoreFolder(k.address) + ": " + why);
       continue;
     }
+    r.remote_members += static_cast<long>(store->size());
     CheckStore(*store, c, r);
   }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -50,13 +51,44 @@ ExportResult Export(Context& c);
 // Returns true when accepted.
 bool Import(Context& c, const std::string& path, const std::optional<NetAddress>& from);
 
+// The coordinator signs the network's key list (this board and every board
+// of its qpnet.keys) and queues it for every link; the number of boards.
+int PublishKeys(Context& c);
+
 // The text of qpnet status.
 std::string Status(Context& c);
 
-// Queues a file in binkd's outbound for one link (a BSO file attach with
-// "^": binkd removes the copy once sent). The copy is made beside the door's
-// other network files, so that the original can go at once.
-void QueueForLink(Context& c, const NetLink& link, const std::string& source_path,
-                  const std::string& name);
+// The name a listing travels under: its origin and sequence, so that two
+// listings never share a name in an outbound or an inbound.
+// A full listing is .qpl, a delta .qpd.
+// A key list is named "qpk-..." in place of "qpn-...".
+std::string ListingFileName(const NetAddress& origin, uint64_t sequence, bool delta,
+                            const char* kind = "qpn");
+
+// Queues the listing file `path` (named by ListingFileName) for each of
+// `to` in binkd's outbound: a BSO file attach with "^", so binkd removes a
+// link's copy once sent. The bytes are stored once, however many links:
+// every link's copy is a hard link of one file beside the door's other
+// network files (the original can go at once). A full listing takes the
+// place of every older listing and delta of the same origin still queued
+// for any link of `all` (they leave that queue and the disk); a delta
+// takes the place of nothing, since the next ones build on it. One file-system sync, whatever the
+// number of links. Returns the links it could not be queued for, with the reason.
+std::vector<std::pair<NetAddress, std::string>> QueueListing(
+    Context& c, const std::vector<NetLink>& all, const std::vector<NetLink>& to,
+    const std::string& path, const NetAddress& origin, uint64_t sequence, bool delta,
+    const char* kind = "qpn");
+
+// qpnet/keep/21.1.101: a hub's copy of that origin's latest full listing
+// and the deltas since.
+std::string KeptFolder(const NetAddress& origin);
+
+// A hub queues for each link it has not served before everything it
+// keeps, oldest first: a board that joins catches up from the hub alone.
+// The first run takes the links it finds as served.
+void CatchUpNewLinks(Context& c, const NetConfig& cfg);
+
+// "1 member", "2 members".
+std::string Counted(long n, const char* one, const char* many);
 
 }  // namespace qpnet

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "shared/config.h"
@@ -15,6 +17,41 @@ namespace qpnet {
 namespace {
 
 constexpr const char* kSequenceName = "qpnet/export.seq";
+// The members as of the last export (a listing body, unsigned): what the
+// next delta is made against.
+constexpr const char* kExportedName = "qpnet/exported.qpl";
+// "<sequence> <Unix time>" of the last full listing.
+constexpr const char* kLastFullName = "qpnet/full.seq";
+// The links every listing so far went to, one address a line: a link not
+// among them gets a full listing.
+constexpr const char* kLinksSeenName = "qpnet/links.seen";
+
+bool SameMember(const ListingMember& a, const ListingMember& b) {
+  return a.name == b.name && a.last_on_day == b.last_on_day && a.answers == b.answers &&
+         a.preferences == b.preferences && a.profile == b.profile;
+}
+
+// The listing as a delta against the members of `before`, when that is a
+// listing of the same questionnaire.
+std::optional<Listing> DeltaAgainst(const Listing& now, const Listing& before) {
+  if (before.digest != now.digest || before.question_count != now.question_count ||
+      before.max_answers != now.max_answers || before.max_preferences != now.max_preferences ||
+      before.profile_lines != now.profile_lines || before.sequence >= now.sequence)
+    return std::nullopt;
+  Listing d = now;
+  d.delta = true;
+  d.base = before.sequence;
+  d.members.clear();
+  std::map<std::string, const ListingMember*> old;
+  for (const ListingMember& m : before.members) old[m.member_id] = &m;
+  for (const ListingMember& m : now.members) {
+    const auto o = old.find(m.member_id);
+    if (o == old.end() || !SameMember(*o->second, m)) d.members.push_back(m);
+    if (o != old.end()) old.erase(o);
+  }
+  for (const auto& [id, m] : old) d.removed.push_back(id);
+  return d;
+}
 
 std::string Trimmed(std::string t) {
   while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
@@ -50,6 +87,7 @@ bool Blank(std::string_view t) { return t.find_first_not_of(' ') == std::string_
 ExportResult Export(Context& c) {
   StartCrypto();
   const NetConfig cfg = ReadNetConfig(c);
+  CatchUpNewLinks(c, cfg);
   const Configuration config = ParseConfiguration(c.files.ReadAll(kConfigFileName));
   const auto secret = FromHex(Trimmed(c.files.ReadAll(kNetSecretKeyName)));
   if (!secret || secret->size() != 64)
@@ -113,24 +151,126 @@ ExportResult Export(Context& c) {
   }
   l.sequence = std::max<uint64_t>(last + 1, static_cast<uint64_t>(std::max<int64_t>(l.created, 0)));
 
-  const std::string body = EncodeListingBody(l);
+  // A full listing at the interval, to a new link, and whenever the last
+  // one cannot be read; a delta otherwise.
+  const std::string seen = c.files.Exists(kLinksSeenName) ? c.files.ReadAll(kLinksSeenName) : "";
+  std::string links_text;
+  bool new_link = false;
+  for (const NetLink& link : cfg.links) {
+    links_text += link.address.Text() + "\n";
+    new_link =
+        new_link || ("\n" + seen).find("\n" + link.address.Text() + "\n") == std::string::npos;
+  }
+  int64_t last_full = 0;
+  if (c.files.Exists(kLastFullName)) {
+    const std::string t = Trimmed(c.files.ReadAll(kLastFullName));
+    const size_t space = t.find(' ');
+    if (space != std::string::npos)
+      std::from_chars(t.data() + space + 1, t.data() + t.size(), last_full);
+  }
+  std::optional<Listing> delta;
+  if (!new_link && cfg.full_every_days > 0 && last_full > 0 &&
+      l.created - last_full < int64_t{cfg.full_every_days} * 86400 &&
+      c.files.Exists(kExportedName)) {
+    std::string b = c.files.ReadAll(kExportedName);
+    b.append(kSignatureLength, '\0');  // kept unsigned; the reader wants the room
+    if (const auto before = DecodeListing(b, nullptr)) delta = DeltaAgainst(l, *before);
+  }
+  const Listing& sent = delta ? *delta : l;
+  const std::string body = EncodeListingBody(sent);
   const std::string file = body + Sign(body, *secret);
   MakeFolder(c, std::string(kNetFolder) + "/out");
-  const std::string name =
-      "qpn-" + cfg.address.PathName() + "-" + std::to_string(l.sequence) + ".qpl";
+  const std::string name = ListingFileName(cfg.address, l.sequence, sent.delta);
   const std::string path = std::string(kNetFolder) + "/out/" + name;
-  {
-    auto f = c.files.Open(path, platform::OpenMode::kCreate);
-    f->WriteAt(0, file);
-    f->Sync();
-  }
+  c.files.WriteAll(path, file);  // made durable with the queues, in one sync
   c.files.WriteAll(kSequenceName, std::to_string(l.sequence) + "\n");
-  for (const NetLink& link : cfg.links) QueueForLink(c, link, path, name);
+  const auto failed =
+      QueueListing(c, cfg.links, cfg.links, path, cfg.address, l.sequence, sent.delta);
   c.files.Remove(path, true);
-  Log(c, "export: listing " + std::to_string(l.sequence) + " with " +
-             std::to_string(l.members.size()) + " members queued for " +
-             std::to_string(cfg.links.size()) + (cfg.links.size() == 1 ? " link" : " links"));
+  c.files.WriteAll(kExportedName, sent.delta ? EncodeListingBody(l) : body);
+  if (!sent.delta)
+    c.files.WriteAll(kLastFullName,
+                     std::to_string(l.sequence) + " " + std::to_string(l.created) + "\n");
+  c.files.WriteAll(kLinksSeenName, links_text);
+  const std::string what =
+      (sent.delta
+           ? "delta " + std::to_string(l.sequence) + " on " + std::to_string(sent.base) + ": " +
+                 Counted(static_cast<long>(sent.members.size()), "member", "members") +
+                 " added or changed, " +
+                 Counted(static_cast<long>(sent.removed.size()), "removed", "removed") + ", "
+           : "listing " + std::to_string(l.sequence) + " with ") +
+      Counted(static_cast<long>(l.members.size()), "member", "members");
+  if (!failed.empty()) {
+    std::string why;
+    for (const auto& [link, reason] : failed)
+      why += (why.empty() ? "" : "; ") + link.Text() + ": " + reason;
+    throw std::runtime_error("export: " + what + " could not be queued for " + why);
+  }
+  Log(c, "export: " + what + " queued for " +
+             Counted(static_cast<long>(cfg.links.size()), "link", "links"));
   return {name, l.sequence, static_cast<int>(l.members.size())};
+}
+
+int PublishKeys(Context& c) {
+  StartCrypto();
+  const NetConfig cfg = ReadNetConfig(c);
+  const auto coordinator = cfg.Coordinator();
+  if (!coordinator || !(*coordinator == cfg.address))
+    throw std::runtime_error("this board is not the network's coordinator" +
+                             (coordinator ? " (" + coordinator->Text() + " is)" : std::string()));
+  const auto secret = FromHex(Trimmed(c.files.ReadAll(kNetSecretKeyName)));
+  if (!secret || secret->size() != 64)
+    throw std::runtime_error(std::string(kNetSecretKeyName) + " is damaged");
+  KeyList k;
+  k.coordinator = cfg.address;
+  k.network = cfg.network;
+  k.created = c.now();
+  k.boards.push_back({cfg.address, cfg.name, secret->substr(32)});
+  // qpnet.keys: "address key name"; a board without a name goes by its address.
+  const std::string text = c.files.Exists(kNetKeysName) ? c.files.ReadAll(kNetKeysName) : "";
+  for (const BoardKey& key : ParseKeys(text)) {
+    if (key.address == cfg.address ||
+        std::any_of(k.boards.begin(), k.boards.end(),
+                    [&](const KeyListEntry& e) { return e.address == key.address; }))
+      continue;
+    std::string name = key.address.Text();
+    const std::string hex = HexText(key.public_key);
+    const size_t at = text.find(hex);
+    if (at != std::string::npos) {
+      const size_t end = text.find('\n', at);
+      std::string rest = Trimmed(text.substr(at + hex.size(), end - at - hex.size()));
+      rest.erase(0, rest.find_first_not_of(" \t"));
+      if (PrintableText(rest, kBoardNameLength)) name = rest;
+    }
+    k.boards.push_back({key.address, name, key.public_key});
+  }
+  constexpr const char* kKeysSequenceName = "qpnet/keys.seq";
+  uint64_t last = 0;
+  if (c.files.Exists(kKeysSequenceName)) {
+    const std::string t = Trimmed(c.files.ReadAll(kKeysSequenceName));
+    std::from_chars(t.data(), t.data() + t.size(), last);
+  }
+  k.sequence = std::max<uint64_t>(last + 1, static_cast<uint64_t>(std::max<int64_t>(k.created, 0)));
+  const std::string body = EncodeKeyListBody(k);
+  MakeFolder(c, std::string(kNetFolder) + "/out");
+  const std::string path =
+      std::string(kNetFolder) + "/out/" + ListingFileName(cfg.address, k.sequence, false, "qpk");
+  c.files.WriteAll(path, body + Sign(body, *secret));
+  c.files.WriteAll(kKeysSequenceName, std::to_string(k.sequence) + "\n");
+  const auto failed =
+      QueueListing(c, cfg.links, cfg.links, path, cfg.address, k.sequence, false, "qpk");
+  c.files.Remove(path, true);
+  const std::string what = "key list " + std::to_string(k.sequence) + " of " +
+                           Counted(static_cast<long>(k.boards.size()), "board", "boards");
+  if (!failed.empty()) {
+    std::string why;
+    for (const auto& [link, reason] : failed)
+      why += (why.empty() ? "" : "; ") + link.Text() + ": " + reason;
+    throw std::runtime_error("publish: " + what + " could not be queued for " + why);
+  }
+  Log(c, "publish: " + what + " queued for " +
+             Counted(static_cast<long>(cfg.links.size()), "link", "links"));
+  return static_cast<int>(k.boards.size());
 }
 
 }  // namespace qpnet

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "shared/config.h"
@@ -75,17 +77,70 @@ void SwitchTo(Context& c, const NetAddress& origin, uint64_t sequence) {
   SyncFolder(c, store);
 }
 
-// Generations other than the current one and the one before it (which a
-// door may still be reading) go, and so do folders of imports cut short.
-void DropOldGenerations(Context& c, const NetAddress& origin, uint64_t current, uint64_t previous) {
+// Every generation but the one the pointer names goes: those an import
+// cut short left, and the one just replaced. A door that was reading that
+// one has it in memory, or finds the new pointer and reads again.
+void DropOtherGenerations(Context& c, const NetAddress& origin, uint64_t keep) {
   const std::string store = StoreFolder(origin);
   for (const std::string& name : ListFolder(c, store)) {
+    if (name == std::string(kStorePointerName) + ".new") c.files.Remove(store + "/" + name, true);
     if (name.size() < 2 || name[0] != 'g') continue;
-    if (name == "g" + std::to_string(current) ||
-        (previous && name == "g" + std::to_string(previous)))
-      continue;
+    if (keep && name == "g" + std::to_string(keep)) continue;
     RemoveFolder(c, store + "/" + name);
   }
+}
+
+// The members of a store as a listing carries them.
+std::vector<ListingMember> StoreMembers(const RemoteStore& s) {
+  std::vector<ListingMember> members;
+  ProfileBytes profiles(s.profiles);
+  const size_t answers = static_cast<size_t>(s.header.question_count) * s.header.max_answers;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const UserRecord u = s.User(i);
+    const MemberExtra x = s.Extra(i);
+    ListingMember m;
+    m.member_id = x.member_id;
+    m.name = u.TrimmedName();
+    m.last_on_day = x.last_on_day;
+    const std::string_view record = std::string_view(s.answers).substr(
+        i * static_cast<size_t>(s.answer_length), static_cast<size_t>(s.answer_length));
+    m.answers = record.substr(0, answers);
+    m.preferences = record.substr(answers);
+    if (u.profile_start > 0) {
+      for (std::string line : ReadProfileRun(profiles, u.profile_start, s.header.profile_lines)) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        m.profile.push_back(line);
+      }
+      while (!m.profile.empty() && m.profile.back().empty()) m.profile.pop_back();
+    }
+    members.push_back(std::move(m));
+  }
+  return members;
+}
+
+// The store's members with the delta applied: the removed leave, a changed
+// member keeps his place, an added one comes last. The rest of the listing
+// is the delta's own (sequence, time, names).
+Listing Applied(const RemoteStore& store, const Listing& delta) {
+  Listing l = delta;
+  l.delta = false;
+  l.base = 0;
+  l.removed.clear();
+  l.members = StoreMembers(store);
+  std::map<std::string, size_t> at;
+  for (size_t i = 0; i < l.members.size(); ++i) at[l.members[i].member_id] = i;
+  for (const ListingMember& m : delta.members) {
+    const auto found = at.find(m.member_id);
+    if (found != at.end()) {
+      l.members[found->second] = m;
+    } else {
+      at[m.member_id] = l.members.size();
+      l.members.push_back(m);
+    }
+  }
+  std::set<std::string> removed(delta.removed.begin(), delta.removed.end());
+  std::erase_if(l.members, [&](const ListingMember& m) { return removed.count(m.member_id) > 0; });
+  return l;
 }
 
 long TotalProfileLines(const Listing& l) {
@@ -94,11 +149,98 @@ long TotalProfileLines(const Listing& l) {
   return n;
 }
 
+// A hub keeps each origin's latest full listing and the deltas since, for
+// a link that joins later. The file is the one its queues link to.
+std::string Keep(Context& c, const NetAddress& origin, const std::string& file, uint64_t sequence,
+                 bool delta) {
+  const std::string folder = KeptFolder(origin);
+  MakeFolder(c, folder);
+  if (!delta) {
+    for (const std::string& name : ListFolder(c, folder)) c.files.Remove(folder + "/" + name, true);
+  }
+  const std::string path = folder + "/" + ListingFileName(origin, sequence, delta);
+  c.files.WriteAll(path, file);  // made durable with the queues
+  return path;
+}
+
+// The coordinator's signed key list: checked by the coordinator's own key
+// in qpnet.keys, then it replaces the one before in one step; a hub passes
+// it on as it passes listings.
+bool ImportKeyList(Context& c, const NetConfig& cfg, const std::string& file,
+                   const std::optional<NetAddress>& from, const std::string& shown) {
+  auto refuse = [&](const std::string& reason) {
+    Log(c, "import " + shown + ": refused: " + reason);
+    return false;
+  };
+  std::string why;
+  const auto list = DecodeKeyList(file, &why);
+  if (!list) return refuse(why);
+  const std::string what = "key list " + std::to_string(list->sequence);
+  const auto coordinator = cfg.Coordinator();
+  if (!coordinator || !(list->coordinator == *coordinator))
+    return refuse(what + " of " + list->coordinator.Text() + ": not this network's coordinator" +
+                  (coordinator ? " (" + coordinator->Text() + ")" : std::string()));
+  if (list->coordinator == cfg.address) return refuse(what + " is this board's own");
+  // Only a key the sysop keeps by hand vouches for the list.
+  const auto keys = c.files.Exists(kNetKeysName) ? ParseKeys(c.files.ReadAll(kNetKeysName))
+                                                 : std::vector<BoardKey>{};
+  const auto key = std::find_if(keys.begin(), keys.end(),
+                                [&](const BoardKey& k) { return k.address == list->coordinator; });
+  if (key == keys.end())
+    return refuse(what + ": the coordinator " + list->coordinator.Text() + " is not in " +
+                  kNetKeysName);
+  const std::string_view body = std::string_view(file).substr(0, file.size() - kSignatureLength);
+  if (!Verify(body, std::string_view(file).substr(file.size() - kSignatureLength), key->public_key))
+    return refuse("bad signature: not signed by the key of " + list->coordinator.Text());
+  if (list->network != cfg.network)
+    return refuse(what + " is of another network (" + list->network + ")");
+  uint64_t previous = 0;
+  if (c.files.Exists(kNetKeyListName)) {
+    const std::string text = c.files.ReadAll(kNetKeyListName);
+    const std::string mark = "# key list ";
+    if (text.rfind(mark, 0) == 0)
+      std::from_chars(text.data() + mark.size(), text.data() + text.size(), previous);
+  }
+  if (list->sequence <= previous)
+    return refuse(what + " is not newer than " + std::to_string(previous) + " (older or repeated)");
+  std::string text = "# key list " + std::to_string(list->sequence) + " of " +
+                     list->coordinator.Text() + "; qpnet import writes it\n";
+  for (const KeyListEntry& e : list->boards)
+    text += e.address.Text() + " " + HexText(e.public_key) + " " + e.name + "\n";
+  MakeFolder(c, kNetFolder);
+  WriteSynced(c, std::string(kNetKeyListName) + ".new", text);
+  c.files.Rename(std::string(kNetKeyListName) + ".new", kNetKeyListName);
+  SyncFolder(c, kNetFolder);
+  Log(c, "import " + shown + ": accepted " + what + " of " + list->coordinator.Text() + ", " +
+             Counted(static_cast<long>(list->boards.size()), "board", "boards"));
+  if (cfg.is_hub()) {
+    std::vector<NetLink> to;
+    for (const NetLink& link : cfg.links)
+      if (!(link.address == list->coordinator) && !(from && link.address == *from))
+        to.push_back(link);
+    const std::string staged = std::string(kNetFolder) + "/out/" +
+                               ListingFileName(list->coordinator, list->sequence, false, "qpk");
+    try {
+      MakeFolder(c, std::string(kNetFolder) + "/out");
+      c.files.WriteAll(staged, file);
+      for (const auto& [address, reason] :
+           QueueListing(c, cfg.links, to, staged, list->coordinator, list->sequence, false, "qpk"))
+        Log(c, "import " + shown + ": could not pass it on to " + address.Text() + ": " + reason);
+      c.files.Remove(staged, true);
+    } catch (const std::exception& e) {
+      c.files.Remove(staged, true);
+      Log(c, "import " + shown + ": could not pass it on: " + e.what());
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Import(Context& c, const std::string& path, const std::optional<NetAddress>& from) {
   StartCrypto();
   const NetConfig cfg = ReadNetConfig(c);
+  CatchUpNewLinks(c, cfg);
   const std::string shown = BaseName(path);
   auto refuse = [&](const std::string& reason) {
     Log(c, "import " + shown + ": refused: " + reason);
@@ -117,6 +259,8 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
     return refuse(std::string("cannot read the file: ") + e.what());
   }
 
+  if (IsKeyList(file)) return ImportKeyList(c, cfg, file, from, shown);
+
   std::string why;
   const auto listing = DecodeListing(file, &why);
   if (!listing) return refuse(why);
@@ -125,12 +269,12 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
   if (l.origin == cfg.address)
     return refuse("listing " + std::to_string(l.sequence) + " is this board's own");
 
-  const auto keys = c.files.Exists(kNetKeysName) ? ParseKeys(c.files.ReadAll(kNetKeysName))
-                                                 : std::vector<BoardKey>{};
+  const auto keys = KnownBoards(c.files);
   const auto key = std::find_if(keys.begin(), keys.end(),
                                 [&](const BoardKey& k) { return k.address == l.origin; });
   if (key == keys.end())
-    return refuse("unknown origin " + origin + " (not in " + kNetKeysName + ")");
+    return refuse("unknown origin " + origin + " (not in " + kNetKeysName +
+                  " nor the coordinator's key list)");
   const std::string_view body = std::string_view(file).substr(0, file.size() - kSignatureLength);
   if (!Verify(body, std::string_view(file).substr(file.size() - kSignatureLength), key->public_key))
     return refuse("bad signature: not signed by the key of " + origin);
@@ -144,8 +288,6 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
   if (l.digest != digest || l.question_count != config.question_count ||
       l.max_answers != config.max_answers || l.max_preferences != config.max_preferences)
     return refuse("listing of " + origin + " is of another questionnaire");
-  if (TotalProfileLines(l) > 32767)
-    return refuse("listing of " + origin + ": profile lines out of range");
 
   // The generation the pointer names is the sequence last accepted: it
   // holds even when the store behind it was damaged since.
@@ -154,30 +296,89 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
     const std::string digits = folder->substr(folder->rfind("/g") + 2);
     std::from_chars(digits.data(), digits.data() + digits.size(), previous);
   }
+  const std::string what = (l.delta ? "delta " : "listing ") + std::to_string(l.sequence);
   if (l.sequence <= previous)
-    return refuse("listing " + std::to_string(l.sequence) + " of " + origin +
-                  " is not newer than " + std::to_string(previous) + " (older or repeated)");
+    return refuse(what + " of " + origin + " is not newer than " + std::to_string(previous) +
+                  " (older or repeated)");
+
+  // A delta applies to the store it builds on, and to no other.
+  Listing merged;
+  if (l.delta) {
+    if (l.base != previous)
+      return refuse(what + " of " + origin + " builds on " + std::to_string(l.base) +
+                    ", which this board does not have (it has " +
+                    (previous ? std::to_string(previous) : std::string("none")) +
+                    "); kept what it has until the next full listing");
+    std::string why_not;
+    const auto store = LoadStore(c.files, l.origin, &why_not);
+    if (!store) return refuse(what + " of " + origin + ": its base cannot be read: " + why_not);
+    const StoreHeader& h = store->header;
+    if (h.sequence != l.base || h.digest != l.digest || h.question_count != l.question_count ||
+        h.max_answers != l.max_answers || h.max_preferences != l.max_preferences ||
+        h.profile_lines != l.profile_lines)
+      return refuse(what + " of " + origin + ": the store it would build on is not its base");
+    merged = Applied(*store, l);
+    if (merged.members.size() > static_cast<size_t>(kMaxListingMembers))
+      return refuse(what + " of " + origin + ": more than " + std::to_string(kMaxListingMembers) +
+                    " members with it");
+  }
+  const Listing& whole = l.delta ? merged : l;
+  if (TotalProfileLines(whole) > 32767)
+    return refuse("listing of " + origin + ": profile lines out of range");
 
   const int64_t received = c.now();
   MakeFolder(c, StoreFolder(l.origin));
-  WriteGeneration(c, l, GenerationFolder(l.origin, l.sequence), received);
+  DropOtherGenerations(c, l.origin, previous);
+  WriteGeneration(c, whole, GenerationFolder(l.origin, l.sequence), received);
   SwitchTo(c, l.origin, l.sequence);
-  Log(c, "import " + shown + ": accepted listing " + std::to_string(l.sequence) + " of " + origin +
-             " " + l.origin_name + ", " + std::to_string(l.members.size()) + " members");
-  DropOldGenerations(c, l.origin, l.sequence, previous);
+  DropOtherGenerations(c, l.origin, l.sequence);
+  Log(c, "import " + shown + ": accepted " + what + " of " + origin + " " + l.origin_name + ", " +
+             (l.delta ? Counted(static_cast<long>(l.members.size()), "member", "members") +
+                            " added or changed, " +
+                            Counted(static_cast<long>(l.removed.size()), "removed", "removed") +
+                            ", now "
+                      : std::string()) +
+             Counted(static_cast<long>(whole.members.size()), "member", "members"));
+  const std::string kept = cfg.is_hub() ? Keep(c, l.origin, file, l.sequence, l.delta) : "";
 
   // A hub passes a listing on once: only an accepted one is new, and every
-  // copy after it is refused above as repeated.
+  // copy after it is refused above as repeated. It travels under a name of
+  // its own (origin and sequence), whatever name it arrived with.
   if (cfg.is_hub()) {
-    for (const NetLink& link : cfg.links) {
-      if (link.address == l.origin || (from && link.address == *from)) continue;
-      try {
-        QueueForLink(c, link, path, shown);
-        Log(c, "import " + shown + ": passed on to " + link.address.Text());
-      } catch (const std::exception& e) {
-        Log(c, "import " + shown + ": could not pass it on to " + link.address.Text() + ": " +
-                   e.what());
+    std::vector<NetLink> to;
+    for (const NetLink& link : cfg.links)
+      if (!(link.address == l.origin) && !(from && link.address == *from)) to.push_back(link);
+    const std::string name = ListingFileName(l.origin, l.sequence, l.delta);
+    const std::string staged = std::string(kNetFolder) + "/out/" + name;
+    try {
+      MakeFolder(c, std::string(kNetFolder) + "/out");
+      c.files.Remove(staged, true);
+      if (!c.files.Link(kept, staged)) c.files.WriteAll(staged, file);
+      const auto failed = QueueListing(c, cfg.links, to, staged, l.origin, l.sequence, l.delta);
+      c.files.Remove(staged, true);
+      // One line for all the links: the log grows with the listings, not
+      // with listings times links.
+      std::string passed;
+      int count = 0;
+      for (const NetLink& link : to) {
+        const auto f = std::find_if(failed.begin(), failed.end(),
+                                    [&](const auto& p) { return p.first == link.address; });
+        if (f == failed.end()) {
+          passed += " " + link.address.Text();
+          ++count;
+        } else {
+          Log(c, "import " + shown + ": could not pass it on to " + link.address.Text() + ": " +
+                     f->second);
+        }
       }
+      if (count == 1)
+        Log(c, "import " + shown + ": passed on to" + passed + " as " + name);
+      else if (count > 1)
+        Log(c, "import " + shown + ": passed on to " + std::to_string(count) + " links as " + name +
+                   ":" + passed);
+    } catch (const std::exception& e) {
+      c.files.Remove(staged, true);
+      Log(c, "import " + shown + ": could not pass it on: " + e.what());
     }
   }
   return true;

@@ -65,7 +65,7 @@ bool ValidPreferences(std::string_view preferences, int width) {
 }
 
 std::string EncodeListingBody(const Listing& l) {
-  std::string b = "QPNL";
+  std::string b = l.delta ? "QPND" : "QPNL";
   Put(b, l.version, 2);
   Put(b, l.origin.zone, 2), Put(b, l.origin.net, 2), Put(b, l.origin.node, 2),
       Put(b, l.origin.point, 2);
@@ -76,6 +76,11 @@ std::string EncodeListingBody(const Listing& l) {
   b += l.digest;
   Put(b, l.question_count, 2), Put(b, l.max_answers, 1), Put(b, l.max_preferences, 1),
       Put(b, l.profile_lines, 1);
+  if (l.delta) {
+    Put(b, l.base, 8);
+    Put(b, l.removed.size(), 4);
+    for (const std::string& id : l.removed) b += id;
+  }
   Put(b, l.members.size(), 4);
   for (const ListingMember& m : l.members) {
     b += m.member_id;
@@ -97,13 +102,14 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
   if (file.size() > kMaxListingBytes)
     return refuse("oversized: " + std::to_string(file.size()) + " bytes, more than " +
                   std::to_string(kMaxListingBytes));
-  if (file.size() < 4 || file.substr(0, 4) != "QPNL") return refuse("not a Qupido listing");
+  if (file.size() < 4 || (file.substr(0, 4) != "QPNL" && file.substr(0, 4) != "QPND"))
+    return refuse("not a Qupido listing");
   if (file.size() < kSignatureLength)
     return refuse("truncated: " + std::to_string(file.size()) + " bytes");
   Reader r(file.substr(0, file.size() - kSignatureLength));
   Listing l;
   try {
-    r.Bytes(4);
+    l.delta = r.Bytes(4) == "QPND";
     l.version = static_cast<uint16_t>(r.Get(2));
     if (l.version != kListingVersion)
       return refuse("listing version " + std::to_string(l.version) + " is not known here");
@@ -124,6 +130,14 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
     if (l.max_answers < 1 || l.max_answers > 26 || l.max_preferences < 1 ||
         l.max_preferences > 26 || l.profile_lines > kMaxProfileLines)
       return refuse("questionnaire widths out of range");
+    if (l.delta) {
+      l.base = r.Get(8);
+      if (l.base >= l.sequence) return refuse("delta base not before its sequence");
+      const uint64_t removed = r.Get(4);
+      if (removed > static_cast<uint64_t>(kMaxListingMembers) || removed * 8 > r.left())
+        return refuse("removed count " + std::to_string(removed) + " out of range");
+      for (uint64_t i = 0; i < removed; ++i) l.removed.emplace_back(r.Bytes(8));
+    }
     const uint64_t count = r.Get(4);
     if (count > static_cast<uint64_t>(kMaxListingMembers))
       return refuse("member count " + std::to_string(count) + " out of range");
@@ -167,4 +181,79 @@ std::optional<Listing> DecodeListing(std::string_view file, std::string* why) {
   if (r.left() != 0)
     return refuse("oversized: " + std::to_string(r.left()) + " bytes after the last member");
   return l;
+}
+
+namespace {
+
+void PutAddress(std::string& b, const NetAddress& a) {
+  Put(b, a.zone, 2), Put(b, a.net, 2), Put(b, a.node, 2), Put(b, a.point, 2);
+}
+
+std::optional<NetAddress> GetAddress(Reader& r) {
+  NetAddress a;
+  a.zone = static_cast<int>(r.Get(2)), a.net = static_cast<int>(r.Get(2));
+  a.node = static_cast<int>(r.Get(2)), a.point = static_cast<int>(r.Get(2));
+  return ParseAddress(a.Text());
+}
+
+}  // namespace
+
+std::string EncodeKeyListBody(const KeyList& k) {
+  std::string b = "QPNK";
+  Put(b, 1, 2);
+  PutAddress(b, k.coordinator);
+  PutText(b, k.network);
+  Put(b, k.sequence, 8);
+  Put(b, static_cast<uint64_t>(k.created), 8);
+  Put(b, k.boards.size(), 4);
+  for (const KeyListEntry& e : k.boards) {
+    PutAddress(b, e.address);
+    PutText(b, e.name);
+    b += e.public_key;
+  }
+  return b;
+}
+
+std::optional<KeyList> DecodeKeyList(std::string_view file, std::string* why) {
+  auto refuse = [&](std::string reason) -> std::optional<KeyList> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  if (!IsKeyList(file)) return refuse("not a Qupido key list");
+  if (file.size() < 4 + kSignatureLength)
+    return refuse("truncated: " + std::to_string(file.size()) + " bytes");
+  Reader r(file.substr(0, file.size() - kSignatureLength));
+  KeyList k;
+  try {
+    r.Bytes(4);
+    const auto version = r.Get(2);
+    if (version != 1)
+      return refuse("key list version " + std::to_string(version) + " is not known here");
+    const auto coordinator = GetAddress(r);
+    if (!coordinator) return refuse("coordinator address out of range");
+    k.coordinator = *coordinator;
+    k.network = r.Text();
+    if (!PrintableText(k.network, kBoardNameLength)) return refuse("network name out of range");
+    k.sequence = r.Get(8);
+    k.created = static_cast<int64_t>(r.Get(8));
+    const uint64_t count = r.Get(4);
+    if (count > static_cast<uint64_t>(kMaxListingMembers) || count * (8 + 2 + 32) > r.left())
+      return refuse("board count " + std::to_string(count) + " out of range");
+    for (uint64_t i = 0; i < count; ++i) {
+      KeyListEntry e;
+      const auto a = GetAddress(r);
+      if (!a) return refuse("board " + std::to_string(i + 1) + ": address out of range");
+      e.address = *a;
+      e.name = r.Text();
+      if (!PrintableText(e.name, kBoardNameLength))
+        return refuse("board " + std::to_string(i + 1) + ": name out of range");
+      e.public_key = r.Bytes(32);
+      k.boards.push_back(std::move(e));
+    }
+  } catch (const Truncated&) {
+    return refuse("truncated: the file ends inside the key list");
+  }
+  if (r.left() != 0)
+    return refuse("oversized: " + std::to_string(r.left()) + " bytes after the last board");
+  return k;
 }

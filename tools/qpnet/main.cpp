@@ -4,6 +4,7 @@
 //   qpnet [-d DIR] init [--network NAME --address Z:N/F --name NAME --link ADDR=OUTBOUND ...]
 //   qpnet [-d DIR] export
 //   qpnet [-d DIR] import [--from ADDR] [--remove] FILE...
+//   qpnet [-d DIR] publish
 //   qpnet [-d DIR] status
 //
 // Exit status: 0 done, 1 a listing was refused or the work failed, 2 usage.
@@ -23,13 +24,49 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qpnet [-d DIR] init [--network NAME] [--address Z:N/F] [--name BOARD]\n"
-    "                           [--link ADDRESS=OUTBOUND]...\n"
+    "Usage: qpnet [-d DIR] init [--network NAME] [--address Z:N/F] [--name BOARD]\n"
+    "                           [--link ADDRESS=OUTBOUND]... [--coordinator ADDR]\n"
     "       qpnet [-d DIR] export\n"
     "       qpnet [-d DIR] import [--from ADDRESS] [--remove] FILE...\n"
+    "       qpnet [-d DIR] publish\n"
     "       qpnet [-d DIR] status\n"
     "       qpnet --help | --version\n"
-    "DIR is the door directory (default: the current directory).\n";
+    "Carries the members who chose to be listed (the door's N command) to the other\n"
+    "boards of a Qupido network over binkd, and takes theirs in.\n"
+    "\n"
+    "  init     writes qpnet.cfg and a signing key pair (qpnet.key, qpnet.pub);\n"
+    "           prints the public key line for the other boards' qpnet.keys;\n"
+    "           asks for what is not given\n"
+    "  export   signs a listing of the listed members and queues it for every\n"
+    "           link in binkd's outbound (a .flo file attach); run it from cron\n"
+    "  import   checks each listing FILE completely (signature by a key of\n"
+    "           qpnet.keys or the key list, network, questionnaire, every field, a\n"
+    "           newer sequence)\n"
+    "           and makes it that board's store; a hub queues it for its other\n"
+    "           links; run it from binkd's exec line\n"
+    "  publish  (the coordinator) signs the network's key list, this board and\n"
+    "           every board of its qpnet.keys, and queues it for every link;\n"
+    "           a board that has the coordinator's key takes the others from it\n"
+    "  status   each known board's last listing, and the latest refused files\n"
+    "\n"
+    "  -d DIR               the door directory (default: the current directory)\n"
+    "  --network NAME       (init) the network's name\n"
+    "  --address Z:N/F      (init) this board's address, such as 21:1/101\n"
+    "  --name BOARD         (init) this board's name\n"
+    "  --link ADDR=OUTBOUND (init) a link and binkd's outbound for its zone, such\n"
+    "                       as 21:1/100=/var/spool/ftn/outb; once per link\n"
+    "  --coordinator ADDR   (init) the board whose key list is taken (default:\n"
+    "                       the hub)\n"
+    "  --from ADDRESS       (import) the board the files came from (binkd's *A0);\n"
+    "                       a hub does not send them back there\n"
+    "  --remove             (import) removes each file once dealt with\n"
+    "  -h, --help           this text\n"
+    "  --version            the version and the listing format\n"
+    "\n"
+    "Every export, import and refusal is logged in qpnet.log; refusals and\n"
+    "failures also go to standard error. Exit status: 0 done, 1 a listing was\n"
+    "refused or the work failed, 2 a wrong command line or no such directory.\n"
+    "See qpnet(1) for the binkd configuration of a leaf and a hub.\n";
 
 std::string Ask(const std::string& question) {
   std::cout << question << std::flush;
@@ -40,7 +77,7 @@ std::string Ask(const std::string& question) {
 }
 
 int Init(qpnet::Context& c, const std::vector<std::string>& args) {
-  std::string network, address, name;
+  std::string network, address, name, coordinator;
   std::vector<std::string> links;
   bool given_links = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -52,6 +89,8 @@ int Init(qpnet::Context& c, const std::vector<std::string>& args) {
       address = args[++i];
     } else if (a == "--name" && has_value) {
       name = args[++i];
+    } else if (a == "--coordinator" && has_value) {
+      coordinator = args[++i];
     } else if (a == "--link" && has_value) {
       links.push_back(args[++i]);
       given_links = true;
@@ -80,6 +119,7 @@ int Init(qpnet::Context& c, const std::vector<std::string>& args) {
     }
     text += "link " + l.substr(0, eq) + " " + l.substr(eq + 1) + "\n";
   }
+  if (!coordinator.empty()) text += "coordinator " + coordinator + "\n";
   std::string why;
   const auto cfg = ParseNetConfig(text, &why);
   if (!cfg) {
@@ -134,7 +174,15 @@ int main(int argc, char** argv) {
     if (command == "init") return Init(c, rest);
     if (command == "export" && rest.empty()) {
       const auto r = qpnet::Export(c);
-      if (::isatty(1)) std::printf("%s: %d members\n", r.file.c_str(), r.members);
+      if (::isatty(1))
+        std::printf("%s: %s\n", r.file.c_str(),
+                    qpnet::Counted(r.members, "member", "members").c_str());
+      return 0;
+    }
+    if (command == "publish" && rest.empty()) {
+      const int boards = qpnet::PublishKeys(c);
+      if (::isatty(1))
+        std::printf("key list of %s queued\n", qpnet::Counted(boards, "board", "boards").c_str());
       return 0;
     }
     if (command == "status" && rest.empty()) {
