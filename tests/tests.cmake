@@ -37,6 +37,10 @@ add_dependencies(qp_tests_programs qpcheck qpdemo)
 target_link_libraries(qp_tests_net PRIVATE qp_net qp_check)
 add_dependencies(qp_tests_net qpnet qpdemo)
 add_dependencies(qp_tests_demo qpdemo)
+# These run the qpcheck program on the book they leave.
+add_dependencies(qp_tests_datebook qpcheck)
+add_dependencies(qp_tests_e2e qpcheck)
+add_dependencies(qp_tests_guards qpcheck)
 
 # The manual pages render without a warning; the Debian package builds,
 # holds what it should, and its programs run unpacked.
