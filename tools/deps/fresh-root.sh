@@ -11,7 +11,7 @@
 #     members' matches.
 # Run as root (CI does, after its native passes):
 #   bash tools/deps/fresh-root.sh [--keep]
-# The commands run in a mount and PID namespace of their own: the mounts
+# The commands run in UTS, mount and PID namespaces of their own: the mounts
 # and any process left over go when it ends. The root is removed at the end
 # unless --keep is given.
 set -euo pipefail
@@ -43,6 +43,7 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 started=$SECONDS
 phase() { printf '\n==== %s (at %d s)\n' "$*" $((SECONDS - started)); }
 
@@ -65,7 +66,7 @@ done
 phase "a fresh Debian 12 root: mmdebstrap --variant=minbase --include=git,make,sudo"
 mmdebstrap --variant=minbase --include=git,make,sudo "${settings[@]}" "$suite" "$root" "${sources[@]}" </dev/null
 # What every installed machine has and minbase leaves out.
-printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
+printf '127.0.0.1\tlocalhost\n127.0.1.1\tfresh\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 echo fresh >"$root/etc/hostname"
 
 # sysop has sudo without a password, guest no sudo at all.
@@ -76,7 +77,7 @@ chroot "$root" useradd -m -s /bin/bash guest
 
 # The commit under test, as a bundle to clone from (on its branch, if any).
 branch=$(git -C "$src" symbolic-ref -q HEAD || true)
-git -C "$src" bundle create "$root/srv/qupido.bundle" HEAD $branch 2>/dev/null
+git -C "$src" bundle create "$root/srv/qupido.bundle" HEAD ${branch:+"$branch"} 2>/dev/null
 chmod 644 "$root/srv/qupido.bundle"
 echo "commit under test: $(git -C "$src" log -1 --format='%h %s')"
 
@@ -92,6 +93,7 @@ cat >"$work/inside.sh" <<'EOF'
 # typed commands.
 set -uo pipefail
 root=$1 work=$2 offset=$3
+hostname fresh
 mount -t proc proc "$root/proc" &&
   mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$root/dev/pts" &&
   mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx" &&
@@ -132,4 +134,4 @@ EOF
 
 # A login shell of the root finds this machine's resolver.
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-unshare --mount --pid --fork --kill-child -- bash "$work/inside.sh" "$root" "$work" "$((SECONDS - started))"
+unshare --uts --mount --pid --fork --kill-child -- bash "$work/inside.sh" "$root" "$work" "$((SECONDS - started))"

@@ -62,6 +62,7 @@ fi
 # $@ is how apt-get runs as root (env, sudo -n or sudo). Nothing is asked:
 # -y, no debconf questions, and the standard input is left to the program
 # that make starts afterwards.
+# shellcheck disable=SC2086 # $need is a list of package names
 run_apt() {
   echo "$me: installing $need"
   "$@" DEBIAN_FRONTEND=noninteractive apt-get -q update </dev/null &&
