@@ -7,47 +7,50 @@
 #     that names the apt-get command to run as root;
 #   - as a user who has sudo (without a password, so that the sudo path is
 #     taken), `make demo` with a short scripted visit as the door's input,
-#     then `make test`: both must pass, the door must have shown the demo
-#     members' matches.
+#     then `make test`: both must pass, and the door must have listed the
+#     demo members' matches.
 # Run as root (CI does, after its native passes):
 #   bash tools/deps/fresh-root.sh [--keep]
-# The commands run in UTS, mount and PID namespaces of their own: the mounts
-# and any process left over go when it ends. The root is removed at the end
-# unless --keep is given.
+# All of it runs in UTS, mount and PID namespaces of its own, the root on a
+# file system in memory: when it ends, for whatever reason, its mounts, its
+# processes and the root are gone. --keep puts the root on disk instead, in
+# $TMPDIR (default /tmp), and leaves it there to look into.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
-keep=${1:-}
 suite=bookworm
 
-[ "$(id -u)" -eq 0 ] || { echo "fresh-root.sh: run as root" >&2; exit 1; }
-for tool in mmdebstrap unshare chroot git; do
-  command -v "$tool" >/dev/null || { echo "fresh-root.sh: $tool is missing (sh tools/deps/install.sh ci)" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/qupido-fresh.XXXXXX")
-root=$work/root
-cleanup() {
-  status=$?
-  # Nothing should be mounted here (the namespace took its mounts along);
-  # a file system still mounted is unmounted, never deleted through.
-  if grep -qF " $root/" /proc/self/mountinfo; then
-    umount -R -l "$root"/* 2>/dev/null || true
-  fi
+if [ "${1:-}" != --inside ]; then
+  keep=${1:-}
+  case "$keep" in "" | --keep) ;; *) echo "usage: bash tools/deps/fresh-root.sh [--keep]" >&2; exit 2 ;; esac
+  [ "$(id -u)" -eq 0 ] || { echo "fresh-root.sh: run as root" >&2; exit 1; }
+  for tool in mmdebstrap unshare chroot git; do
+    command -v "$tool" >/dev/null || { echo "fresh-root.sh: $tool is missing (sh tools/deps/install.sh ci)" >&2; exit 1; }
+  done
+  work=$(mktemp -d "${TMPDIR:-/tmp}/qupido-fresh.XXXXXX")
+  status=0
+  unshare --uts --mount --pid --fork --kill-child -- bash "$0" --inside "$work" "$keep" || status=$?
   if [ "$keep" = --keep ]; then
-    echo "fresh-root.sh: the root is kept in $root"
-  elif ! grep -qF " $root/" /proc/self/mountinfo; then
-    rm -rf --one-file-system "$work"
+    echo "fresh-root.sh: the root is kept in $work/root"
+  elif grep -qF " $work" /proc/self/mountinfo; then
+    echo "fresh-root.sh: $work still has mounts; not removed" >&2
   else
-    echo "fresh-root.sh: $root still has mounts; not removed" >&2
+    rm -rf --one-file-system "$work"
   fi
   exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT HUP
-started=$SECONDS
-phase() { printf '\n==== %s (at %d s)\n' "$*" $((SECONDS - started)); }
+fi
 
-# ---- The root, from this machine's apt sources and settings ---------------
+# ---- From here on: pid 1 of the new namespaces -----------------------------
+# Each step that must work says so itself (a command expected to fail is one).
+set +e
+work=$2 keep=$3
+root=$work/root
+fail() { echo "fresh root: FAIL: $*"; exit 1; }
+phase() { printf '\n==== %s (at %d s)\n' "$*" "$SECONDS"; }
+if [ "$keep" != --keep ]; then
+  mount -t tmpfs -o size=12g,mode=0755 tmpfs "$work" || fail "cannot mount a tmpfs on $work"
+fi
+mkdir "$root" && hostname fresh || fail "cannot make $root"
+
 # The files apt itself reads (apt.conf(5), sources.list(5)).
 apt_file() { [[ -f $1 && $(basename "$1") =~ ^[A-Za-z0-9_.-]+$ && ! $1 =~ (\.disabled|\.bak|\.dpkg-[a-z]+|\.save|\.orig|~)$ ]]; }
 sources=()
@@ -57,56 +60,48 @@ fi
 for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
   apt_file "$f" && sources+=("$f")
 done
-[ "${#sources[@]}" -gt 0 ] || { echo "fresh-root.sh: this machine has no apt sources" >&2; exit 1; }
+[ "${#sources[@]}" -gt 0 ] || fail "this machine has no apt sources"
 settings=()
 for f in /etc/apt/apt.conf /etc/apt/apt.conf.d/*; do
   apt_file "$f" && settings+=(--aptopt="$f")
 done
 
 phase "a fresh Debian 12 root: mmdebstrap --variant=minbase --include=git,make,sudo"
-mmdebstrap --variant=minbase --include=git,make,sudo "${settings[@]}" "$suite" "$root" "${sources[@]}" </dev/null
+mmdebstrap --variant=minbase --include=git,make,sudo "${settings[@]}" "$suite" "$root" "${sources[@]}" </dev/null ||
+  fail "mmdebstrap"
 # What every installed machine has and minbase leaves out.
 printf '127.0.0.1\tlocalhost\n127.0.1.1\tfresh\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 echo fresh >"$root/etc/hostname"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 # sysop has sudo without a password, guest no sudo at all.
-chroot "$root" useradd -m -s /bin/bash -G sudo sysop
-echo 'sysop ALL=(ALL:ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/sysop"
-chmod 440 "$root/etc/sudoers.d/sysop"
-chroot "$root" useradd -m -s /bin/bash guest
+chroot "$root" useradd -m -s /bin/bash -G sudo sysop &&
+  echo 'sysop ALL=(ALL:ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/sysop" &&
+  chmod 440 "$root/etc/sudoers.d/sysop" &&
+  chroot "$root" useradd -m -s /bin/bash guest || fail "cannot add the users"
 
 # The commit under test, as a bundle to clone from (on its branch, if any).
 branch=$(git -C "$src" symbolic-ref -q HEAD || true)
-git -C "$src" bundle create "$root/srv/qupido.bundle" HEAD ${branch:+"$branch"} 2>/dev/null
-chmod 644 "$root/srv/qupido.bundle"
+git -C "$src" bundle create "$root/srv/qupido.bundle" HEAD ${branch:+"$branch"} 2>/dev/null &&
+  chmod 644 "$root/srv/qupido.bundle" || fail "cannot bundle the commit under test"
 echo "commit under test: $(git -C "$src" log -1 --format='%h %s')"
 
 # A short visit for the door that make demo starts: log on as a demo
 # member, list the matches by name, leave.
 printf 'Alice\nBaker\nS\n\n\n\nQ\nQ\nY\n' >"$work/visit"
 
-# ---- The commands, in namespaces of their own ------------------------------
-cat >"$work/inside.sh" <<'EOF'
-#!/bin/bash
-# pid 1 of a new PID namespace, in a private mount namespace: the file
-# systems the build and the tests need (pseudo-terminals, /proc), then the
-# typed commands.
-set -uo pipefail
-root=$1 work=$2 offset=$3
-hostname fresh
+# What the build and the tests need: /proc, pseudo-terminals, /dev/shm.
 mount -t proc proc "$root/proc" &&
   mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$root/dev/pts" &&
   mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx" &&
-  mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" || { echo "fresh root: cannot mount"; exit 1; }
+  mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" || fail "cannot mount /proc, /dev/pts or /dev/shm"
 
-phase() { printf '\n==== %s (at %d s)\n' "$*" $((SECONDS + offset)); }
 # A command typed by a user at a login shell of the root.
 typed() {
   local user=$1 limit=$2 command=$3
   printf '%s@fresh:~$ %s\n' "$user" "$command"
   timeout -k 30 "$limit" chroot "$root" runuser -l "$user" -c "$command"
 }
-fail() { echo "fresh root: FAIL: $*"; exit 1; }
 
 phase "a user without sudo: make demo stops at once and names the apt-get command"
 typed guest 60 "git clone -q /srv/qupido.bundle qupido" || fail "git clone"
@@ -130,8 +125,3 @@ echo "fresh root: make demo built, made the demo installation, and the door ran 
 phase "make test"
 typed sysop 2400 "cd qupido && make test" </dev/null || fail "make test"
 phase "fresh root: make demo and make test passed"
-EOF
-
-# A login shell of the root finds this machine's resolver.
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-unshare --uts --mount --pid --fork --kill-child -- bash "$work/inside.sh" "$root" "$work" "$((SECONDS - started))"
