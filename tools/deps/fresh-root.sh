@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2015 # a && b || fail: fails when any step fails
 # The README's first two commands on a fresh Debian 12 machine. Makes a
 # minimal root (mmdebstrap minbase, plus git, make and sudo) from this
 # machine's own apt sources and settings, clones the commit checked out here
@@ -26,7 +27,7 @@ if [ "${1:-}" != --inside ]; then
   for tool in mmdebstrap unshare chroot git; do
     command -v "$tool" >/dev/null || { echo "fresh-root.sh: $tool is missing (sh tools/deps/install.sh ci)" >&2; exit 1; }
   done
-  work=$(mktemp -d "${TMPDIR:-/tmp}/qupido-fresh.XXXXXX")
+  work=$(cd "$(mktemp -d "${TMPDIR:-/tmp}/qupido-fresh.XXXXXX")" && pwd)
   status=0
   unshare --uts --mount --pid --fork --kill-child -- bash "$0" --inside "$work" "$keep" || status=$?
   if [ "$keep" = --keep ]; then
