@@ -39,7 +39,8 @@ elif [ ! -t 0 ]; then
   # whatever the standard input holds, such as the keys of a short visit,
   # and ends where it ends (at once for /dev/null).
   echo "No terminal: the door runs in local mode on the standard input."
-  # A closed standard input would hand the door's first file descriptor 0.
+  # A closed standard input becomes /dev/null: the first file the door
+  # opened would take its place.
   (exec 3<&0) 2>/dev/null || exec </dev/null
   (cd "$install_dir" && "$build/qpdoor" /L)
   echo
