@@ -1,25 +1,50 @@
-# Thin wrapper over CMake + Ninja.
+# Thin wrapper over CMake + Ninja. Every target that builds first installs
+# the Debian packages it needs and the machine lacks (tools/deps/install.sh,
+# which does nothing when none is missing), so that on a fresh machine with
+# git and make, `make demo` and `make test` are all there is to type.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all test demo bench clean sanitize-test install deb format format-check
+.PHONY: all deps test demo bench clean sanitize-test install deb format format-check
 
-all: $(BUILD)/build.ninja
-ifneq ($(EXTRA_CMAKE_FLAGS),)
-	cmake -S . -B $(BUILD) $(EXTRA_CMAKE_FLAGS) >/dev/null
-endif
-	cmake --build $(BUILD) -j $(JOBS)
+# Which packages deps installs: those for building, or for the target named
+# here (and for what it builds on the way).
+DEPS_FOR = build
+test bench: DEPS_FOR = test
+deb: DEPS_FOR = deb
+deps:
+	@sh tools/deps/install.sh $(DEPS_FOR)
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Added to the flags of every build, sanitized or not, and applied to a
 # build directory that already exists (CI: EXTRA_CMAKE_FLAGS=-DQP_WERROR=ON).
 EXTRA_CMAKE_FLAGS ?=
 
-$(BUILD)/build.ninja:
+$(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(EXTRA_CMAKE_FLAGS)
 
-test: all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+define build
+$(if $(EXTRA_CMAKE_FLAGS),cmake -S . -B $(BUILD) $(EXTRA_CMAKE_FLAGS) >/dev/null)
+cmake --build $(BUILD) -j $(JOBS)
+endef
+
+# The tests and benches exist only where CMake found GoogleTest: a build
+# directory configured before it was installed (by `make demo`, say) is
+# configured again. The install step is repeated for `make demo test`,
+# whose deps ran for the demo.
+define with-tests
+@sh tools/deps/install.sh test
+@grep -q qp_test_support $(BUILD)/build.ninja || { \
+  echo "make: configuring $(BUILD) again, now with GoogleTest"; cmake -S . -B $(BUILD) >/dev/null; }
+endef
+
+all: deps $(BUILD)/build.ninja
+	$(build)
+
+test: deps $(BUILD)/build.ninja
+	$(with-tests)
+	$(build)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test:
@@ -28,7 +53,9 @@ sanitize-test:
 demo: all
 	sh demo/make-demo.sh $(BUILD)
 
-bench: all
+bench: deps $(BUILD)/build.ninja
+	$(with-tests)
+	$(build)
 	cmake --build $(BUILD) --target benches -j $(JOBS)
 	sh bench/run-all.sh $(BUILD)
 
@@ -42,7 +69,7 @@ install: all
 # with Debian's hardening flags (dpkg-buildflags). DEB_MAINTAINER="Name
 # <address>" sets the package's maintainer.
 DEB_BUILD ?= build-deb
-deb:
+deb: deps
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all && eval "$$(dpkg-buildflags --export=sh)" && \
 	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None \
 	  -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" >/dev/null

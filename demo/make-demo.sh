@@ -34,6 +34,17 @@ if [ -t 0 ] && [ -t 1 ]; then
   echo "then M to see your matches.  F1 leaves at once."
   sleep 2
   cd "$install_dir" && exec "$build/qpdoor" /L
+elif [ ! -t 0 ]; then
+  # No one at a keyboard (a script, CI): the door runs a local session on
+  # whatever the standard input holds, such as the keys of a short visit,
+  # and ends where it ends (at once for /dev/null).
+  echo "No terminal: the door runs in local mode on the standard input."
+  # A closed standard input becomes /dev/null: the first file the door
+  # opened would take its place.
+  (exec 3<&0) 2>/dev/null || exec </dev/null
+  (cd "$install_dir" && "$build/qpdoor" /L)
+  echo
+  echo "Start the door with:  cd $install_dir && $build/qpdoor /L"
 else
   echo "Start the door with:  cd $install_dir && $build/qpdoor /L"
 fi
