@@ -5,7 +5,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test demo bench clean sanitize-test install deb format format-check
+.PHONY: all deps test demo bench clean sanitize-test install deb cross-test format format-check
 
 # Which packages deps installs: those for building, or for the target named
 # here (and for what it builds on the way).
@@ -66,18 +66,32 @@ install: all
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 # build-deb/qupido_<version>_<arch>.deb, made with dpkg-deb from a build
-# with Debian's hardening flags (dpkg-buildflags). DEB_MAINTAINER="Name
-# <address>" sets the package's maintainer.
-DEB_BUILD ?= build-deb
+# with Debian's hardening flags (dpkg-buildflags); ARCH=arm64 or armhf makes
+# it for that processor in build-deb-$(ARCH)/ (DEB_HOST_ARCH, or dpkg-buildflags
+# gives amd64's flags). DEB_MAINTAINER="Name <address>" sets the package's
+# maintainer.
+DEB_BUILD ?= build-deb$(if $(ARCH),-$(ARCH))
 deb: deps
-	export DEB_BUILD_MAINT_OPTIONS=hardening=+all && eval "$$(dpkg-buildflags --export=sh)" && \
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all $(if $(ARCH),DEB_HOST_ARCH=$(ARCH)) && \
+	eval "$$(dpkg-buildflags --export=sh)" && \
 	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None \
+	  $(if $(ARCH),-DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(ARCH).cmake) \
 	  -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" >/dev/null
 	cmake --build $(DEB_BUILD) -j $(JOBS) --target qpdoor qpsetup qpcheck qpdemo qpnet
 	sh packaging/build-deb.sh . $(DEB_BUILD) $(DEB_BUILD)
 
+# A build for a Raspberry Pi's processor (ARCH=arm64 or armhf) with Debian's
+# cross compiler in build-$(ARCH)/, every test under qemu-user, the package
+# for it in build-deb-$(ARCH)/ and a scripted installation's date-book files
+# compared with the native build's (installs what it lacks, as root or
+# through sudo; CROSS_TESTS=part runs a representative part of the tests).
+CROSS_TESTS ?= all
+cross-test:
+	JOBS=$(JOBS) CROSS_TESTS=$(CROSS_TESTS) EXTRA_CMAKE_FLAGS="$(EXTRA_CMAKE_FLAGS)" \
+	  sh tools/cross/cross-test.sh $(ARCH)
+
 clean:
-	rm -rf build build-asan build-deb
+	rm -rf build build-asan build-deb build-arm64 build-armhf build-deb-arm64 build-deb-armhf
 
 # Fuzz targets (libFuzzer with ASan and UBSan, built by clang) in fuzz-build/;
 # `sh fuzz/run.sh [seconds]` runs them all at once on their seed corpora.
