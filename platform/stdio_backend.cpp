@@ -128,7 +128,9 @@ bool Readable(int fd, int timeout_ms) {
   do {
     n = ::poll(&p, 1, timeout_ms);
   } while (n < 0 && errno == EINTR);
-  return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+  // A closed descriptor (POLLNVAL) is readable too: its read fails and ends
+  // the input, where leaving it would have poll report it at once for ever.
+  return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
 }
 
 class StdioBackend : public ConsoleBackend {

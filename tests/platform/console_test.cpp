@@ -41,6 +41,24 @@ TEST(ConsoleTest, CursorLeftStopsAtColumnOne) {
   EXPECT_EQ(c.screen().col(), 1);
 }
 
+// A closed standard input (a door started with <&-) is the end of input at
+// the first look, not a descriptor that poll reports at once for ever.
+TEST(ConsoleTest, ClosedInputIsItsEnd) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  close(in[0]);
+  close(in[1]);
+  {
+    Console c(MakeFdBackend(in[0], out[1]));
+    EXPECT_FALSE(c.Poll());
+    EXPECT_TRUE(c.at_eof());
+    EXPECT_EQ(c.KeyboardFd(), -1);
+  }
+  close(out[0]);
+  close(out[1]);
+}
+
 // Keys from a script on standard input, output to a pipe: the plain stream.
 TEST(ConsoleTest, PipedInputEndsAndIsThenNoLongerPolled) {
   int in[2], out[2];
