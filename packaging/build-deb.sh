@@ -14,9 +14,10 @@ mkdir -p "$3"
 out=$(cd "$3" && pwd)
 
 version=$(sed -n '1s/^qupido (\([^)]*\)).*/\1/p' "$src/packaging/debian/changelog")
-# The project has no maintainer address of its own yet: set one for a
+# The project has no maintainer address of its own yet (example.org is a
+# placeholder lintian accepts, which localhost is not): set one for a
 # package that leaves the house.
-maintainer=${DEB_MAINTAINER:-Qupido for Linux developers <qupido@localhost>}
+maintainer=${DEB_MAINTAINER:-Qupido for Linux developers <qupido@example.org>}
 # The build's target: its GNU triplet gives the Debian architecture.
 triplet= strip=
 [ -f "$build/package-target.sh" ] && . "$build/package-target.sh"
