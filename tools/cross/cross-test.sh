@@ -124,11 +124,15 @@ hash=$(grep -abo '\$6\$' "$work/native/door/qpdoor.qp" | head -1 | cut -d: -f1)
 cmp -l "$work/native/door/qpdoor.qp" "$work/$arch/door/qpdoor.qp" |
   awk -v lo=$((hash + 1)) -v hi=$((hash + 106)) '$1 < lo || $1 > hi { bad = 1 } END { exit bad }' ||
   { echo "qpdoor.qp differs outside the password hash"; differ=1; }
+# Not the members' session marks (qpon*.qp): they hold the process id.
+soak_files=0
 for f in "$work/native/soak"/*; do
+  case $(basename "$f") in qpon*.qp) continue ;; esac
   cmp "$f" "$work/$arch/soak/$(basename "$f")" || differ=1
+  soak_files=$((soak_files + 1))
 done
 [ "$differ" -eq 0 ] || { say "the date-book files differ from the native build's"; exit 1; }
-say "date-book files identical to the native build's (the installation's 6, the soak's $(find "$work/native/soak" -type f | wc -l))"
+say "date-book files identical to the native build's (the installation's 6, the soak's $soak_files)"
 
 # ---- The package ----------------------------------------------------------
 # make deb on a build directory made for the target: the Makefile keeps its
