@@ -48,9 +48,9 @@ TEST(SerialPort, PathsByTheirDeviceNumbers) {
     unsigned major, minor;
     bool port;
   } cases[] = {
-      {"ttyS0", 4, 64, true},     {"ttyUSB0", 188, 0, true}, {"ttyACM0", 166, 0, true},
-      {"pts5", 136, 5, false},    {"pts4000", 136, 4000, false}, {"pts-high", 143, 7, false},
-      {"ttyp0", 3, 0, false},     {"ptyp0", 2, 0, false},     {"ptm", 128, 1, false},
+      {"ttyS0", 4, 64, true},  {"ttyUSB0", 188, 0, true},     {"ttyACM0", 166, 0, true},
+      {"pts5", 136, 5, false}, {"pts4000", 136, 4000, false}, {"pts-high", 143, 7, false},
+      {"ttyp0", 3, 0, false},  {"ptyp0", 2, 0, false},        {"ptm", 128, 1, false},
   };
   for (const Case& c : cases) {
     const std::string path = dir + "/" + c.name;
