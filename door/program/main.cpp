@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
   // Under a BBS the terminal is the caller's: raw at once, before the
   // configuration and the drop file are read.
   if (!sysop_console) platform::TakeStandardIoEarly();
-  platform::Console console(sysop_console ? platform::MakeStdioBackend() : nullptr);
+  // Said once, before the screen is taken over: neither a restart after the
+  // sysop editor nor a resized window says it again.
+  platform::Console console(sysop_console ? platform::MakeStdioBackend() : nullptr,
+                            platform::NoticeSmallTerminal("qpdoor", "the door's screen"));
 
   std::unique_ptr<Session> session;
   RunDoor(command_line, [&]() -> Session& {

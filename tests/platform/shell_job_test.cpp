@@ -14,10 +14,10 @@
 namespace {
 
 enum class Layout {
-  kSessionLeader,     // a BBS's door: a new session on the caller's pty
-  kForegroundJob,     // a shell's job in the foreground of its terminal
-  kBackgroundJob,     // a shell's job started with &
-  kNoTerminal,        // standard input a pipe
+  kSessionLeader,  // a BBS's door: a new session on the caller's pty
+  kForegroundJob,  // a shell's job in the foreground of its terminal
+  kBackgroundJob,  // a shell's job started with &
+  kNoTerminal,     // standard input a pipe
 };
 
 // Exits 1 when the probe says "typed at a shell", 0 when not, 2 on a
