@@ -7,13 +7,13 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "door/program/run.h"
 #include "platform/console.h"
-#include "platform/error.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -77,8 +77,7 @@ std::unique_ptr<platform::Console> SysopConsole(std::optional<TerminalSize> size
   const platform::Console::BeforeTakeOver notice =
       platform::NoticeSmallTerminal("qpdoor", "the door's screen");
   auto console = std::make_unique<platform::Console>(
-      std::make_unique<SizedTerminal>(size, events),
-      [&](std::optional<TerminalSize> s) {
+      std::make_unique<SizedTerminal>(size, events), [&](std::optional<TerminalSize> s) {
         notice(s);
         if (std::string text = err.Take(); !text.empty()) events.push_back(text);
       });
@@ -150,16 +149,18 @@ TEST(SmallTerminal, TheSessionRunsAndTheRestartSaysNothingMore) {
   std::unique_ptr<Session> session;
   int restarts = 0;
   try {
-  RunDoor(
-      "/L",
-      [&]() -> Session& {
-        session = std::make_unique<Session>(*console, h.clock(), h.files());
-        session->getenv = [](std::string_view) { return std::nullopt; };
-        session->line.sysop_console = true;
-        return *session;
-      },
-      &restarts);
-  } catch (const std::exception& e) { ADD_FAILURE() << e.what() << console->transcript(); }
+    RunDoor(
+        "/L",
+        [&]() -> Session& {
+          session = std::make_unique<Session>(*console, h.clock(), h.files());
+          session->getenv = [](std::string_view) { return std::nullopt; };
+          session->line.sysop_console = true;
+          return *session;
+        },
+        &restarts);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << console->transcript();
+  }
   EXPECT_TRUE(script.empty()) << console->transcript();
   EXPECT_EQ(restarts, 1);
   EXPECT_EQ(err.Take(), "");
