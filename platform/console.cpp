@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/error.h"
+
 namespace platform {
 
-Console::Console(std::unique_ptr<ConsoleBackend> backend) : backend_(std::move(backend)) {}
+Console::Console(std::unique_ptr<ConsoleBackend> backend, const BeforeTakeOver& before_take_over)
+    : backend_(std::move(backend)) {
+  if (!backend_) return;
+  if (before_take_over) before_take_over(backend_->Size());
+  backend_->TakeOver(screen_);
+}
 
 void Console::Write(std::string_view text) {
   const int row = screen_.row(), col = screen_.col();
@@ -82,10 +89,31 @@ void Console::Resume() {
 
 bool Console::IsTerminal() const { return backend_ && backend_->IsTerminal(); }
 
+std::optional<TerminalSize> Console::Size() const {
+  return backend_ ? backend_->Size() : std::nullopt;
+}
+
 void Console::DetachBackend() {
   if (!backend_) return;
   backend_->Flush();
   backend_.reset();
+}
+
+std::string SmallTerminalNotice(std::string_view program, std::string_view screen,
+                                std::optional<TerminalSize> size) {
+  if (!size || (size->columns >= Screen::kCols && size->rows >= Screen::kRows)) return "";
+  return std::string(program) + ": this terminal is " + std::to_string(size->columns) + " x " +
+         std::to_string(size->rows) + "; " + std::string(screen) + " is " +
+         std::to_string(Screen::kCols) + " x " + std::to_string(Screen::kRows) +
+         ": enlarge the window to see all of it";
+}
+
+Console::BeforeTakeOver NoticeSmallTerminal(std::string program, std::string screen) {
+  return
+      [program = std::move(program), screen = std::move(screen)](std::optional<TerminalSize> size) {
+        const std::string line = SmallTerminalNotice(program, screen, size);
+        if (!line.empty()) ReportOnStderr(line);
+      };
 }
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,12 @@ namespace platform {
 struct Key {
   enum Kind { kChar, kF1, kF2, kF10 } kind = kChar;
   unsigned char ch = 0;  // for kChar; ESC alone is 27
+};
+
+// A terminal's size in character cells.
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
 };
 
 // What the screen model is mirrored onto. Backends receive every change the
@@ -49,13 +57,23 @@ class ConsoleBackend {
   // Draws the whole model again (after Resume: a shell wrote over it).
   virtual void Redraw(const Screen& screen) { (void)screen; }
   virtual bool IsTerminal() const = 0;
+  // Shows the model on the terminal for the first time (raw mode, the
+  // screen drawn). The Console that takes the backend calls it once.
+  virtual void TakeOver(const Screen& screen) { (void)screen; }
+  // The terminal's size; nullopt when the output is no terminal or does not
+  // tell.
+  virtual std::optional<TerminalSize> Size() const { return std::nullopt; }
 };
 
 class Console {
  public:
+  // Told the terminal's size just before the console takes it over.
+  using BeforeTakeOver = std::function<void(std::optional<TerminalSize>)>;
   // Without a backend the console is the model alone (tests, or a door whose
-  // standard I/O belongs to the caller).
-  explicit Console(std::unique_ptr<ConsoleBackend> backend = nullptr);
+  // standard I/O belongs to the caller). With one, it takes the terminal
+  // over at once, after before_take_over (when given) has had its size.
+  explicit Console(std::unique_ptr<ConsoleBackend> backend = nullptr,
+                   const BeforeTakeOver& before_take_over = nullptr);
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
@@ -86,6 +104,8 @@ class Console {
   void Suspend();
   void Resume();
   bool IsTerminal() const;
+  // The terminal's size (ConsoleBackend::Size); nullopt for the model alone.
+  std::optional<TerminalSize> Size() const;
   // Gives up the terminal (restoring its mode): from here on the console is
   // the model alone. Used when standard I/O turns out to be the caller's line.
   void DetachBackend();
@@ -118,6 +138,16 @@ std::unique_ptr<ConsoleBackend> MakeFdBackend(int in_fd, int out_fd);
 
 // Restores the terminal mode now (also done automatically at exit).
 void RestoreTerminal();
+
+// The line a program whose screen is 80 x 25 writes on standard error
+// before it takes over a smaller terminal, e.g. "qpdoor: this terminal is
+// 70 x 20; the door's screen is 80 x 25: enlarge the window to see all of
+// it" (program "qpdoor", screen "the door's screen"). Empty when the
+// terminal is large enough or its size is not known.
+std::string SmallTerminalNotice(std::string_view program, std::string_view screen,
+                                std::optional<TerminalSize> size);
+// A BeforeTakeOver that writes that line on standard error, if there is one.
+Console::BeforeTakeOver NoticeSmallTerminal(std::string program, std::string screen);
 
 // Decodes terminal key sequences (xterm, VT220, Linux console, rxvt) into
 // keys. Fed bytes as they come; a lone ESC is delivered when Flush is

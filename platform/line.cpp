@@ -74,7 +74,7 @@ class FdLine : public Line {
   // A peer that has gone leaves its descriptor ready for ever; nothing is
   // to be waited for there any more.
   int Fd() const override { return lost_ ? -1 : in_; }
-  bool IsPort() const override { return in_ >= 0 && in_kind_ == Kind::kTty; }
+  bool IsPort() const override { return in_kind_ == Kind::kTty && IsSerialPort(in_); }
 
   std::string Read(size_t max) override {
     if (lost_ || in_ < 0 || max == 0) return "";
@@ -228,6 +228,35 @@ std::unique_ptr<Line> MakeFdLine(int read_fd, int write_fd) {
 
 bool IsSocket(int fd) { return fd >= 0 && KindOf(fd) == Kind::kSocket; }
 bool IsTerminal(int fd) { return fd >= 0 && KindOf(fd) == Kind::kTty; }
+
+namespace {
+
+// Linux's pseudo-terminal majors: the old BSD masters and slaves (2, 3),
+// the multiplexer /dev/ptmx (5, 2), the Unix98 masters and slaves
+// (128-143). Serial drivers (ttyS 4, ttyACM 166, ttyUSB 188 and the
+// dynamically numbered ones) have none of them.
+bool IsPseudoTerminalDevice(dev_t device) {
+  // Linux's split of a device number (the major and minor macros'
+  // encoding, spelled out to stay within POSIX headers).
+  const auto d = static_cast<unsigned long long>(device);
+  const unsigned long long m =
+      ((d & 0x00000000000fff00ULL) >> 8) | ((d & 0xfffff00000000000ULL) >> 32);
+  const unsigned long long n = (d & 0xffULL) | ((d & 0x00000ffffff00000ULL) >> 12);
+  return m == 2 || m == 3 || (m == 5 && n == 2) || (m >= 128 && m <= 143);
+}
+
+}  // namespace
+
+bool IsSerialPort(int fd) {
+  struct stat st;
+  return IsTerminal(fd) && ::fstat(fd, &st) == 0 && !IsPseudoTerminalDevice(st.st_rdev);
+}
+
+bool IsSerialPortPath(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return true;
+  return S_ISCHR(st.st_mode) && !IsPseudoTerminalDevice(st.st_rdev);
+}
 
 namespace {
 

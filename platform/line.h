@@ -31,8 +31,9 @@ class Line {
   // Waits until all output has left.
   virtual void Drain() = 0;
   virtual void Close() = 0;
-  // A serial port whose rate and framing are set up (a tty); false for a
-  // socket, a pipe or the caller on standard I/O, where they mean nothing.
+  // A serial port whose rate and framing are set up (IsSerialPort); false
+  // for a pseudo-terminal, a socket, a pipe or the caller on standard I/O,
+  // where they mean nothing.
   virtual bool IsPort() const { return false; }
 };
 
@@ -49,6 +50,13 @@ std::unique_ptr<Line> MakeFdLine(int read_fd, int write_fd);
 // What an open descriptor is, for choosing how to speak on it.
 bool IsSocket(int fd);
 bool IsTerminal(int fd);
+// A serial port: a terminal whose rate and framing mean something (a UART,
+// a USB adapter such as ttyUSB or ttyACM), not a pseudo-terminal. The device
+// number tells, so that a path is judged without opening it (which would
+// raise DTR) and judged the same once open. A path that is not there counts
+// as a port: opening it says what is wrong.
+bool IsSerialPort(int fd);
+bool IsSerialPortPath(const std::string& path);
 
 // The signals that end a door: SIGTERM, SIGHUP and SIGINT. While a session
 // watches them, the first one that comes is only recorded (its descriptor

@@ -82,7 +82,7 @@ class SerialLine final : public Line {
   }
   ~SerialLine() override { Close(); }
 
-  bool IsPort() const override { return in_ >= 0 && isatty(in_) == 1; }
+  bool IsPort() const override { return IsSerialPort(in_); }
 
   // A peer that has gone leaves its descriptor ready for ever; nothing is
   // to be waited for there any more.

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/console.h"
@@ -154,7 +156,6 @@ class StdioBackend : public ConsoleBackend {
       g_live = this;
       write_fd_ = OpenNonBlocking(out_fd_);
       g_restore.write_fd = write_fd_;
-      TakeOver(Screen());
     }
   }
 
@@ -274,9 +275,25 @@ class StdioBackend : public ConsoleBackend {
 
   bool IsTerminal() const override { return terminal_; }
 
+  void TakeOver(const Screen& screen) override {
+    if (!terminal_ || taken_over_) return;
+    taken_over_ = true;
+    EnterRawMode();
+    g_restore.active = 1;
+    renderer_->Enter(screen);
+    Flush();
+  }
+
+  std::optional<TerminalSize> Size() const override {
+    winsize ws{};
+    if (!terminal_ || ::ioctl(out_fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+      return std::nullopt;
+    return TerminalSize{ws.ws_col, ws.ws_row};
+  }
+
   // Flushes, resets the terminal and leaves raw mode.
   void GiveBack() {
-    if (!terminal_ || given_back_) return;
+    if (!terminal_ || !taken_over_ || given_back_) return;
     if (stale_) renderer_->output().clear();
     stale_ = false;
     renderer_->Leave();
@@ -297,13 +314,6 @@ class StdioBackend : public ConsoleBackend {
   }
 
  private:
-  void TakeOver(const Screen& screen) {
-    EnterRawMode();
-    g_restore.active = 1;
-    renderer_->Enter(screen);
-    Flush();
-  }
-
   // Raw: every key comes as typed, Ctrl-C, Ctrl-S and Ctrl-Q included.
   void EnterRawMode() {
     if (!g_restore.have_mode) return;
@@ -388,6 +398,7 @@ class StdioBackend : public ConsoleBackend {
   bool eof_ = false;
   bool broken_ = false;
   bool given_back_ = false;
+  bool taken_over_ = false;
   bool last_was_cr_ = false;
   int write_fd_ = -1;               // the terminal, non-blocking; -1 = none
   std::string queued_;              // bytes the terminal has not taken yet

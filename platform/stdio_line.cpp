@@ -184,4 +184,9 @@ bool StandardInputIsSerialPort() {
   return ::isatty(STDIN_FILENO) == 1 && ::ioctl(STDIN_FILENO, TIOCMGET, &bits) == 0;
 }
 
+bool StandardInputIsShellJob() {
+  const pid_t group = ::getpgrp();
+  return ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == group && group != ::getsid(0);
+}
+
 }  // namespace platform

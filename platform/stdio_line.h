@@ -22,5 +22,11 @@ void TakeStandardIoEarly();
 // Standard input is a tty with modem lines (a serial port, not a
 // pseudo-terminal).
 bool StandardInputIsSerialPort();
+// The door was typed at a shell: standard input is a terminal and the door
+// a job in its foreground, in a process group other than the session's. A
+// sysop's interactive shell runs each command as a job of its own; a BBS
+// that gives a door a pseudo-terminal starts it in a new session with no
+// job control, so this never holds for a caller's line.
+bool StandardInputIsShellJob();
 
 }  // namespace platform

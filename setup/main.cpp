@@ -51,7 +51,8 @@ int AnswerInfoOption(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (int status = AnswerInfoOption(argc, argv); status >= 0) return status;
   platform::RealFiles files;
-  platform::Console console(platform::MakeStdioBackend());
+  platform::Console console(platform::MakeStdioBackend(),
+                            platform::NoticeSmallTerminal("qpsetup", "the setup screen"));
   platform::RealClock clock;
   std::string failure;
   // Answers piped in are a script: a questionnaire that is missing is not

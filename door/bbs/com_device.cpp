@@ -80,7 +80,9 @@ bool IsPortDevice(const ComDevice& d) {
     case ComDevice::Kind::kStdio:
       return false;
     case ComDevice::Kind::kDescriptor:
-      return d.serial && platform::IsTerminal(d.fd);
+      return d.serial && platform::IsSerialPort(d.fd);
+    case ComDevice::Kind::kPath:
+      return platform::IsSerialPortPath(d.path);
     default:
       return true;
   }

@@ -36,7 +36,8 @@ ComDevice ParseComDevice(std::string_view value, int port_number);
 ComDevice DefaultComDevice(bool sysop_console, bool stdin_is_serial_port);
 ComDevice ComDeviceFor(Session& s, int port_number);
 // Whether the device is a serial port whose rate and framing are set up (a
-// device path, or a descriptor that is a tty); standard I/O never is.
+// device path or a descriptor that is one, see platform::IsSerialPort); a
+// pseudo-terminal, a socket and standard I/O never are.
 bool IsPortDevice(const ComDevice& device);
 // Opens it; DoorError kDeviceUnavailable (or kBadFileName for an invalid
 // value) when that fails.

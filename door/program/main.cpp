@@ -1,7 +1,4 @@
 // qpdoor: the Qupido door program.
-// (getpgrp, getsid, tcgetpgrp: whether a sysop typed the command.)
-#include <unistd.h>
-
 #include <csignal>
 #include <memory>
 #include <string>
@@ -39,15 +36,6 @@ bool ConsoleOnStdio(const std::string& command_line, platform::Clock& clock,
   return false;
 }
 
-// A sysop's interactive shell runs each command as a job of its own (a
-// process group other than the session's) in the foreground of its
-// terminal. A BBS that gives a door a pseudo-terminal starts it in a new
-// session with no job control, so this never holds for a caller's line.
-bool TypedAtShell() {
-  const pid_t group = getpgrp();
-  return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == group && group != getsid(0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,11 +49,14 @@ int main(int argc, char** argv) {
   platform::RealClock clock;
   platform::RealFiles files;
   const bool sysop_console = ConsoleOnStdio(command_line, clock, files);
-  const bool typed_at_shell = !sysop_console && TypedAtShell();
+  const bool typed_at_shell = !sysop_console && platform::StandardInputIsShellJob();
   // Under a BBS the terminal is the caller's: raw at once, before the
   // configuration and the drop file are read.
   if (!sysop_console) platform::TakeStandardIoEarly();
-  platform::Console console(sysop_console ? platform::MakeStdioBackend() : nullptr);
+  // Said once, before the screen is taken over: neither a restart after the
+  // sysop editor nor a resized window says it again.
+  platform::Console console(sysop_console ? platform::MakeStdioBackend() : nullptr,
+                            platform::NoticeSmallTerminal("qpdoor", "the door's screen"));
 
   std::unique_ptr<Session> session;
   RunDoor(command_line, [&]() -> Session& {

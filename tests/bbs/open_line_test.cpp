@@ -1,5 +1,6 @@
 // OpenLine: local sessions, the failure messages, and the line opened
-// through the FOSSIL driver or the built-in routines on a pseudo-terminal.
+// through the FOSSIL driver or the built-in routines on a pseudo-terminal,
+// named as one or standing in for a serial port.
 #include "door/bbs/open_line.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,12 @@ struct OpenLineTest : ::testing::Test {
   qptest::PtyPair pty;
   Session* s = nullptr;
 
-  Session& Caller(std::string settings, bool fossil, std::string port = "COM1") {
+  // The pty is named by QPDOOR_COM1, or stands in for a serial port.
+  enum class Line { kNamed, kSerialPort };
+  Session& Caller(std::string settings, bool fossil, std::string port = "COM1",
+                  Line line = Line::kNamed) {
     h.SetEnv("QPDOOR_COM1", pty.slave_path);
+    if (line == Line::kSerialPort) h.UseLine(std::make_unique<qptest::SerialCable>(pty));
     s = &h.NewSession();
     s->SetConfiguration(qptest::SmallConfig());
     qptest::Reconfigure(*s, [&](Configuration& config) { config.bbs_type = 0; });
@@ -106,7 +111,7 @@ TEST_F(OpenLineTest, FailuresAreShownLocallyAndStopTheDoor) {
   for (const Case& c : cases) {
     const size_t before = Shown().size();
     const int bells = h.console().screen().bells();
-    Caller(c.settings, c.fossil);
+    Caller(c.settings, c.fossil, "COM1", Line::kSerialPort);
     s->line.fossil = std::make_unique<FossilDriver>(c.driver);
     EXPECT_TRUE(OpenLine(*s)) << c.what;
     EXPECT_FALSE(s->line.port_open) << c.what;
@@ -167,7 +172,7 @@ TEST_F(OpenLineTest, FossilSetsParametersAndFlowControl) {
       {" 9600 BAUD,o,8,2", false, 0xEF, 0xF0, 9600},
   };
   for (const Case& c : cases) {
-    Caller(c.settings, true);
+    Caller(c.settings, true, "COM1", Line::kSerialPort);
     qptest::Reconfigure(*s, [&](Configuration& config) { config.rts_cts = c.rts_cts; });
     EXPECT_FALSE(OpenLine(*s)) << c.settings;
     EXPECT_TRUE(s->line.port_open);
@@ -209,6 +214,40 @@ TEST_F(OpenLineTest, BuiltInRoutinesStepUpTo38400) {
   ASSERT_EQ(read(pty.master, buf, sizeof buf), 13);
   EXPECT_STREQ(buf, "to the caller");
   EXPECT_EQ(h.CallerReceived(), "");
+}
+
+// A pseudo-terminal is no serial port, named by its path or handed over as
+// a descriptor: whatever rate and framing the drop file gives are shown as
+// given and the line opens.
+TEST_F(OpenLineTest, PseudoTerminalTakesAnyRate) {
+  const char* settings[] = {"3840 BAUD,N,8,1", "0 BAUD,N,8,1", "3840", "0", "2000 BAUD,M,6,3"};
+  for (const char* setting : settings) {
+    for (bool fossil : {true, false}) {
+      for (bool as_descriptor : {false, true}) {
+        const std::string what = std::string(setting) + (fossil ? " FOSSIL" : " built-in") +
+                                 (as_descriptor ? " fd" : " path");
+        const size_t before = Shown().size();
+        Caller(setting, fossil);
+        if (as_descriptor) {
+          const int fd = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+          ASSERT_GE(fd, 0);
+          h.SetEnv("QPDOOR_COM1", "fd:" + std::to_string(fd));
+        }
+        EXPECT_FALSE(OpenLine(*s)) << what << ": " << Shown().substr(before);
+        EXPECT_TRUE(s->line.port_open) << what;
+        EXPECT_EQ(Shown().find(std::string("            Com parameters are >COM1:") + setting +
+                                   (fossil ? "<  <FOSSIL>\n" : "<  <BASIC>\n"),
+                               before),
+                  before)
+            << what << ": " << Shown().substr(before);
+        CloseLine(*s);
+      }
+    }
+  }
+  // A serial port is set to the rate: one Linux has no speed for fails.
+  Caller("3840 BAUD,N,8,1", false, "COM1", Line::kSerialPort);
+  EXPECT_THROW(OpenLine(*s), platform::DoorError);
+  EXPECT_NE(Shown().find("Cannot open COM1 at 3840 BAUD,N,8,1\n"), std::string::npos) << Shown();
 }
 
 TEST_F(OpenLineTest, NoCarrierMakesTheSysopLocalAndLeavesOthersToTheCarrierWatch) {

@@ -6,8 +6,11 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "platform/serial.h"
 
 namespace qptest {
 
@@ -30,6 +33,27 @@ struct PtyPair {
     if (master >= 0) close(master);
     master = -1;
   }
+};
+
+// The slave opened as the door opens a serial port, standing in for one: a
+// pseudo-terminal is no port, so without this the door would set up no
+// rate or framing on it, nor check those the drop file gives.
+class SerialCable final : public platform::Line {
+ public:
+  explicit SerialCable(const PtyPair& pty) : real_(platform::OpenSerialDevice(pty.slave_path)) {}
+  int Fd() const override { return real_->Fd(); }
+  std::string Read(size_t max) override { return real_->Read(max); }
+  size_t Write(std::string_view data) override { return real_->Write(data); }
+  bool Carrier() override { return real_->Carrier(); }
+  void SetDtr(bool on) override { real_->SetDtr(on); }
+  void PurgeInput() override { real_->PurgeInput(); }
+  void PurgeOutput() override { real_->PurgeOutput(); }
+  void Drain() override { real_->Drain(); }
+  void Close() override { real_->Close(); }
+  bool IsPort() const override { return true; }
+
+ private:
+  std::unique_ptr<platform::Line> real_;
 };
 
 }  // namespace qptest
