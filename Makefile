@@ -5,6 +5,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
+# Plain `make` builds the programs (deps, defined first, is not the goal).
+.DEFAULT_GOAL := all
+
 .PHONY: all deps test demo bench clean sanitize-test install deb cross-test format format-check
 
 # Which packages deps installs: those for building, or for the target named
