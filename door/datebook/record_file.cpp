@@ -81,14 +81,17 @@ RecordBlocks::RecordBlocks(platform::File& f, int length, int per_block)
 std::string_view RecordBlocks::Records(int first, int count) {
   const size_t want = static_cast<size_t>(std::max(0, count)) * length_;
   const bool inside = first >= first_ && first_ > 0 &&
-                      (static_cast<size_t>(first - first_) * length_ + want <= bytes_.size());
+                      (static_cast<size_t>(first - first_) * length_ + want <= capacity_);
   if (!inside) {
-    const int n = std::max(per_block_, count);
-    bytes_.resize(static_cast<size_t>(n) * length_);
-    held_ = f_.ReadInto(static_cast<uint64_t>(first - 1) * length_, bytes_.data(), bytes_.size());
+    const size_t size = static_cast<size_t>(std::max(per_block_, count)) * length_;
+    if (size > capacity_) {
+      bytes_.reset(new char[size]);
+      capacity_ = size;
+    }
+    held_ = f_.ReadInto(static_cast<uint64_t>(first - 1) * length_, bytes_.get(), capacity_);
     first_ = first;
   }
   const size_t at = static_cast<size_t>(first - first_) * length_;
   if (at >= held_) return {};
-  return std::string_view(bytes_).substr(at, std::min(want, held_ - at));
+  return std::string_view(bytes_.get() + at, std::min(want, held_ - at));
 }

@@ -54,7 +54,10 @@ class RecordBlocks {
   platform::File& f_;
   size_t length_;
   int per_block_;
-  std::string bytes_;
+  // Not zero-filled: a block larger than what the file holds costs neither
+  // the clearing nor the page faults of the part the read leaves alone.
+  std::unique_ptr<char[]> bytes_;
+  size_t capacity_ = 0;
   int first_ = 0;
   size_t held_ = 0;  // bytes read for the block at first_
 };
