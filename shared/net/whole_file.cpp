@@ -29,29 +29,35 @@ class MappedFile : public WholeFile {
   size_t size_;
 };
 
-// nullptr when the file cannot be mapped (the caller reads it instead).
-std::shared_ptr<const WholeFile> Map(const std::string& path, uint64_t size) {
+// nullptr when the file cannot be mapped (the caller reads it instead,
+// through Files, which also tells why a file cannot be read).
+std::shared_ptr<const WholeFile> Map(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   void* at = MAP_FAILED;
-  // Only the file just opened through Files, of the size it had then.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == size)
-    at = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  size_t size = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    size = static_cast<size_t>(st.st_size);
+    at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  }
   ::close(fd);
   if (at == MAP_FAILED) return nullptr;
-  return std::make_shared<MappedFile>(at, static_cast<size_t>(size));
+  return std::make_shared<MappedFile>(at, size);
 }
 
 }  // namespace
 
 std::shared_ptr<const WholeFile> ReadOnlyWhole(platform::Files& files, const std::string& path) {
-  auto f = files.Open(path, platform::OpenMode::kRead);
-  const uint64_t size = f->Size();
-  if (size > 0) {
-    if (auto* real = dynamic_cast<platform::RealFiles*>(&files)) {
-      if (auto mapped = Map(real->Resolve(path), size)) return mapped;
+  if (auto* real = dynamic_cast<platform::RealFiles*>(&files)) {
+    std::string real_path;
+    try {
+      real_path = real->Resolve(path);
+    } catch (const platform::DoorError&) {
     }
+    if (!real_path.empty())
+      if (auto mapped = Map(real_path)) return mapped;
   }
-  return std::make_shared<ReadFile>(f->ReadAt(0, static_cast<size_t>(size)));
+  auto f = files.Open(path, platform::OpenMode::kRead);
+  return std::make_shared<ReadFile>(f->ReadAt(0, static_cast<size_t>(f->Size())));
 }
