@@ -109,7 +109,7 @@ std::optional<RemoteMember> RemoteEntry(Session& s, int entry) {
 
 std::string RemoteMember::answer_record() const {
   const size_t length = static_cast<size_t>(store->answer_length);
-  return store->answers.substr(static_cast<size_t>(index) * length, length);
+  return std::string(store->answers.substr(static_cast<size_t>(index) * length, length));
 }
 
 std::string RemoteMember::ListName() const {

@@ -15,13 +15,6 @@ std::string_view Trim(std::string_view t) {
   return t;
 }
 
-// A whole file in one read of its size: the stores are large, and reading
-// them in pieces would copy them over and over.
-std::string ReadWhole(platform::Files& files, const std::string& path) {
-  auto f = files.Open(path, platform::OpenMode::kRead);
-  return f->ReadAt(0, static_cast<size_t>(f->Size()));
-}
-
 template <typename T>
 bool Number(std::string_view text, T& out) {
   const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -146,10 +139,14 @@ std::optional<RemoteStore> LoadGeneration(platform::Files& files, const NetAddre
       return fail(std::string(kStoreHeaderName) + " out of range");
     s.answer_length =
         static_cast<int>(AnswerLayout{h.question_count, h.max_answers, h.max_preferences}.Length());
-    s.user_bytes = ReadWhole(files, *folder + "/" + kUsersFileName);
-    s.answers = ReadWhole(files, *folder + "/" + kAnswersFileName);
-    s.extra_bytes = ReadWhole(files, *folder + "/" + kStoreMembersName);
-    s.profiles = ReadWhole(files, *folder + "/" + kProfileFileName);
+    auto whole = [&](const char* name) {
+      s.held.push_back(ReadOnlyWhole(files, *folder + "/" + name));
+      return s.held.back()->bytes();
+    };
+    s.user_bytes = whole(kUsersFileName);
+    s.answers = whole(kAnswersFileName);
+    s.extra_bytes = whole(kStoreMembersName);
+    s.profiles = whole(kProfileFileName);
     const size_t n = static_cast<size_t>(h.members);
     if (s.user_bytes.size() != n * kUserRecordLength ||
         s.answers.size() != n * static_cast<size_t>(s.answer_length) ||
@@ -190,8 +187,7 @@ std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& o
 }
 
 UserRecord RemoteStore::User(size_t i) const {
-  return UserRecord::Decode(
-      std::string_view(user_bytes).substr(i * kUserRecordLength, kUserRecordLength));
+  return UserRecord::Decode(user_bytes.substr(i * kUserRecordLength, kUserRecordLength));
 }
 
 int RemoteStore::user_status(size_t i) const {
@@ -201,8 +197,7 @@ int RemoteStore::user_status(size_t i) const {
 }
 
 MemberExtra RemoteStore::Extra(size_t i) const {
-  return MemberExtra::Decode(
-      std::string_view(extra_bytes).substr(i * kMemberExtraLength, kMemberExtraLength));
+  return MemberExtra::Decode(extra_bytes.substr(i * kMemberExtraLength, kMemberExtraLength));
 }
 
 std::vector<BoardKey> ParseKeys(std::string_view text) {

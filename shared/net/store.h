@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 #include "platform/files.h"
 #include "shared/net/address.h"
+#include "shared/net/whole_file.h"
 #include "shared/records.h"
 
 inline constexpr const char* kStorePointerName = "current";
@@ -61,13 +63,16 @@ std::optional<std::string> CurrentGeneration(platform::Files& files, const NetAd
 struct RemoteStore {
   StoreHeader header;
   std::string folder;  // the generation folder read
-  // The whole files; records are decoded when asked for, since a match
-  // run needs little more than the answers of most members.
-  std::string user_bytes;
-  std::string answers;
+  // The whole files, held read-only (mapped where possible); records are
+  // decoded when asked for, since a match run needs little more than the
+  // answers of most members. The views stay valid while the store (or a
+  // copy of it) lives, even after qpnet import has replaced it.
+  std::string_view user_bytes;
+  std::string_view answers;
   int answer_length = 0;
-  std::string extra_bytes;
-  std::string profiles;
+  std::string_view extra_bytes;
+  std::string_view profiles;
+  std::vector<std::shared_ptr<const WholeFile>> held;
 
   size_t size() const { return user_bytes.size() / kUserRecordLength; }
   UserRecord User(size_t i) const;  // from 0

@@ -23,8 +23,8 @@ std::vector<std::string> Members(platform::Files& files, const std::string& orig
   if (!s) return out;
   for (size_t i = 0; i < s->size(); ++i)
     out.push_back(s->User(i).TrimmedName() + " " +
-                  s->answers.substr(i * static_cast<size_t>(s->answer_length),
-                                    static_cast<size_t>(s->answer_length)));
+                  std::string(s->answers.substr(i * static_cast<size_t>(s->answer_length),
+                                                static_cast<size_t>(s->answer_length))));
   return out;
 }
 

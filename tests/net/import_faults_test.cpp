@@ -48,7 +48,7 @@ TEST(ImportFaults, AKillAtAnyChangeLeavesTheOldStoreOrTheNew) {
     b.h.WriteFile("second.qpl", second);
     ASSERT_TRUE(b.Import(b.h.dir() + "/first.qpl"));
     const auto old_store = LoadStore(b.h.files(), origin, nullptr);
-    const std::string old_answers = old_store->answers;
+    const std::string old_answers(old_store->answers);
 
     FaultFiles faults(b.h.files());
     faults.KillAtChange(n);
@@ -84,6 +84,10 @@ TEST(ImportFaults, AKillAtAnyChangeLeavesTheOldStoreOrTheNew) {
     ASSERT_TRUE(after);
     EXPECT_EQ(Names(*after), new_names);
     EXPECT_LE(b.ListGenerations(), 2u);
+    // A door that read the old store before still reads it whole, though
+    // its generation is gone from the disk.
+    EXPECT_EQ(old_store->answers, old_answers);
+    EXPECT_EQ(Names(*old_store), old_names);
   }
   EXPECT_TRUE(finished) << "the import never ran to its end";
   EXPECT_GE(kills, 8) << "five files of the new generation, the pointer, its rename, the log";
