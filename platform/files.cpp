@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -498,6 +499,57 @@ void RealFiles::SyncDirectory(std::string_view path, Where where) {
   const int err = errno;
   ::close(fd);
   if (failed) ThrowFileErrno(err, where, o.path, "write");
+}
+
+namespace {
+
+class HeldBytes : public ReadOnlyBytes {
+ public:
+  explicit HeldBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string_view bytes() const override { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+class MappedBytes : public ReadOnlyBytes {
+ public:
+  MappedBytes(void* at, size_t size) : at_(at), size_(size) {}
+  ~MappedBytes() override { ::munmap(at_, size_); }
+  MappedBytes(const MappedBytes&) = delete;
+  MappedBytes& operator=(const MappedBytes&) = delete;
+  std::string_view bytes() const override { return {static_cast<const char*>(at_), size_}; }
+
+ private:
+  void* at_;
+  size_t size_;
+};
+
+}  // namespace
+
+std::shared_ptr<const ReadOnlyBytes> Files::MapReadOnly(std::string_view path, Where where) {
+  return std::make_shared<HeldBytes>(ReadAll(path, where));
+}
+
+std::shared_ptr<const ReadOnlyBytes> RealFiles::MapReadOnly(std::string_view path, Where where) {
+  const std::string p = Resolve(path);
+  int fd;
+  do {
+    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  // What cannot be opened here is opened again by the read, which says why.
+  if (fd < 0) return Files::MapReadOnly(path, where);
+  struct stat st;
+  void* at = MAP_FAILED;
+  size_t size = 0;
+  // An empty file or one that is no regular file cannot be mapped.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    size = static_cast<size_t>(st.st_size);
+    at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  ::close(fd);
+  if (at == MAP_FAILED) return Files::MapReadOnly(path, where);
+  return std::make_shared<MappedBytes>(at, size);
 }
 
 std::string Files::ReadAll(std::string_view path, Where where) {

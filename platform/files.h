@@ -56,6 +56,13 @@ class File {
   virtual std::pair<uint64_t, uint64_t> Identity() = 0;
 };
 
+// A whole file's bytes, read-only, for as long as the object lives.
+class ReadOnlyBytes {
+ public:
+  virtual ~ReadOnlyBytes() = default;
+  virtual std::string_view bytes() const = 0;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -81,6 +88,13 @@ class Files {
   // case-insensitively where the exact name does not exist).
   virtual std::string Resolve(std::string_view path) = 0;
 
+  // A whole file, read-only. The default reads it through Open; the real
+  // file system maps it, so that a large file read once (another board's
+  // store) costs no copy and no fresh memory, its bytes coming from the
+  // page cache as they are touched. The file must not shrink while held.
+  virtual std::shared_ptr<const ReadOnlyBytes> MapReadOnly(std::string_view path,
+                                                           Where where = Where::current());
+
   // Conveniences built on Open.
   std::string ReadAll(std::string_view path, Where where = Where::current());
   void WriteAll(std::string_view path, std::string_view data, Where where = Where::current());
@@ -102,6 +116,8 @@ class RealFiles : public Files {
             Where where = Where::current()) override;
   std::optional<std::pair<uint64_t, uint64_t>> IdentityOf(std::string_view path) override;
   void SyncDirectory(std::string_view path, Where where = Where::current()) override;
+  std::shared_ptr<const ReadOnlyBytes> MapReadOnly(std::string_view path,
+                                                   Where where = Where::current()) override;
   std::string Resolve(std::string_view path) override;
   const std::string& base_dir() const { return base_dir_; }
 

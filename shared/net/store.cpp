@@ -140,7 +140,7 @@ std::optional<RemoteStore> LoadGeneration(platform::Files& files, const NetAddre
     s.answer_length =
         static_cast<int>(AnswerLayout{h.question_count, h.max_answers, h.max_preferences}.Length());
     auto whole = [&](const char* name) {
-      s.held.push_back(ReadOnlyWhole(files, *folder + "/" + name));
+      s.held.push_back(files.MapReadOnly(*folder + "/" + name));
       return s.held.back()->bytes();
     };
     s.user_bytes = whole(kUsersFileName);

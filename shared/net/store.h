@@ -19,7 +19,6 @@
 
 #include "platform/files.h"
 #include "shared/net/address.h"
-#include "shared/net/whole_file.h"
 #include "shared/records.h"
 
 inline constexpr const char* kStorePointerName = "current";
@@ -72,7 +71,7 @@ struct RemoteStore {
   int answer_length = 0;
   std::string_view extra_bytes;
   std::string_view profiles;
-  std::vector<std::shared_ptr<const WholeFile>> held;
+  std::vector<std::shared_ptr<const platform::ReadOnlyBytes>> held;
 
   size_t size() const { return user_bytes.size() / kUserRecordLength; }
   UserRecord User(size_t i) const;  // from 0
