@@ -129,24 +129,30 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string other = compare.empty() ? door : compare;
-  const std::vector<double> t = limits::SideBySide(
+  // Two sets of rounds, each with its own exec of /bin/true: a caller's
+  // start-up ends with the door killed on its pseudo-terminal, and the
+  // kernel's teardown of that session slowed the /M run after it by about
+  // a quarter of a millisecond, which no /M started by cron meets.
+  const std::vector<double> m = limits::SideBySide(
       kRounds,
       [&] {
         return limits::RunProgram(h.dir(), {door, "/M"});
       },
       [&] { return limits::RunProgram(h.dir(), {"/bin/true"}); },
-      [&] { return ToFirstByte(h.dir(), door); },
       [&] {
         return compare.empty() ? 0.0 : limits::RunProgram(h.dir(), {other, "/M"});
-      },
+      });
+  const std::vector<double> t = limits::SideBySide(
+      kRounds, [&] { return ToFirstByte(h.dir(), door); },
+      [&] { return limits::RunProgram(h.dir(), {"/bin/true"}); },
       [&] { return compare.empty() ? 0.0 : ToFirstByte(h.dir(), other); });
   std::printf("installation: %d members with profiles, compacted, stamped today\n", kMembers);
-  limits::Ratio("qpdoor /M, nothing to do", t[0], "exec of /bin/true", t[1], 1.5);
-  StartUpLine("caller start-up, DOOR32.SYS, to first byte", t[2], t[1]);
+  limits::Ratio("qpdoor /M, nothing to do", m[0], "exec of /bin/true", m[1], 1.5);
+  StartUpLine("caller start-up, DOOR32.SYS, to first byte", t[0], t[1]);
   if (!compare.empty()) {
     std::printf("compared with %s:\n", compare.c_str());
-    StartUpLine("  its qpdoor /M, nothing to do", t[3], t[1]);
-    StartUpLine("  its caller start-up, to first byte", t[4], t[1]);
+    StartUpLine("  its qpdoor /M, nothing to do", m[2], m[1]);
+    StartUpLine("  its caller start-up, to first byte", t[2], t[1]);
   }
   return 0;
 }
