@@ -16,19 +16,7 @@ namespace {
 using qptest::Caller;
 using qptest::Count;
 using qptest::DoorProcess;
-
-struct Pty {
-  int master = -1, slave = -1;
-  Pty() {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-      throw std::runtime_error("openpty");
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
-};
+using qptest::Pty;
 
 std::function<void()> OnStdio(int slave) {
   return [slave] {

@@ -22,6 +22,7 @@ namespace {
 
 using qptest::Caller;
 using qptest::DoorProcess;
+using qptest::Pty;
 
 std::string DateDaysAgo(int days) {
   const time_t t = time(nullptr) - static_cast<time_t>(days) * 86400;
@@ -29,19 +30,6 @@ std::string DateDaysAgo(int days) {
   localtime_r(&t, &local);
   return platform::FormatDate(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
 }
-
-struct Pty {
-  int master = -1, slave = -1;
-  Pty() {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-      throw std::runtime_error("openpty");
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
-};
 
 std::vector<std::string> ProfileOf(dbtest::Book& b, int r) {
   const std::string bytes = b.h.ReadFile(kProfileFileName);

@@ -20,24 +20,11 @@ namespace {
 using qptest::Caller;
 using qptest::Count;
 using qptest::DoorProcess;
+using qptest::Pty;
 using qptest::SecondsSince;
 using qptest::Steady;
 
 const char* const kInstructions = "Would you like instructions ([Y],N)? ";
-
-// A pseudo-terminal in the mode a new one has (echo, lines, CR to LF).
-struct Pty {
-  int master = -1, slave = -1;
-  Pty() {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-      throw std::runtime_error("openpty");
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
-};
 
 // The slave as the door's standard input and output; with `controlling`
 // the door is a session of its own with the slave as its controlling
