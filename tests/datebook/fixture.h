@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/datebook/datebook.h"
+#include "door/datebook/maintenance.h"
 #include "shared/config.h"
 #include "shared/records.h"
 #include "tests/support/harness.h"
@@ -126,5 +127,23 @@ struct Book {
   Configuration config;
   std::unique_ptr<Session> own;
 };
+
+// The files a maintenance may change, and a book for it: profiles that
+// move, members the aging deletes (Bob) and ages, answers for each.
+inline const std::vector<std::string> kMaintenanceFiles = {
+    kUsersFileName, kAnswersFileName, kProfileFileName, kDayStampName,
+    "maint.qp",     "qpprof.new",     "qpprof.jnl"};
+
+inline void PrepareMaintenanceBook(Book& b) {
+  b.SetUsers(
+      {Member("Ann Lee", kNewMemberStatus + 1, 4), Member("Bob Ray", kNewMemberStatus + 28, 1),
+       Member("Cy Young", kQuestionnaireActive + 40, 7), Member("Di Ng", kNewMemberStatus + 9, 8),
+       dbtest::Deleted(), Member("Eve Ko", kNewMemberStatus + 3)});
+  for (int r = 1; r <= 6; ++r) b.SetAnswers(r, std::string(18, static_cast<char>('A' + r)));
+  b.SetProfiles({Line('B', 2, "bob1"), Line('L', 1, "bob2"), Line('D', 1), Line('B', 1, "ann1"),
+                 Line('D', 2), Line('D', 1), Line('B', 1, "cy1"), Line('B', 3, "di1"),
+                 Line('L', 2, "di2"), Line('L', 1, "di3")});
+  b.h.WriteFile(kDayStampName, "01-26-1992\r\n");  // 5 days: Bob goes
+}
 
 }  // namespace dbtest

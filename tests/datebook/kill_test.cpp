@@ -14,21 +14,8 @@ using dbtest::Book;
 using dbtest::Line;
 using dbtest::Member;
 
-const std::vector<std::string> kFiles = {kUsersFileName, kAnswersFileName, kProfileFileName,
-                                         kDayStampName,  "maint.qp",       "qpprof.new",
-                                         "qpprof.jnl"};
-
-void Prepare(Book& b) {
-  b.SetUsers(
-      {Member("Ann Lee", kNewMemberStatus + 1, 4), Member("Bob Ray", kNewMemberStatus + 28, 1),
-       Member("Cy Young", kQuestionnaireActive + 40, 7), Member("Di Ng", kNewMemberStatus + 9, 8),
-       dbtest::Deleted(), Member("Eve Ko", kNewMemberStatus + 3)});
-  for (int r = 1; r <= 6; ++r) b.SetAnswers(r, std::string(18, static_cast<char>('A' + r)));
-  b.SetProfiles({Line('B', 2, "bob1"), Line('L', 1, "bob2"), Line('D', 1), Line('B', 1, "ann1"),
-                 Line('D', 2), Line('D', 1), Line('B', 1, "cy1"), Line('B', 3, "di1"),
-                 Line('L', 2, "di2"), Line('L', 1, "di3")});
-  b.h.WriteFile(kDayStampName, "01-26-1992\r\n");  // 5 days: Bob goes
-}
+using dbtest::kMaintenanceFiles;
+using dbtest::PrepareMaintenanceBook;
 
 // The spare a compaction writes into: none, or one left by an earlier
 // compaction (of another size than any file here).
@@ -88,17 +75,17 @@ TEST(Kill, EveryWriteOfTheMaintenance) {
     for (int next_month : {1, 2}) {
       const int next_day = next_month == 1 ? 31 : 1;
       Book b;
-      Prepare(b);
+      PrepareMaintenanceBook(b);
       SetSpare(b, spare);
-      const auto before = b.Snapshot(kFiles);
+      const auto before = b.Snapshot(kMaintenanceFiles);
       Start(b, 1, 31);
       if (next_month == 2) Start(b, 2, 1);
-      const auto expected = b.Snapshot(kFiles);
+      const auto expected = b.Snapshot(kMaintenanceFiles);
       ASSERT_TRUE(b.User(2).IsDeleted());
 
       long n = 1;
       for (;; ++n) {
-        b.Restore(before, kFiles);
+        b.Restore(before, kMaintenanceFiles);
         SetSpare(b, spare);
         qptest::FaultFiles faulty(b.h.files());
         faulty.KillAtChange(n);
@@ -111,7 +98,7 @@ TEST(Kill, EveryWriteOfTheMaintenance) {
         const std::string when = "killed at change " + std::to_string(n) + ", next start " +
                                  std::to_string(next_month) + "-" + std::to_string(next_day) +
                                  (spare ? ", with a spare" : "");
-        ASSERT_EQ(b.Snapshot(kFiles), expected) << when;
+        ASSERT_EQ(b.Snapshot(kMaintenanceFiles), expected) << when;
         ExpectSpareBlankAndApart(b, when);
       }
       EXPECT_GT(n, 20);
@@ -125,7 +112,7 @@ TEST(Kill, ResumedMaintenanceWritesNoSecondHeading) {
   int resumed = 0;
   for (long n = 1;; ++n) {
     Book b;
-    Prepare(b);
+    PrepareMaintenanceBook(b);
     qptest::FaultFiles faulty(b.h.files());
     faulty.KillAtChange(n);
     try {
@@ -193,10 +180,10 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
     Book b(dbtest::Config(kMany + 10, 3));
     PrepareMany(b);
     SetSpare(b, spare);
-    const auto before = b.Snapshot(kFiles);
+    const auto before = b.Snapshot(kMaintenanceFiles);
     b.h.files().Remove("qpdoor.log", true);
     Start(b, 1, 31);
-    const auto expected = b.Snapshot(kFiles);
+    const auto expected = b.Snapshot(kMaintenanceFiles);
     const auto expected_log = DeletingLines(b);
     ASSERT_GT(expected_log.size(), 10u);
     ASSERT_TRUE(b.User(29).IsDeleted());
@@ -211,7 +198,7 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
       // change (m 0: not at all), then a start that gets through.
       bool got_through = false;
       for (long m : {0, 2, 5}) {
-        b.Restore(before, kFiles);
+        b.Restore(before, kMaintenanceFiles);
         b.h.files().Remove("qpdoor.log", true);
         SetSpare(b, spare);
         qptest::FaultFiles faulty(b.h.files());
@@ -235,7 +222,7 @@ TEST(Kill, EveryWriteOfAMaintenanceOverSeveralBlocks) {
         Start(b, 1, 31);
         const std::string when = "killed at change " + std::to_string(n) + ", then at " +
                                  std::to_string(m) + (spare ? ", with a spare" : "");
-        ASSERT_EQ(b.Snapshot(kFiles), expected) << when;
+        ASSERT_EQ(b.Snapshot(kMaintenanceFiles), expected) << when;
         // Each deleted member logged once, however the pass was cut short.
         ASSERT_EQ(DeletingLines(b), expected_log) << when;
         ExpectSpareBlankAndApart(b, when);
@@ -294,15 +281,15 @@ TEST(Kill, EveryWriteOfACompactionThatMovesNoProfile) {
   b.SetProfiles({Line('B', 2, "ann1"), Line('L', 1, "ann2"), Line('B', 1, "bob1"), Line('D', 2),
                  Line('D', 1)});
   b.h.WriteFile(kDayStampName, "01-31-1992\r\n");  // today: compaction only
-  const auto before = b.Snapshot(kFiles);
+  const auto before = b.Snapshot(kMaintenanceFiles);
   b.h.clock().SetDate(1, 31, 1992);
   CompactOnly(b, nullptr);
-  const auto expected = b.Snapshot(kFiles);
+  const auto expected = b.Snapshot(kMaintenanceFiles);
   ASSERT_NE(expected, before);
   ASSERT_FALSE(b.h.FileExists("qpprof.jnl"));
   long n = 1;
   for (;; ++n) {
-    b.Restore(before, kFiles);
+    b.Restore(before, kMaintenanceFiles);
     qptest::FaultFiles faulty(b.h.files());
     faulty.KillAtChange(n);
     try {
@@ -311,7 +298,7 @@ TEST(Kill, EveryWriteOfACompactionThatMovesNoProfile) {
     }
     if (!faulty.killed()) break;
     CompactOnly(b, nullptr);
-    ASSERT_EQ(b.Snapshot(kFiles), expected) << "killed at change " << n;
+    ASSERT_EQ(b.Snapshot(kMaintenanceFiles), expected) << "killed at change " << n;
   }
   EXPECT_GT(n, 2);
 }
@@ -330,14 +317,14 @@ TEST(Kill, EveryWriteOfACompactionThenACallersStart) {
   b.SetProfiles({Line('B', 1, "bob1"), Line('D', 2), Line('D', 1), Line('B', 2, "ann1"),
                  Line('L', 1, "ann2")});
   b.h.WriteFile(kDayStampName, "01-31-1992\r\n");
-  const auto before = b.Snapshot(kFiles);
+  const auto before = b.Snapshot(kMaintenanceFiles);
   b.h.clock().SetDate(1, 31, 1992);
   CompactOnly(b, nullptr);
-  const auto expected = b.Snapshot(kFiles);
+  const auto expected = b.Snapshot(kMaintenanceFiles);
   ASSERT_EQ(b.User(1).profile_start, 1);
   long n = 1;
   for (;; ++n) {
-    b.Restore(before, kFiles);
+    b.Restore(before, kMaintenanceFiles);
     SetSpare(b, n % 2 == 0);
     qptest::FaultFiles faulty(b.h.files());
     faulty.KillAtChange(n);
@@ -348,7 +335,7 @@ TEST(Kill, EveryWriteOfACompactionThenACallersStart) {
     if (!faulty.killed()) break;
     Start(b, 1, 31);
     const std::string when = "killed at change " + std::to_string(n);
-    const auto now = b.Snapshot(kFiles);
+    const auto now = b.Snapshot(kMaintenanceFiles);
     // Killed before its journal was written, the compaction did not happen.
     if (now != before) {
       ASSERT_EQ(now, expected) << when;
@@ -368,14 +355,14 @@ namespace {
 // aging nobody twice.
 TEST(Kill, APassCutShortByTheEarlierVersionIsFinished) {
   Book clean;
-  Prepare(clean);
+  PrepareMaintenanceBook(clean);
   Start(clean, 1, 31);
   const std::string expected = clean.h.ReadFile(kUsersFileName);
 
   for (const bool marks : {false, true}) {
     SCOPED_TRACE(marks ? "QPM4" : "QPM3");
     Book b;
-    Prepare(b);
+    PrepareMaintenanceBook(b);
     std::string users = b.h.ReadFile(kUsersFileName);
     auto word = [](uint64_t v, int bytes) {
       std::string out;

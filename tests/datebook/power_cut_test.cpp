@@ -17,26 +17,9 @@
 namespace {
 
 using dbtest::Book;
-using dbtest::Line;
-using dbtest::Member;
 
-const std::vector<std::string> kFiles = {kUsersFileName, kAnswersFileName, kProfileFileName,
-                                         kDayStampName,  "maint.qp",       "qpprof.new",
-                                         "qpprof.jnl"};
-
-// Profiles that move, members the aging deletes (Bob) and ages, answers
-// for each.
-void Prepare(Book& b) {
-  b.SetUsers(
-      {Member("Ann Lee", kNewMemberStatus + 1, 4), Member("Bob Ray", kNewMemberStatus + 28, 1),
-       Member("Cy Young", kQuestionnaireActive + 40, 7), Member("Di Ng", kNewMemberStatus + 9, 8),
-       dbtest::Deleted(), Member("Eve Ko", kNewMemberStatus + 3)});
-  for (int r = 1; r <= 6; ++r) b.SetAnswers(r, std::string(18, static_cast<char>('A' + r)));
-  b.SetProfiles({Line('B', 2, "bob1"), Line('L', 1, "bob2"), Line('D', 1), Line('B', 1, "ann1"),
-                 Line('D', 2), Line('D', 1), Line('B', 1, "cy1"), Line('B', 3, "di1"),
-                 Line('L', 2, "di2"), Line('L', 1, "di3")});
-  b.h.WriteFile(kDayStampName, "01-26-1992\r\n");  // 5 days: Bob goes
-}
+using dbtest::kMaintenanceFiles;
+using dbtest::PrepareMaintenanceBook;
 
 void Start(Book& b, platform::Files* files, int option = 0) {
   b.h.clock().SetDate(1, 31, 1992);
@@ -53,15 +36,15 @@ void Start(Book& b, platform::Files* files, int option = 0) {
 // after the last, with nothing more synced), restores what the disk kept,
 // starts again and compares with a start that was never cut.
 void EveryChange(Book& b, int option, const std::string& spare) {
-  const auto before = b.Snapshot(kFiles);
+  const auto before = b.Snapshot(kMaintenanceFiles);
   auto reset = [&] {
-    b.Restore(before, kFiles);
+    b.Restore(before, kMaintenanceFiles);
     b.h.files().Remove(kSpareProfileName, true);
     if (!spare.empty()) b.h.WriteFile(kSpareProfileName, spare);
   };
   reset();
   Start(b, nullptr, option);
-  const auto expected = b.Snapshot(kFiles);
+  const auto expected = b.Snapshot(kMaintenanceFiles);
   long n = 1;
   for (bool through = false; !through; ++n) {
     reset();
@@ -74,7 +57,7 @@ void EveryChange(Book& b, int option, const std::string& spare) {
     through = !power.cut();
     power.Restore();
     Start(b, nullptr, option);
-    ASSERT_EQ(b.Snapshot(kFiles), expected)
+    ASSERT_EQ(b.Snapshot(kMaintenanceFiles), expected)
         << "power cut at change " << n << (through ? " (after the last)" : "")
         << (spare.empty() ? "" : ", with a spare");
   }
@@ -84,7 +67,7 @@ void EveryChange(Book& b, int option, const std::string& spare) {
 TEST(PowerCut, AtEveryChangeOfAMaintenance) {
   for (const std::string& spare : {std::string(), std::string(7 * 82 + 5, '\0')}) {
     Book b;
-    Prepare(b);
+    PrepareMaintenanceBook(b);
     EveryChange(b, 0, spare);
   }
 }
@@ -92,7 +75,7 @@ TEST(PowerCut, AtEveryChangeOfAMaintenance) {
 TEST(PowerCut, AtEveryChangeOfACompaction) {
   for (const std::string& spare : {std::string(), std::string(7 * 82 + 5, '\0')}) {
     Book b;
-    Prepare(b);
+    PrepareMaintenanceBook(b);
     b.h.WriteFile(kDayStampName, "01-31-1992\r\n");  // today: the compaction alone
     EveryChange(b, 1, spare);
   }
