@@ -50,6 +50,8 @@ void EraseText(Session& s, size_t n) {
 
 }  // namespace
 
+ColourSaver::ColourSaver(Terminal& t) : ColourSaver(t.s_) {}
+
 ColourSaver::~ColourSaver() noexcept(false) {
   if (std::uncaught_exceptions() == 0) SetColour(s_, fg_, bg_);
 }

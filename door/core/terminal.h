@@ -3,6 +3,7 @@
 // one input queue fed by both keyboards.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,7 @@ void SplitWords(std::string_view line, std::array<std::string, 20>& words);
 class ColourSaver {
  public:
   explicit ColourSaver(Session& s) : s_(s), fg_(s.term.current_fg), bg_(s.term.current_bg) {}
+  explicit ColourSaver(class Terminal& t);  // defined in terminal.cpp
   ~ColourSaver() noexcept(false);
   ColourSaver(const ColourSaver&) = delete;
   ColourSaver& operator=(const ColourSaver&) = delete;
@@ -55,3 +57,41 @@ class ColourSaver {
   Session& s_;
   int fg_, bg_;
 };
+
+// The caller's terminal as the code that only talks to him sees it: text
+// out (to the local screen and the line, through the filters), answers in
+// from the one input queue, colours, the page count and his abort. It is
+// the session's line and screen, reached through nothing else; a function
+// handed a Terminal may talk to the caller (and so let the timer and the
+// sysop's keys run at its event points) and may do nothing more.
+class Terminal {
+ public:
+  explicit Terminal(Session& s) : s_(s) {}
+
+  void Send(std::string_view text, SendMode mode) { SendText(s_, text, mode); }
+  void Line(std::string_view text) { SendText(s_, text, SendMode::kLine); }
+  void Prompt(std::string_view text) { SendText(s_, text, SendMode::kPrompt); }
+  void Colour(int fg, int bg) { SetColour(s_, fg, bg); }
+  void Input(std::string& var, bool masked = false) { InputLine(s_, var, masked); }
+  void InputUpper(std::string& var) { ::InputUpper(s_, var); }
+  bool AskYesNo(std::string_view prompt, std::string_view default_answer) {
+    return ::AskYesNo(s_, prompt, default_answer);
+  }
+  void PausePage() { ::PausePage(s_); }
+  void ShowTextFile(std::string_view name) { ::ShowTextFile(s_, name); }
+
+  // The words of the last input line (SplitWords).
+  const std::array<std::string, 20>& words() const { return s_.term.input_words; }
+  // Lines shown since the last pause; the pagers count and reset it.
+  int& page_lines() { return s_.term.page_lines; }
+  // The caller asked (^K, ^X) to stop the listing under way.
+  bool aborted() const { return s_.term.abort_output; }
+  void ClearAbort() { s_.term.abort_output = false; }
+  int fg() const { return s_.term.current_fg; }
+  int bg() const { return s_.term.current_bg; }
+
+ private:
+  friend class ColourSaver;
+  Session& s_;
+};
+
