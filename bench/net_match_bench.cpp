@@ -3,9 +3,15 @@
 // 200,000 members of other boards in seven stores as qpnet import leaves
 // them, against the same run with no network configured. Goal: under
 // 300 ms with the remote members.
+//
+//   net_match_bench [BOARDS]   the remote members on BOARDS stores instead
+//                              of seven (199: a leaf of a 200-board network,
+//                              where opening the stores weighs on the first
+//                              run of a session)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -24,7 +30,7 @@ namespace {
 
 constexpr int kMembers = 32767;
 constexpr int kRemote = 200000;
-constexpr int kBoards = 7;
+int kBoards = 7;  // net_match_bench BOARDS
 constexpr int kQuestions = 50;
 constexpr int kChoices = 6;
 constexpr int kAnswers = 3;
@@ -76,7 +82,8 @@ void WriteStore(qptest::Harness& h, const NetAddress& origin, int members, std::
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) kBoards = std::atoi(argv[1]);
   qptest::Harness h;
   Configuration c = qptest::SmallConfig();
   c.max_users = kMembers;

@@ -532,18 +532,29 @@ std::shared_ptr<const ReadOnlyBytes> Files::MapReadOnly(std::string_view path, W
 }
 
 std::shared_ptr<const ReadOnlyBytes> RealFiles::MapReadOnly(std::string_view path, Where where) {
-  const std::string p = Resolve(path);
-  int fd;
-  do {
-    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  auto open_read = [](const std::string& p) {
+    int fd;
+    do {
+      fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  // The name as given first: a reader of many stores pays one open a file.
+  const std::string mapped = MapDosPath(path, base_dir_);
+  int fd = mapped.empty() ? -1 : open_read(mapped);
+  if (fd < 0 && (mapped.empty() || errno == ENOENT)) fd = open_read(Resolve(path));
   // What cannot be opened here is opened again by the read, which says why.
   if (fd < 0) return Files::MapReadOnly(path, where);
   struct stat st;
   void* at = MAP_FAILED;
   size_t size = 0;
-  // An empty file or one that is no regular file cannot be mapped.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // An empty file cannot be mapped, and holds nothing to read.
+  if (regular && st.st_size == 0) {
+    ::close(fd);
+    return std::make_shared<HeldBytes>(std::string());
+  }
+  if (regular) {
     size = static_cast<size_t>(st.st_size);
     at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   }

@@ -44,7 +44,7 @@ void LoadStores(Session& s) {
     for (RemoteStore& e : earlier) {
       if (e.folder == *folder && e.header.origin == k.address) store = std::move(e);
     }
-    if (!store) store = LoadStore(s.files, k.address, nullptr);
+    if (!store) store = LoadStore(s.files, k.address, nullptr, folder);
     if (!store) continue;
     const StoreHeader& h = store->header;
     if (h.question_count != c.question_count || h.max_answers != c.max_answers ||
@@ -70,6 +70,18 @@ void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you,
   LoadStores(s);
   const size_t answers_length = static_cast<size_t>(s.config.question_count) * s.config.max_answers;
   long seen = 0;
+  // Room for every remote member at once: the lists grow once, not by
+  // doubling while the first run of a session fills them.
+  size_t remote = 0;
+  for (const RemoteStore& store : s.net.stores) remote += store.size();
+  const size_t room = static_cast<size_t>(m.match_count + 1) + remote;
+  if (m.match_record.size() < room) {
+    m.match_record.resize(room);
+    m.match_to_you.resize(room);
+    m.you_to_them.resize(room);
+  }
+  if (remote > 0) m.match_remote.assign(m.match_record.size(), 0);
+  s.net.members.reserve(remote + 1);
   for (size_t st = 0; st < s.net.stores.size(); ++st) {
     const RemoteStore& store = s.net.stores[st];
     const std::string_view all(store.answers);
@@ -82,14 +94,6 @@ void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you,
       const auto to_you = match_to_you(record.substr(0, answers_length));
       if (!to_you) continue;
       const int i = ++m.match_count;
-      if (m.match_record.size() <= static_cast<size_t>(i)) {
-        const size_t grown = static_cast<size_t>(i) * 2;
-        m.match_record.resize(grown);
-        m.match_to_you.resize(grown);
-        m.you_to_them.resize(grown);
-      }
-      if (m.match_remote.size() < m.match_record.size())
-        m.match_remote.resize(m.match_record.size(), 0);
       s.net.members.push_back({static_cast<int32_t>(st), static_cast<int32_t>(r)});
       m.match_record[i] = 0;
       m.match_to_you[i] = *to_you;

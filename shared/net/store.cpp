@@ -161,13 +161,13 @@ std::optional<RemoteStore> LoadGeneration(platform::Files& files, const NetAddre
 }  // namespace
 
 std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& origin,
-                                     std::string* why) {
+                                     std::string* why, const std::optional<std::string>& current) {
   // qpnet import removes the generation it replaces: a reader that read
   // the pointer just before the switch finds its files gone, and reads the
   // new one the pointer names now.
-  std::optional<std::string> folder;
+  std::optional<std::string> folder = current;
   try {
-    folder = CurrentGeneration(files, origin);
+    if (!folder) folder = CurrentGeneration(files, origin);
   } catch (const platform::DoorError& e) {
     if (why) *why = origin.Text() + ": " + e.what();
     return std::nullopt;

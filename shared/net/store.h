@@ -80,9 +80,12 @@ struct RemoteStore {
 };
 
 // Reads the store of one origin; nullopt (and the reason) when there is
-// none or its files do not fit its header.
+// none or its files do not fit its header. current: the generation the
+// caller has just read from the pointer (CurrentGeneration), so that it is
+// not read again; read here when not given.
 std::optional<RemoteStore> LoadStore(platform::Files& files, const NetAddress& origin,
-                                     std::string* why);
+                                     std::string* why,
+                                     const std::optional<std::string>& current = std::nullopt);
 
 // qpnet.keys: "21:1/101 <64 hex digits> [comment]" a line; # starts a comment.
 struct BoardKey {

@@ -87,6 +87,26 @@ TEST_F(FilesTest, ResolveFindsNamesIgnoringCase) {
   unsetenv("QPDOOR_DRIVE_X");
 }
 
+// A mapping reads as the file does, whatever the spelling asked for, an
+// empty file included; what cannot be mapped fails as the read would.
+TEST_F(FilesTest, MapReadOnlyReadsAsTheFileDoes) {
+  Touch("store/QPANSWER.QP", "abc");
+  Touch("store/qpprof.qp");
+  RealFiles files(dir_);
+  struct Case {
+    const char* path;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"store/QPANSWER.QP", "abc"},
+      {"store/qpanswer.qp", "abc"},
+      {"store/qpprof.qp", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(files.MapReadOnly(c.path)->bytes(), c.bytes) << c.path;
+  EXPECT_EQ(ErrorOf([&] { files.MapReadOnly("store/absent.qp"); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.MapReadOnly("store"); }), kPathFileAccess);
+}
+
 TEST_F(FilesTest, MissingFileAndMissingDirectoryHaveTheirCodes) {
   RealFiles files(dir_);
   EXPECT_EQ(ErrorOf([&] { files.Open("absent.qp", OpenMode::kRead); }), kFileNotFound);
