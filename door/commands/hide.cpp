@@ -10,7 +10,8 @@
 void HideCommand(Session& s) {
   ShowCommandTitle(s, "<Hide your File>");
   if (s.entry.guest) {
-    ShowVisitorRefusal(s);
+    Terminal t(s);
+    ShowVisitorRefusal(t);
     return;
   }
   if (AnswersField(s).find_first_not_of(' ') == std::string::npos) {
