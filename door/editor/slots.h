@@ -10,7 +10,8 @@
 #include "shared/questionnaire.h"
 
 // qpquest.qp as the editor reads it, and the number of questions the
-// configuration gives the caller's record slots for.
+// configuration gives the caller's record slots for. A view of the date
+// book's open file (which stays open for the session), not an owner.
 class QuestionFile {
  public:
   QuestionFile(platform::File* file, int question_count)
