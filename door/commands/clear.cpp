@@ -36,20 +36,17 @@ char ChoiceLetter(const std::string& word) {
 }
 
 // Asks until the choice is one of the letters; a confirmation typed after
-// the choice lands in word 3, where a typed-ahead one would stand.
-const ClearChoice& AskChoice(Session& s) {
-  auto& words = s.term.input_words;
-  const ClearChoice* choice = FindChoice(ChoiceLetter(words[1]));
+// the choice takes the place of a typed-ahead one.
+const ClearChoice& AskChoice(Terminal& t, std::string& confirmation) {
+  const ClearChoice* choice = FindChoice(ChoiceLetter(t.words()[1]));
   while (choice == nullptr) {
-    SendText(s,
-             std::string("Clear (Q)uestionnaire (who you are), P(r)ofile only, (P)references ") +
-                 kCrLf + "(what you want), (B)oth, or [E]xit? ",
-             SendMode::kPrompt);
+    t.Prompt(std::string("Clear (Q)uestionnaire (who you are), P(r)ofile only, (P)references ") +
+             kCrLf + "(what you want), (B)oth, or [E]xit? ");
     std::string line;
-    InputLine(s, line);
-    const char letter = ChoiceLetter(words[0]);
+    t.Input(line);
+    const char letter = ChoiceLetter(t.words()[0]);
     choice = FindChoice(letter == ' ' ? 'E' : letter);
-    words[2] = words[1];
+    confirmation = t.words()[1];
   }
   return *choice;
 }
@@ -65,34 +62,38 @@ void ClearProfile(Session& s) {
 
 }  // namespace
 
+// entry point: unpacks the session
 void ClearCommand(Session& s) {
-  ShowCommandTitle(s, "<Clear>");
-  auto& words = s.term.input_words;
+  Terminal t(s);
+  ShowCommandTitle(t, "<Clear>");
+  // Typed ahead: C <choice> <confirmation>; a guest's one choice is R, so
+  // his first word can be the confirmation.
+  std::string confirmation = t.words()[2];
   const bool guest = s.entry.guest;
-  if (guest && Trimmed(words[2]).empty()) words[2] = words[1];
-  const ClearChoice& choice = guest ? *FindChoice('R') : AskChoice(s);
+  if (guest && Trimmed(confirmation).empty()) confirmation = t.words()[1];
+  const ClearChoice& choice = guest ? *FindChoice('R') : AskChoice(t, confirmation);
   if (choice.letter == 'E') return;
 
-  const char confirm = ChoiceLetter(words[2]);
+  const char confirm = ChoiceLetter(confirmation);
   if (confirm == 'N') return;
   if (confirm != 'Y') {
-    SendText(s, std::string("Clear ") + choice.description, SendMode::kLine);
-    if (!AskYesNo(s, "Are you sure (Y,[N])", "N")) return;
+    t.Line(std::string("Clear ") + choice.description);
+    if (!t.AskYesNo("Are you sure (Y,[N])", "N")) return;
   }
 
   ReadAnswers(s);
   if (choice.answers) {
-    SendText(s, "Clearing questionnaire...", SendMode::kLine);
+    t.Line("Clearing questionnaire...");
     SetAnswersField(s, std::string(AnswersField(s).size(), ' '));
     s.matches.Invalidate();
   }
   if (choice.profile) {
-    SendText(s, "Clearing profile...", SendMode::kLine);
+    t.Line("Clearing profile...");
     // A guest has neither a users record nor a profile run to free.
     if (!guest) ClearProfile(s);
   }
   if (choice.preferences) {
-    SendText(s, "Clearing preferences...", SendMode::kLine);
+    t.Line("Clearing preferences...");
     SetPreferencesField(s, std::string(PreferencesField(s).size(), ' '));
     s.matches.Invalidate();
   }

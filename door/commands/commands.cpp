@@ -8,29 +8,33 @@
 #include "door/guards/exits.h"
 #include "platform/pc_colours.h"
 
-void ShowCommandTitle(Session& s, std::string_view title) {
-  SetColour(s, pc::kBlue, pc::kBlack);
-  SendText(s, std::string(kCrLf) + std::string(title), SendMode::kLine);
-  SetColour(s, pc::kCyan, pc::kBlack);
+void ShowCommandTitle(Terminal& t, std::string_view title) {
+  t.Colour(pc::kBlue, pc::kBlack);
+  t.Line(std::string(kCrLf) + std::string(title));
+  t.Colour(pc::kCyan, pc::kBlack);
 }
 
-char TypedAhead(const Session& s, int word) {
-  const std::string w = Trimmed(s.term.input_words[word - 1]);
+char TypedAhead(const Terminal& t, int word) {
+  const std::string w = Trimmed(t.words()[word - 1]);
   return w.empty() ? ' ' : w[0];
 }
 
+// entry point: unpacks the session
 void QuitCommand(Session& s) {
-  ShowCommandTitle(s, "<Quit>");
-  const char answer = TypedAhead(s, 2);
+  Terminal t(s);
+  ShowCommandTitle(t, "<Quit>");
+  const char answer = TypedAhead(t, 2);
   if (answer == 'Y' || answer == 'y') LeaveDoor(s);
   if (answer == 'N' || answer == 'n') return;
-  if (AskYesNo(s, "Are you sure (Y,[N])", "N")) {
+  if (t.AskYesNo("Are you sure (Y,[N])", "N")) {
     WriteLog(s, "Logged off");
     LeaveDoor(s);
   }
 }
 
+// entry point: unpacks the session
 void InstructionsCommand(Session& s) {
-  ShowCommandTitle(s, "<Instructions>");
-  ShowTextFile(s, "qpinstr.doc");
+  Terminal t(s);
+  ShowCommandTitle(t, "<Instructions>");
+  t.ShowTextFile("qpinstr.doc");
 }

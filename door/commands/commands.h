@@ -1,4 +1,6 @@
-// The member commands C, H, Q and I.
+// The member commands C, H, Q and I. Each is run by the main menu's
+// dispatch with the whole session, which it unpacks: the terminal for the
+// dialogue, the date book, the log and the exits for the rest.
 #pragma once
 
 #include "door/core/session.h"

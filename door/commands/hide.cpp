@@ -7,24 +7,24 @@
 #include "door/datebook/datebook.h"
 #include "door/editor/editor.h"
 
+// entry point: unpacks the session
 void HideCommand(Session& s) {
-  ShowCommandTitle(s, "<Hide your File>");
+  Terminal t(s);
+  ShowCommandTitle(t, "<Hide your File>");
   if (s.entry.guest) {
-    ShowVisitorRefusal(s);
+    ShowVisitorRefusal(t);
     return;
   }
   if (AnswersField(s).find_first_not_of(' ') == std::string::npos) {
-    SendText(s, "You can't hide your questionnaire until you fill it out.  Use (E)dit.",
-             SendMode::kLine);
+    t.Line("You can't hide your questionnaire until you fill it out.  Use (E)dit.");
     return;
   }
-  const char answer = TypedAhead(s, 2);
+  const char answer = TypedAhead(t, 2);
   if (answer == 'N' || answer == 'n') return;
   if (answer != 'Y' && answer != 'y') {
     const bool visible = (s.entry.session_status & kQuestionnaireActive) != 0;
-    SendText(s, std::string("Your file is currently ") + (visible ? "not " : "") + "hidden",
-             SendMode::kLine);
-    if (!AskYesNo(s, "Do you wish to change it ([Y],N)", "Y")) return;
+    t.Line(std::string("Your file is currently ") + (visible ? "not " : "") + "hidden");
+    if (!t.AskYesNo("Do you wish to change it ([Y],N)", "Y")) return;
   }
   s.entry.session_status ^= kQuestionnaireActive;
   // Only the one bit, on the record as it is after the prompt: another node
@@ -35,6 +35,5 @@ void HideCommand(Session& s) {
     return true;
   });
   const bool now_active = (s.entry.session_status & kQuestionnaireActive) != 0;
-  SendText(s, std::string("Questionnaire is now ") + (now_active ? "active" : "hidden"),
-           SendMode::kLine);
+  t.Line(std::string("Questionnaire is now ") + (now_active ? "active" : "hidden"));
 }

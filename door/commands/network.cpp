@@ -16,9 +16,9 @@
 
 namespace {
 
-std::string NetworkName(Session& s) {
+std::string NetworkName(platform::Files& files) {
   try {
-    if (const auto c = ParseNetConfig(s.files.ReadAll(kNetConfigName), nullptr)) return c->network;
+    if (const auto c = ParseNetConfig(files.ReadAll(kNetConfigName), nullptr)) return c->network;
   } catch (const platform::DoorError&) {
   }
   return "the network";
@@ -35,36 +35,33 @@ std::string NewMemberId() {
 
 }  // namespace
 
+// entry point: unpacks the session
 void NetworkCommand(Session& s) {
   if (!NetworkConfigured(s)) return;
-  ShowCommandTitle(s, "<Network>");
+  Terminal t(s);
+  ShowCommandTitle(t, "<Network>");
   if (s.entry.guest || s.entry.current_record <= 0) {
-    SendText(s, "Guests can't be shown on other BBSes.", SendMode::kLine);
+    t.Line("Guests can't be shown on other BBSes.");
     return;
   }
-  const std::string network = NetworkName(s);
+  const std::string network = NetworkName(s.files);
   const UserRecord user = ReadUser(s, s.entry.current_record);
   auto file = s.files.Open(kListedFileName, platform::OpenMode::kReadWrite);
   ListedRecord listed =
       ListedRecord::Decode(ReadRecordAt(*file, s.entry.current_record, kListedRecordLength));
   const bool shown = listed.ListsMember(user.user_name);
 
-  const char answer = TypedAhead(s, 2);
+  const char answer = TypedAhead(t, 2);
   if (answer == 'N' || answer == 'n') return;
   if (answer != 'Y' && answer != 'y') {
-    SendText(s,
-             std::string("You are currently ") + (shown ? "" : "not ") +
-                 "shown on the other BBSes of " + network + ".",
-             SendMode::kLine);
+    t.Line(std::string("You are currently ") + (shown ? "" : "not ") +
+           "shown on the other BBSes of " + network + ".");
     if (!shown) {
-      SendText(s, "When you are, your name, questionnaire, preferences, profile and the day you",
-               SendMode::kLine);
-      SendText(s,
-               "were last on go to every BBS of " + network + " with the next listing, until you",
-               SendMode::kLine);
-      SendText(s, "turn it off again.", SendMode::kLine);
+      t.Line("When you are, your name, questionnaire, preferences, profile and the day you");
+      t.Line("were last on go to every BBS of " + network + " with the next listing, until you");
+      t.Line("turn it off again.");
     }
-    if (!AskYesNo(s, "Do you wish to change it ([Y],N)", "Y")) return;
+    if (!t.AskYesNo("Do you wish to change it ([Y],N)", "Y")) return;
   }
   {
     // The record as it is after the prompt, under the file's lock: another
@@ -81,10 +78,10 @@ void NetworkCommand(Session& s) {
     WriteRecordAt(*file, s.entry.current_record, listed.Encode(), ListedRecord{}.Encode(), {});
   }
   if (listed.listed) {
-    SendText(s, "You will be shown on the other BBSes from the next listing on.", SendMode::kLine);
+    t.Line("You will be shown on the other BBSes from the next listing on.");
     WriteLog(s, "Network listing on");
   } else {
-    SendText(s, "You will be taken off the other BBSes with the next listing.", SendMode::kLine);
+    t.Line("You will be taken off the other BBSes with the next listing.");
     WriteLog(s, "Network listing off");
   }
 }

@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "door/core/session.h"
+#include "door/core/terminal.h"
 
 // An empty line and the title in blue, then cyan for the rest.
-void ShowCommandTitle(Session& s, std::string_view title);
+void ShowCommandTitle(Terminal& t, std::string_view title);
 // The first character of a typed-ahead word without surrounding spaces, or
 // a space when the word is empty.
-char TypedAhead(const Session& s, int word);
+char TypedAhead(const Terminal& t, int word);

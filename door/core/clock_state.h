@@ -1,9 +1,8 @@
 // The session clock: the caller's time left, counted by the once-a-second
-// timer, and the countdowns that run with it.
+// timer. The countdowns the guards run with it are in guard_state.h.
 #pragma once
 
 #include <cmath>
-#include <string>
 
 struct SessionClock {
   // Set by StartTimer, cleared by StopTimer: the once-a-second tick is due
@@ -12,12 +11,9 @@ struct SessionClock {
   double next_tick = 0;  // monotonic clock (seconds) of the next tick
   int minutes_left = 0;
   int second_count = 0;
-  double last_tick = 0;    // monotonic clock at the previous tick
-  double day_offset = 0;   // 86400 for every midnight the wall clock passed
-  double last_wall = 0;    // wall clock (seconds since midnight) then
-  int idle_countdown = 0;  // seconds
-  int lost_carrier_seconds = 0;
-  std::string pending_warning;
+  double last_tick = 0;   // monotonic clock at the previous tick
+  double day_offset = 0;  // 86400 for every midnight the wall clock passed
+  double last_wall = 0;   // wall clock (seconds since midnight) then
 
   static constexpr double kDay = 86400;
 

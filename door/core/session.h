@@ -13,6 +13,7 @@
 #include "door/core/display_state.h"
 #include "door/core/entry_state.h"
 #include "door/core/events.h"
+#include "door/core/guard_state.h"
 #include "door/core/match_state.h"
 #include "door/core/net_state.h"
 #include "door/core/options.h"
@@ -55,6 +56,7 @@ struct Session {
   DateBookState book;          // datebook: the open files and their shape
   CallerEntry entry;           // datebook: the caller's entry in it
   SessionClock session_clock;  // guards/timer: time left, ticked once a second
+  GuardState guards;           // guards/timer: idle countdown, carrier watch, time warning
   SysopState sysop;            // guards/sysop_keys: chat and shell
   TermState term;              // core/terminal: input and output
   DisplayState display;        // editor: question display and editor

@@ -73,20 +73,19 @@ void SendText(Session& s, std::string_view text, SendMode mode) {
   const bool line = mode == SendMode::kLine;
 
   // Hold the output while the caller has sent XOFF, at most the idle limit.
-  const bool countdown_was_idle = s.session_clock.idle_countdown == 0;
-  if (countdown_was_idle && s.term.xoff_active)
-    s.session_clock.idle_countdown = s.limits.idle_seconds;
+  const bool countdown_was_idle = s.guards.idle_countdown == 0;
+  if (countdown_was_idle && s.term.xoff_active) s.guards.idle_countdown = s.limits.idle_seconds;
   {
     // The timer keeps counting down and watching the carrier during the
     // wait, even when this is the timer's own output.
     TimerReentry reentry(s);
-    while (s.session_clock.idle_countdown > 0 && s.term.xoff_active) WaitForEvent(s);
+    while (s.guards.idle_countdown > 0 && s.term.xoff_active) WaitForEvent(s);
   }
-  if (s.session_clock.idle_countdown == 0 && s.term.xoff_active) {
+  if (s.guards.idle_countdown == 0 && s.term.xoff_active) {
     s.term.output_busy = false;
     XoffTimeout(s);
   }
-  if (countdown_was_idle) s.session_clock.idle_countdown = 0;
+  if (countdown_was_idle) s.guards.idle_countdown = 0;
 
   if (mode == SendMode::kErase) {
     EraseText(s, text.size());
@@ -166,12 +165,12 @@ bool ReadKey(Session& s, char& ch) {
 }
 
 void ReadChatKey(Session& s, char& ch) {
-  s.session_clock.idle_countdown = s.limits.idle_seconds;
+  s.guards.idle_countdown = s.limits.idle_seconds;
   for (;;) {
     if (!s.term.type_ahead.empty()) {
       ch = s.term.type_ahead.front();
       s.term.type_ahead.erase(0, 1);
-      s.session_clock.idle_countdown = 0;
+      s.guards.idle_countdown = 0;
       return;
     }
     EventPoint(s);
@@ -208,7 +207,7 @@ void InputLine(Session& s, std::string& var, bool masked) {
   ColourSaver colours(s);
   SetColour(s, pc::kYellow, pc::kBlack);
   var.clear();
-  s.session_clock.idle_countdown = s.limits.idle_seconds;
+  s.guards.idle_countdown = s.limits.idle_seconds;
   auto redisplay = [&] {
     // The handler that wrote over the prompt left its own colours behind.
     SetColour(s, s.term.prompt_fg, s.term.prompt_bg);
@@ -261,7 +260,7 @@ void InputLine(Session& s, std::string& var, bool masked) {
     break;
   }
   SendText(s, "", SendMode::kLine);
-  s.session_clock.idle_countdown = 0;
+  s.guards.idle_countdown = 0;
   SplitWords(var, s.term.input_words);
 }
 
@@ -348,10 +347,10 @@ void PausePage(Session& s) {
   SendText(s, "[Enter] to continue, (E) to end ", SendMode::kPrompt);
   PurgeInput(s);
   s.term.type_ahead.clear();
-  s.session_clock.idle_countdown = s.limits.idle_seconds;
+  s.guards.idle_countdown = s.limits.idle_seconds;
   char ch = 0;
   while (!ReadKey(s, ch)) SendText(s, s.term.current_prompt, SendMode::kEcho);
-  s.session_clock.idle_countdown = 0;
+  s.guards.idle_countdown = 0;
   if (ch == 'E' || ch == 'e') s.term.abort_output = true;
   SendText(s, "\r" + std::string(36, ' ') + "\r", SendMode::kEcho);
 }

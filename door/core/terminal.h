@@ -90,6 +90,11 @@ class Terminal {
   int fg() const { return s_.term.current_fg; }
   int bg() const { return s_.term.current_bg; }
 
+  // commands and editors
+  // Input wraps a line at limit characters into the next one, as typed
+  // ahead (0: no wrap).
+  void SetWrap(int limit) { s_.term.input_limit = limit; }
+
  private:
   friend class ColourSaver;
   Session& s_;

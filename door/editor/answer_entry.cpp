@@ -33,19 +33,20 @@ void Store(Session& s, const std::string& slot) {
   WriteAnswers(s);
 }
 
-void SlotFull(Session& s) {
-  SetColour(s, pc::kLightRed, pc::kBlack);
-  SendText(s, "You can't put any more answers here.", SendMode::kLine);
+void SlotFull(Terminal& t) {
+  t.Colour(pc::kLightRed, pc::kBlack);
+  t.Line("You can't put any more answers here.");
 }
 
 }  // namespace
 
 void EnterAnswers(Session& s, int first_word) {
+  Terminal t(s);
   auto& d = s.display;
   const int q = d.current_question_number;
   for (int i = first_word; i >= 1 && i <= 20; ++i) {
     Request request = Request::kNone;
-    std::string word = Upper(Trimmed(s.term.input_words[i - 1]));
+    std::string word = Upper(Trimmed(t.words()[i - 1]));
     if (d.preference_mode) {
       if (!word.empty() && word[0] == '/') {
         request = Request::kSet;
@@ -63,8 +64,8 @@ void EnterAnswers(Session& s, int first_word) {
 
     const int n = static_cast<unsigned char>(word[0]) - 64;
     if (n < 1 || n > 26 || d.choice_texts[n - 1].empty()) {
-      SetColour(s, pc::kLightRed, pc::kBlack);
-      SendText(s, std::string(1, word[0]) + " is not a correct choice.", SendMode::kLine);
+      t.Colour(pc::kLightRed, pc::kBlack);
+      t.Line(std::string(1, word[0]) + " is not a correct choice.");
       continue;
     }
     const char letter = static_cast<char>('A' + n - 1);
@@ -76,7 +77,7 @@ void EnterAnswers(Session& s, int first_word) {
       if (slot.find(letter) != std::string::npos) continue;
       const size_t free = FirstFree(slot);
       if (d.selected_count >= d.slot_limit || free == std::string::npos) {
-        SlotFull(s);
+        SlotFull(t);
         return;
       }
       PutLetter(slot, free, letter);
@@ -101,7 +102,7 @@ void EnterAnswers(Session& s, int first_word) {
     }
     const size_t free = FirstFree(slot);
     if (d.selected_count >= d.slot_limit || free == std::string::npos) {
-      SlotFull(s);
+      SlotFull(t);
       return;
     }
     PutLetter(slot, free, letter);
@@ -119,7 +120,8 @@ void EnterAnswers(Session& s, int first_word) {
 
 void ClearQuestion(Session& s) {
   ReadAnswers(s);
-  StoreFieldSlot(s, s.display.current_question_number, std::string(SlotWidth(s), ' '));
+  StoreFieldSlot(s, s.display.current_question_number,
+                 std::string(SlotWidth(s.display, s.config), ' '));
   s.display.selected_count = 0;
   s.matches.Invalidate();
   WriteAnswers(s);

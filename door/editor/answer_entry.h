@@ -1,5 +1,6 @@
 // Answer letters typed at the editor's full display, applied to the current
-// question's slot one word at a time.
+// question's slot one word at a time. Both take the session: they read and
+// write the caller's answers record through the date book.
 #pragma once
 
 #include "door/core/session.h"

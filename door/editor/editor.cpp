@@ -15,9 +15,9 @@
 
 namespace {
 
-void StartAnswersFromStored(Session& s) {
-  if (s.entry.session_only_preferences) s.matches.Invalidate();
-  s.entry.session_only_preferences = false;
+void StartAnswersFromStored(CallerEntry& entry, MatchState& matches) {
+  if (entry.session_only_preferences) matches.Invalidate();
+  entry.session_only_preferences = false;
 }
 
 void CheckTime(Session& s) {
@@ -26,22 +26,19 @@ void CheckTime(Session& s) {
 
 // Questions, from the first, with the introduction when the field has
 // answers already.
-void StartEditor(Session& s) {
-  auto& d = s.display;
+void StartEditor(Terminal& t, DisplayState& d, const Configuration& config) {
   d.current_question_record = 1;
   d.current_question_number = 1;
   d.show_unanswered = true;
-  d.profile_option = s.config.profile_lines > 0 && !d.preference_mode ? "(PR)ofile," : "";
+  d.profile_option = config.profile_lines > 0 && !d.preference_mode ? "(PR)ofile," : "";
   if (d.first_pass) {
     d.brief_option.clear();
   } else {
     d.brief_option = "(BR)ief,";
-    SetColour(s, pc::kGreen, pc::kBlack);
-    SendText(s,
-             d.preference_mode
-                 ? "You're now looking at your PREFERENCES, or what you want your match to be."
-                 : "You're now looking at your QUESTIONNAIRE, which tells Qupido who you are.",
-             SendMode::kLine);
+    t.Colour(pc::kGreen, pc::kBlack);
+    t.Line(d.preference_mode
+               ? "You're now looking at your PREFERENCES, or what you want your match to be."
+               : "You're now looking at your QUESTIONNAIRE, which tells Qupido who you are.");
   }
   d.full_display = d.first_pass;
 }
@@ -56,13 +53,12 @@ void ShowCurrent(Session& s) {
   d.mode_name = d.preference_mode ? "Preferences" : "Questionnaire";
 }
 
-void ShowOptions(Session& s) {
-  const auto& d = s.display;
-  SetColour(s, pc::kGreen, pc::kBlack);
+void ShowOptions(Terminal& t, const DisplayState& d) {
+  t.Colour(pc::kGreen, pc::kBlack);
   if (d.full_display) {
     const int remaining = d.slot_limit - d.selected_count;
-    SendText(s, d.mode_name + " Options:  ", SendMode::kLine);
-    SetColour(s, pc::kWhite, pc::kBlack);
+    t.Line(d.mode_name + " Options:  ");
+    t.Colour(pc::kWhite, pc::kBlack);
     std::string text = "(?)Help,[FO]rward,(BA)ck,(CL)ear answers," + d.brief_option +
                        d.profile_option + "(QU)it,(RE)disp";
     if (remaining <= 0) {
@@ -71,14 +67,12 @@ void ShowOptions(Session& s) {
       text += std::string(",") + kCrLf + "or from 0 to" + NumberText(remaining) +
               " answers to this question: ";
     }
-    SendText(s, text, SendMode::kPrompt);
+    t.Prompt(text);
   } else {
-    SendText(s, d.mode_name + " Options: ", SendMode::kLine);
-    SetColour(s, pc::kWhite, pc::kBlack);
-    SendText(
-        s,
-        "(?)Help,[FO]rward,(BA)ckward,(ED)it screen,(LI)st file," + d.profile_option + "(QU)it>? ",
-        SendMode::kPrompt);
+    t.Line(d.mode_name + " Options: ");
+    t.Colour(pc::kWhite, pc::kBlack);
+    t.Prompt("(?)Help,[FO]rward,(BA)ckward,(ED)it screen,(LI)st file," + d.profile_option +
+             "(QU)it>? ");
   }
 }
 
@@ -97,12 +91,12 @@ Next FromMove(MoveResult r) {
 }
 
 // One line typed at the prompt; says what comes next.
-Next HandleLine(Session& s) {
+Next HandleLine(Session& s, Terminal& t) {
   auto& d = s.display;
-  std::string word = Upper(Trimmed(s.term.input_words[0]));
+  std::string word = Upper(Trimmed(t.words()[0]));
   if (word.empty()) word = "FO";
   if (word[0] == '?') {
-    ShowEditorHelp(s);
+    ShowEditorHelp(t, d);
     return Next::kPrompt;
   }
   if (d.full_display && (word.size() == 1 || word[0] == '/')) {
@@ -114,8 +108,8 @@ Next HandleLine(Session& s) {
   static constexpr std::string_view kMoves = " FOBAQU";
   const size_t at = kMoves.find(pair);
   if (at == 5) return Next::kQuit;
-  if (at == 1) return FromMove(NextQuestion(s));
-  if (at == 3) return FromMove(PreviousQuestion(s));
+  if (at == 1) return FromMove(NextQuestion(t, d, Questions(s)));
+  if (at == 3) return FromMove(PreviousQuestion(t, d, Questions(s)));
 
   if (pair == "CL" && d.full_display) {
     ClearQuestion(s);
@@ -144,49 +138,54 @@ Next HandleLine(Session& s) {
 
 }  // namespace
 
-void ShowVisitorRefusal(Session& s) {
-  SetColour(s, pc::kLightRed, pc::kBlack);
-  SendText(s, "Visitors aren't in the date book, so there's nothing to edit.", SendMode::kLine);
+void ShowVisitorRefusal(Terminal& t) {
+  t.Colour(pc::kLightRed, pc::kBlack);
+  t.Line("Visitors aren't in the date book, so there's nothing to edit.");
 }
 
+// entry point: unpacks the session
 void EditQuestionnaire(Session& s) {
-  SetColour(s, pc::kBlue, pc::kBlack);
-  SendText(s, std::string(kCrLf) + "<Questionnaire>", SendMode::kLine);
+  Terminal t(s);
+  t.Colour(pc::kBlue, pc::kBlack);
+  t.Line(std::string(kCrLf) + "<Questionnaire>");
   WriteLog(s, "Entered/Edited Questionnaire");
   if (s.entry.guest) {
-    ShowVisitorRefusal(s);
+    ShowVisitorRefusal(t);
     return;
   }
   s.display.preference_mode = false;
-  StartAnswersFromStored(s);
+  StartAnswersFromStored(s.entry, s.matches);
   EditAnswers(s);
 }
 
+// entry point: unpacks the session
 void EditPreferences(Session& s) {
-  SetColour(s, pc::kBlue, pc::kBlack);
-  SendText(s, std::string(kCrLf) + "<Preferences>", SendMode::kLine);
+  Terminal t(s);
+  t.Colour(pc::kBlue, pc::kBlack);
+  t.Line(std::string(kCrLf) + "<Preferences>");
   WriteLog(s, "Entered/Edited Preferences");
   s.display.preference_mode = true;
-  StartAnswersFromStored(s);
+  StartAnswersFromStored(s.entry, s.matches);
   EditAnswers(s);
 }
 
 void EditAnswers(Session& s) {
+  Terminal t(s);
   auto& d = s.display;
   ReadAnswers(s);
   d.first_pass = IsBlank(d.preference_mode ? PreferencesField(s) : AnswersField(s));
-  StartEditor(s);
+  StartEditor(t, d, s.config);
   Next next = Next::kDisplay;
   for (;;) {
-    if (next == Next::kRestart) StartEditor(s);
+    if (next == Next::kRestart) StartEditor(t, d, s.config);
     if (next != Next::kPrompt) ShowCurrent(s);
     ShowPendingWarning(s);
     CheckTime(s);
-    ShowOptions(s);
+    ShowOptions(t, d);
     std::string line;
-    InputLine(s, line);
+    t.Input(line);
     CheckTime(s);
-    next = HandleLine(s);
+    next = HandleLine(s, t);
     if (next == Next::kQuit) return;
   }
 }

@@ -4,14 +4,13 @@
 #include "door/editor/editor_steps.h"
 #include "platform/pc_colours.h"
 
-void ShowEditorHelp(Session& s) {
-  const auto& d = s.display;
+void ShowEditorHelp(Terminal& t, const DisplayState& d) {
   const bool pref = d.preference_mode;
   const bool full = d.full_display;
   const std::string word = pref ? "preference" : "answer";
-  auto line = [&s](const std::string& text) { SendText(s, text, SendMode::kLine); };
+  auto line = [&t](const std::string& text) { t.Line(text); };
 
-  SetColour(s, pc::kCyan, pc::kBlack);
+  t.Colour(pc::kCyan, pc::kBlack);
   line("");
   line(d.mode_name + " Editing Help");
   line("");

@@ -2,7 +2,9 @@
 // screen.
 #pragma once
 
-#include "door/core/session.h"
+#include "door/core/display_state.h"
+#include "door/core/terminal.h"
+#include "door/editor/slots.h"
 
 enum class MoveResult {
   kMoved,    // the current question changed: show it
@@ -10,6 +12,8 @@ enum class MoveResult {
   kRestart,  // end of a first pass: start the editor again in brief mode
 };
 
-MoveResult NextQuestion(Session& s);
-MoveResult PreviousQuestion(Session& s);
-void ShowEditorHelp(Session& s);
+// Along the chain of qpquest.qp from the current question; a refusal is
+// shown to the caller.
+MoveResult NextQuestion(Terminal& t, DisplayState& d, const QuestionFile& questions);
+MoveResult PreviousQuestion(Terminal& t, DisplayState& d, const QuestionFile& questions);
+void ShowEditorHelp(Terminal& t, const DisplayState& d);

@@ -19,13 +19,14 @@ constexpr int kProfileWrap = 75;
 
 // The lines being edited and the position of the next typed-ahead word.
 struct ProfileEdit {
-  Session& s;
+  Terminal& t;
   std::vector<std::string> lines;
+  int line_limit = 0;  // profile_lines of the configuration
   int stored_line_count = 0;
   int loaded_start = 0;  // profile_start when the lines were loaded
-  int pending = 2;       // 1-based index into input_words
+  int pending = 2;       // 1-based index into the terminal's words
 
-  int max_lines() const { return s.config.profile_lines; }
+  int max_lines() const { return line_limit; }
   int count() const { return static_cast<int>(lines.size()); }
 };
 
@@ -52,7 +53,7 @@ std::string LineLabel(int n) { return (n < 10 ? " " : "") + std::to_string(n) + 
 // The typed-ahead word at the pending position, if there is one.
 std::optional<std::string> TakePending(ProfileEdit& e) {
   if (e.pending < 1 || e.pending > 20) return std::nullopt;
-  std::string word = Trimmed(e.s.term.input_words[e.pending - 1]);
+  std::string word = Trimmed(e.t.words()[e.pending - 1]);
   if (word.empty()) return std::nullopt;
   ++e.pending;
   return word;
@@ -61,14 +62,14 @@ std::optional<std::string> TakePending(ProfileEdit& e) {
 // A line number in 1..m, from the typed-ahead words or asked for; nothing
 // when the caller quits or gave a number out of range.
 std::optional<int> AskLineNumber(ProfileEdit& e, int m, const std::string& question) {
-  Session& s = e.s;
+  Terminal& t = e.t;
   long n;
   if (auto word = TakePending(e)) {
     n = LeadingInteger(*word);
   } else {
-    SendText(s, question, SendMode::kPrompt);
+    t.Prompt(question);
     std::string answer;
-    InputLine(s, answer);
+    t.Input(answer);
     // The words of this line now answer the next questions from the
     // pending position on.
     if (Trimmed(answer).empty()) return std::nullopt;
@@ -76,8 +77,7 @@ std::optional<int> AskLineNumber(ProfileEdit& e, int m, const std::string& quest
     if (n == 0) return std::nullopt;
   }
   if (n < 1 || n > m) {
-    SendText(s, "Valid response is 1 through" + NumberText(m) + " or Enter to quit",
-             SendMode::kLine);
+    t.Line("Valid response is 1 through" + NumberText(m) + " or Enter to quit");
     return std::nullopt;
   }
   return static_cast<int>(n);
@@ -86,41 +86,40 @@ std::optional<int> AskLineNumber(ProfileEdit& e, int m, const std::string& quest
 // Turns on InputLine's word wrap for the scope.
 class WrapLines {
  public:
-  explicit WrapLines(Session& s) : s_(s) { s_.term.input_limit = kProfileWrap; }
-  ~WrapLines() { s_.term.input_limit = 0; }
+  explicit WrapLines(Terminal& t) : t_(t) { t_.SetWrap(kProfileWrap); }
+  ~WrapLines() { t_.SetWrap(0); }
   WrapLines(const WrapLines&) = delete;
   WrapLines& operator=(const WrapLines&) = delete;
 
  private:
-  Session& s_;
+  Terminal& t_;
 };
 
 void AddLines(ProfileEdit& e, int p) {
-  Session& s = e.s;
+  Terminal& t = e.t;
   const int room = e.max_lines() - e.count();
-  SetColour(s, pc::kBrown, pc::kBlack);
-  SendText(s, "Enter up to" + NumberText(room) + " line(s).", SendMode::kLine);
-  SendText(s, "Press <Enter> on a new line when finished.", SendMode::kLine);
+  t.Colour(pc::kBrown, pc::kBlack);
+  t.Line("Enter up to" + NumberText(room) + " line(s).");
+  t.Line("Press <Enter> on a new line when finished.");
   {
-    WrapLines wrap(s);
+    WrapLines wrap(t);
     for (int n = p; n <= p + room - 1; ++n) {
-      SetColour(s, pc::kCyan, pc::kBlack);
-      SendText(s, LineLabel(n), SendMode::kPrompt);
+      t.Colour(pc::kCyan, pc::kBlack);
+      t.Prompt(LineLabel(n));
       std::string line;
-      InputLine(s, line);
+      t.Input(line);
       if (line.empty()) break;
       e.lines.insert(e.lines.begin() + (n - 1), line);
     }
   }
-  if (e.count() >= e.max_lines()) SendText(s, "Full", SendMode::kLine);
+  if (e.count() >= e.max_lines()) t.Line("Full");
 }
 
 void InsertLines(ProfileEdit& e) {
-  Session& s = e.s;
+  Terminal& t = e.t;
   if (e.count() >= e.max_lines()) {
-    SetColour(s, pc::kCyan, pc::kBlack);
-    SendText(s, "Maximum lines entered.  Delete one or more lines before inserting.",
-             SendMode::kLine);
+    t.Colour(pc::kCyan, pc::kBlack);
+    t.Line("Maximum lines entered.  Delete one or more lines before inserting.");
     return;
   }
   const int m = e.count() + 1;
@@ -130,37 +129,37 @@ void InsertLines(ProfileEdit& e) {
 }
 
 void DeleteLine(ProfileEdit& e) {
-  Session& s = e.s;
+  Terminal& t = e.t;
   auto n =
       AskLineNumber(e, e.count(), "Delete what line (1 -" + NumberText(e.count()) + ") [Quit] ? ");
   if (!n) return;
-  SetColour(s, pc::kYellow, pc::kBlack);
-  SendText(s, std::string(kCrLf) + e.lines[*n - 1], SendMode::kLine);
-  if (!AskYesNo(s, "Delete this line (Y, [N])", "N")) return;
+  t.Colour(pc::kYellow, pc::kBlack);
+  t.Line(std::string(kCrLf) + e.lines[*n - 1]);
+  if (!t.AskYesNo("Delete this line (Y, [N])", "N")) return;
   e.lines.erase(e.lines.begin() + (*n - 1));
-  SendText(s, "Deleted", SendMode::kLine);
+  t.Line("Deleted");
 }
 
 // Search and replace within one line, until the caller quits at the search.
 void EditLine(ProfileEdit& e) {
-  Session& s = e.s;
+  Terminal& t = e.t;
   auto n =
       AskLineNumber(e, e.count(), "Edit what line (1 -" + NumberText(e.count()) + ") [Quit] ? ");
   if (!n) return;
   std::string& line = e.lines[*n - 1];
   for (;;) {
-    SetColour(s, pc::kYellow, pc::kBlack);
-    SendText(s, std::string(kCrLf) + line, SendMode::kLine);
-    SetColour(s, pc::kCyan, pc::kBlack);
+    t.Colour(pc::kYellow, pc::kBlack);
+    t.Line(std::string(kCrLf) + line);
+    t.Colour(pc::kCyan, pc::kBlack);
 
     std::string search;
     if (auto word = TakePending(e)) {
       search = *word;
     } else {
-      SendText(s, "Search for (Enter quits): ", SendMode::kPrompt);
+      t.Prompt("Search for (Enter quits): ");
       std::string typed;
-      InputLine(s, typed);
-      search = Trimmed(s.term.input_words[0]);
+      t.Input(typed);
+      search = Trimmed(t.words()[0]);
       e.pending = 2;
       // An empty first word would match everywhere; it quits like Enter.
       if (search.empty()) return;
@@ -168,7 +167,7 @@ void EditLine(ProfileEdit& e) {
     search = Upper(search);
     const size_t at = Upper(line).find(search);
     if (at == std::string::npos) {
-      SendText(s, search + " not found!", SendMode::kLine);
+      t.Line(search + " not found!");
       continue;
     }
 
@@ -176,8 +175,8 @@ void EditLine(ProfileEdit& e) {
     if (auto word = TakePending(e)) {
       replacement = *word;
     } else {
-      SendText(s, "Replace by: ", SendMode::kPrompt);
-      InputLine(s, replacement);
+      t.Prompt("Replace by: ");
+      t.Input(replacement);
       // The whole line was the replacement; its words answer nothing more.
       e.pending = 21;
     }
@@ -187,8 +186,7 @@ void EditLine(ProfileEdit& e) {
 
 // Writes the buffer back: in place when the old run is long enough, else
 // into a new run. False when no room was found (nothing written).
-bool SaveProfile(ProfileEdit& e) {
-  Session& s = e.s;
+bool SaveProfile(Session& s, const ProfileEdit& e) {
   SessionProfileBook book(s);
   if (!StoreProfileRun(book, s.entry.current_record, e.lines, e.stored_line_count, e.loaded_start,
                        s.config.max_users == 0)) {
@@ -201,36 +199,36 @@ bool SaveProfile(ProfileEdit& e) {
 
 void ListLines(ProfileEdit& e) {
   for (int n = 1; n <= e.count(); ++n) {
-    SetColour(e.s, pc::kCyan, pc::kBlack);
-    SendText(e.s, LineLabel(n), SendMode::kPrompt);
-    SetColour(e.s, pc::kYellow, pc::kBlack);
-    SendText(e.s, e.lines[n - 1], SendMode::kLine);
+    e.t.Colour(pc::kCyan, pc::kBlack);
+    e.t.Prompt(LineLabel(n));
+    e.t.Colour(pc::kYellow, pc::kBlack);
+    e.t.Line(e.lines[n - 1]);
   }
 }
 
-void RunMenu(ProfileEdit& e) {
-  Session& s = e.s;
+// The caller's editing, until he saves (true) or leaves without.
+bool RunMenu(ProfileEdit& e) {
+  Terminal& t = e.t;
   if (e.lines.empty()) {
-    SetColour(s, pc::kBrown, pc::kBlack);
-    SendText(s, "Tell Qupido more about yourself.  ", SendMode::kPrompt);
+    t.Colour(pc::kBrown, pc::kBlack);
+    t.Prompt("Tell Qupido more about yourself.  ");
     AddLines(e, 1);
-    if (e.lines.empty()) return;
+    if (e.lines.empty()) return false;
   }
   for (;;) {
     ListLines(e);
-    SetColour(s, pc::kCyan, pc::kBlack);
-    SendText(s, "(A)bort, (C)ontinue, (D)elete, (E)dit line, (I)nsert lines, (S)ave: ",
-             SendMode::kPrompt);
+    t.Colour(pc::kCyan, pc::kBlack);
+    t.Prompt("(A)bort, (C)ontinue, (D)elete, (E)dit line, (I)nsert lines, (S)ave: ");
     std::string line;
-    InputLine(s, line);
-    const std::string command = Upper(Trimmed(s.term.input_words[0]));
+    t.Input(line);
+    const std::string command = Upper(Trimmed(t.words()[0]));
     e.pending = 2;
     if (command == "A") {
-      if (AskYesNo(s, "Abort without saving (Y,[N])", "N")) {
-        SendText(s, "Aborted", SendMode::kLine);
-        return;
+      if (t.AskYesNo("Abort without saving (Y,[N])", "N")) {
+        t.Line("Aborted");
+        return false;
       }
-      SendText(s, "To save changes and quit type S", SendMode::kLine);
+      t.Line("To save changes and quit type S");
     } else if (command == "C") {
       AddLines(e, e.count() + 1);
     } else if (command == "D") {
@@ -240,12 +238,11 @@ void RunMenu(ProfileEdit& e) {
     } else if (command == "I") {
       InsertLines(e);
     } else if (command == "S") {
-      SaveProfile(e);
-      return;
+      return true;
     } else {
       continue;
     }
-    if (e.lines.empty()) return;
+    if (e.lines.empty()) return false;
   }
 }
 
@@ -259,12 +256,13 @@ void FreeProfileRun(Session& s, int n) {
 
 void EditProfile(Session& s, ProfileEditMode mode) {
   if (!HasUserRecord(s)) return;
-  ProfileEdit e{s, LoadProfile(s)};
+  Terminal t(s);
+  ProfileEdit e{t, LoadProfile(s), s.config.profile_lines};
   e.stored_line_count = e.count();
   if (HasProfileFile(s)) e.loaded_start = ReadUser(s, s.entry.current_record).profile_start;
   if (mode == ProfileEditMode::kClear) {
     FreeProfileRun(s, e.stored_line_count);
     return;
   }
-  if (HasProfileFile(s)) RunMenu(e);
+  if (HasProfileFile(s) && RunMenu(e)) SaveProfile(s, e);
 }

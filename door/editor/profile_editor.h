@@ -1,4 +1,6 @@
-// The profile editor and the profile clearing.
+// The profile editor and the profile clearing. They take the session: the
+// run is read, stored and freed in the date book's profile file, under its
+// lock; the dialogue in between goes through the caller's Terminal.
 #pragma once
 
 #include "door/core/session.h"

@@ -14,11 +14,11 @@ constexpr int kWrapColumn = 75;
 constexpr int kMaxChoices = 26;
 
 // Choice records directly after the question, within the file.
-int CountChoices(Session& s, int question_record) {
-  const int records = QuestionFileRecords(s);
+int CountChoices(const QuestionFile& questions, int question_record) {
+  const int records = questions.records();
   int count = 0;
   for (int r = question_record + 1; r >= 1 && r <= records; ++r) {
-    if (!ReadQuestion(s, r).is_choice()) break;
+    if (!questions.Read(r).is_choice()) break;
     ++count;
   }
   return count;
@@ -28,11 +28,12 @@ int CountChoices(Session& s, int question_record) {
 
 void ShowQuestionBrief(Session& s, int question_record, int question_number) {
   auto& d = s.display;
-  d.choice_count = CountChoices(s, question_record);
-  const QuestionnaireRecord question = ReadQuestion(s, question_record);
+  const QuestionFile questions = Questions(s);
+  d.choice_count = CountChoices(questions, question_record);
+  const QuestionnaireRecord question = questions.Read(question_record);
   std::string text = ItemText(question);
   if (!text.empty()) text += ' ';
-  d.slot_limit = QuestionLimit(s, question);
+  d.slot_limit = QuestionLimit(d, s.config, question);
 
   d.selected_count = 0;
   ReadAnswers(s);
@@ -48,7 +49,7 @@ void ShowQuestionBrief(Session& s, int question_record, int question_number) {
   for (char byte : slot) {
     const char letter = static_cast<char>(byte & 0x7F);
     if (letter < 'A' || letter > 'Z') continue;
-    const std::string choice = ItemText(ReadQuestion(s, question_record + (letter - 'A' + 1)));
+    const std::string choice = ItemText(questions.Read(question_record + (letter - 'A' + 1)));
     if (d.selected_count > 0) {
       SendText(s, ", ", SendMode::kPrompt);
       column += 2;
@@ -85,9 +86,11 @@ void ShowQuestionFull(Session& s, int question_record, int question_number) {
   std::string slot = FieldSlot(s, question_number);
   for (auto& t : d.choice_texts) t.clear();
 
-  const QuestionnaireRecord question = ReadQuestion(s, question_record);
+  const QuestionFile questions = Questions(s);
+
+  const QuestionnaireRecord question = questions.Read(question_record);
   const std::string text = ItemText(question);
-  d.slot_limit = QuestionLimit(s, question);
+  d.slot_limit = QuestionLimit(d, s.config, question);
   const char* heading = d.preference_mode ? "Preference" : "Question";
 
   std::string prefix;
@@ -120,11 +123,11 @@ void ShowQuestionFull(Session& s, int question_record, int question_number) {
     slot[0] = static_cast<char>(slot[0] & 0x7F);
   }
 
-  const int records = QuestionFileRecords(s);
+  const int records = questions.records();
   d.choice_count = 0;
   for (int i = 1, r = question_record + 1; i <= kMaxChoices; ++i, ++r) {
     if (r < 1 || r > records) break;
-    const QuestionnaireRecord choice = ReadQuestion(s, r);
+    const QuestionnaireRecord choice = questions.Read(r);
     if (!choice.is_choice()) break;
     const char letter = static_cast<char>('A' + i - 1);
     const bool chosen = slot.find(letter) != std::string::npos;
@@ -151,16 +154,17 @@ void ListAnswers(Session& s) {
   s.term.page_lines = 0;
   s.term.abort_output = false;
 
-  const int records = QuestionFileRecords(s);
+  const QuestionFile questions = Questions(s);
+  const int records = questions.records();
   int record = 1;
-  for (int number = 1; number <= s.config.question_count && !s.term.abort_output; ++number) {
+  for (int number = 1; number <= questions.question_count() && !s.term.abort_output; ++number) {
     // A pointer that leaves the file or lands on a choice ends the listing.
-    if (record < 1 || record > records || ReadQuestion(s, record).is_choice()) {
+    if (record < 1 || record > records || questions.Read(record).is_choice()) {
       SetColour(s, pc::kLightRed, pc::kBlack);
       SendText(s, "Error in questionnaire file - next pointer", SendMode::kLine);
       break;
     }
-    const int next = ReadQuestion(s, record).next_question;
+    const int next = questions.Read(record).next_question;
     ShowQuestionBrief(s, record, number);
     if (s.term.page_lines > 20) {
       s.term.page_lines = 0;

@@ -1,4 +1,5 @@
-// Showing questions and a member's answers.
+// Showing questions and a member's answers. They take the session: the
+// answers come from the record buffer, read again through the date book.
 #pragma once
 
 #include "door/core/session.h"

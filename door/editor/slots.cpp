@@ -6,25 +6,27 @@
 #include "door/datebook/datebook.h"
 #include "shared/records.h"
 
-int QuestionFileRecords(Session& s) {
-  return s.book.quest ? QuestionRecordCount(*s.book.quest) : 0;
+int QuestionFile::records() const { return file_ ? QuestionRecordCount(*file_) : 0; }
+
+QuestionnaireRecord QuestionFile::Read(int record) const {
+  if (record < 1 || record > records()) return QuestionnaireRecord{};
+  return ReadQuestionRecord(*file_, record);
 }
 
-QuestionnaireRecord ReadQuestion(Session& s, int record) {
-  if (record < 1 || record > QuestionFileRecords(s)) return QuestionnaireRecord{};
-  return ReadQuestionRecord(*s.book.quest, record);
+QuestionFile Questions(const Session& s) {
+  return QuestionFile(s.book.quest.get(), s.config.question_count);
 }
 
 std::string ItemText(const QuestionnaireRecord& q) { return Trimmed(q.item_text); }
 
-int SlotWidth(const Session& s) {
-  return s.display.preference_mode ? s.config.max_preferences : s.config.max_answers;
+int SlotWidth(const DisplayState& d, const Configuration& config) {
+  return d.preference_mode ? config.max_preferences : config.max_answers;
 }
 
 // A question number outside the configured count has no slot: the chain of a
 // questionnaire file that does not fit the configuration can be longer.
 static bool HasSlot(const Session& s, int q) {
-  return q >= 1 && q <= s.config.question_count && SlotWidth(s) > 0 &&
+  return q >= 1 && q <= s.config.question_count && SlotWidth(s.display, s.config) > 0 &&
          static_cast<int>(s.entry.answer_record.size()) >=
              s.config.question_count * (s.config.max_answers + s.config.max_preferences);
 }
@@ -43,9 +45,10 @@ void StoreFieldSlot(Session& s, int q, std::string_view slot) {
   }
 }
 
-int QuestionLimit(const Session& s, const QuestionnaireRecord& q) {
-  if (s.display.preference_mode) return s.config.max_preferences;
-  return std::min<int>(q.answer_limit, s.config.max_answers);
+int QuestionLimit(const DisplayState& d, const Configuration& config,
+                  const QuestionnaireRecord& q) {
+  if (d.preference_mode) return config.max_preferences;
+  return std::min<int>(q.answer_limit, config.max_answers);
 }
 
 bool IsBlank(std::string_view text) {

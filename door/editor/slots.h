@@ -9,22 +9,37 @@
 #include "door/core/session.h"
 #include "shared/questionnaire.h"
 
-// Whole 64-byte records in qpquest.qp (0 when it is not open).
-int QuestionFileRecords(Session& s);
-// Record r of qpquest.qp; a number outside the file reads as an all-zero
-// record, so a broken pointer never reaches the file layer.
-QuestionnaireRecord ReadQuestion(Session& s, int record);
+// qpquest.qp as the editor reads it, and the number of questions the
+// configuration gives the caller's record slots for. A view of the date
+// book's open file (which stays open for the session), not an owner.
+class QuestionFile {
+ public:
+  QuestionFile(platform::File* file, int question_count)
+      : file_(file), question_count_(question_count) {}
+  // Whole 64-byte records (0 when the file is not open).
+  int records() const;
+  // Record r; a number outside the file reads as an all-zero record, so a
+  // broken pointer never reaches the file layer.
+  QuestionnaireRecord Read(int record) const;
+  int question_count() const { return question_count_; }
+
+ private:
+  platform::File* file_;
+  int question_count_;
+};
+// The session's questionnaire file.
+QuestionFile Questions(const Session& s);
 // The item text without leading and trailing spaces.
 std::string ItemText(const QuestionnaireRecord& q);
 
 // Slot width of the field being worked on: max_preferences or max_answers.
-int SlotWidth(const Session& s);
+int SlotWidth(const DisplayState& d, const Configuration& config);
 // Slot of question q in the caller's buffer; empty when q has no slot.
 std::string FieldSlot(const Session& s, int q);
 void StoreFieldSlot(Session& s, int q, std::string_view slot);
 // Letters a member may give: max_preferences for preferences, else the
 // question's own limit lowered to max_answers.
-int QuestionLimit(const Session& s, const QuestionnaireRecord& q);
+int QuestionLimit(const DisplayState& d, const Configuration& config, const QuestionnaireRecord& q);
 
 // Only spaces (an empty text counts as blank).
 bool IsBlank(std::string_view text);

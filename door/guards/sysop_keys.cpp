@@ -105,7 +105,7 @@ void SysopShell(Session& s) {
     if (s.run_shell) s.run_shell();
     // The shell's time is charged to the session clock by the timer, which
     // skips idle counting for so long a tick; the caller gets the full limit.
-    if (s.session_clock.idle_countdown > 0) s.session_clock.idle_countdown = s.limits.idle_seconds;
+    if (s.guards.idle_countdown > 0) s.guards.idle_countdown = s.limits.idle_seconds;
     s.console.Clear();
     SendText(s, std::string(kCrLf) + "Sysop back from DOS.  Returning to normal operation.",
              SendMode::kLine);
@@ -139,14 +139,14 @@ void SysopChat(Session& s) {
     WriteLog(s, "Sysop initiated chat");
 
     s.term.local_escape = false;
-    const bool idle_was_running = s.session_clock.idle_countdown > 0;
+    const bool idle_was_running = s.guards.idle_countdown > 0;
     while (!s.term.local_escape) {
       char ch = 0;
       ReadChatKey(s, ch);
       ChatKey(s, line, ch);
     }
 
-    s.session_clock.idle_countdown = idle_was_running ? s.limits.idle_seconds : 0;
+    s.guards.idle_countdown = idle_was_running ? s.limits.idle_seconds : 0;
     PurgeOutput(s);
     SetColour(s, pc::kLightCyan, pc::kBlack);
     SendText(s, std::string(kCrLf) + "Leaving chat and returning to wherever you were...",

@@ -20,15 +20,15 @@ constexpr int kIdleWarningSeconds = 30;
 // A pause this long (a shell, a slow disk) is not charged to the idle limit.
 constexpr int kLongPause = 10;
 
-void ChargeMinute(SessionClock& t) {
+void ChargeMinute(SessionClock& t, GuardState& g) {
   --t.minutes_left;
   const int m = t.minutes_left;
   if (m >= 2 && m <= 5)
-    t.pending_warning = "*** YOU HAVE" + NumberText(m) + " MINUTES LEFT! ***";
+    g.pending_warning = "*** YOU HAVE" + NumberText(m) + " MINUTES LEFT! ***";
   else if (m == 1)
-    t.pending_warning = "*** YOU HAVE 1 MINUTE LEFT! ***";
+    g.pending_warning = "*** YOU HAVE 1 MINUTE LEFT! ***";
   else if (m == 0)
-    t.pending_warning = "*** YOU HAVE LESS THAN A MINUTE LEFT! ***";
+    g.pending_warning = "*** YOU HAVE LESS THAN A MINUTE LEFT! ***";
 }
 
 void IdleDisconnect(Session& s) {
@@ -43,13 +43,13 @@ void IdleDisconnect(Session& s) {
 }
 
 void CountIdle(Session& s, int elapsed) {
-  SessionClock& t = s.session_clock;
-  if (t.idle_countdown <= 0 || elapsed >= kLongPause || s.sysop.in_shell) return;
-  const int before = t.idle_countdown;
-  t.idle_countdown = std::max(0, before - elapsed);
+  GuardState& g = s.guards;
+  if (g.idle_countdown <= 0 || elapsed >= kLongPause || s.sysop.in_shell) return;
+  const int before = g.idle_countdown;
+  g.idle_countdown = std::max(0, before - elapsed);
   if (s.term.output_busy) return;
-  if (t.idle_countdown == 0) IdleDisconnect(s);
-  if (t.idle_countdown <= kIdleWarningSeconds && before > kIdleWarningSeconds) {
+  if (g.idle_countdown == 0) IdleDisconnect(s);
+  if (g.idle_countdown <= kIdleWarningSeconds && before > kIdleWarningSeconds) {
     ColourSaver keep(s);
     SetColour(s, pc::kLightRed, pc::kBlack);
     SendText(s,
@@ -78,15 +78,15 @@ void Replaced(Session& s, const std::string& node) {
 
 void WatchCarrier(Session& s) {
   if (s.options.local_mode || s.options.ignore_carrier) return;
-  SessionClock& t = s.session_clock;
+  GuardState& g = s.guards;
   if (CarrierPresent(s)) {
-    t.lost_carrier_seconds = 0;
+    g.lost_carrier_seconds = 0;
   } else {
-    ++t.lost_carrier_seconds;
+    ++g.lost_carrier_seconds;
     PurgeInput(s);
     PurgeOutput(s);
   }
-  if (t.lost_carrier_seconds > 2) CarrierDropped(s);
+  if (g.lost_carrier_seconds > 2) CarrierDropped(s);
   if (LinePolledByTimer(s) && !s.term.receive_busy) PollReceive(s);
 }
 
@@ -116,7 +116,7 @@ void OnTimerTick(Session& s) {
   t.second_count -= elapsed;
   if (t.second_count < 0) {
     t.second_count += 60;
-    ChargeMinute(t);
+    ChargeMinute(t, s.guards);
   }
 
   WriteStatusField(s, kStatusColumn, pc::kBrown, TimeLeftText(t));
@@ -128,10 +128,10 @@ void OnTimerTick(Session& s) {
 }
 
 void ShowPendingWarning(Session& s) {
-  if (s.session_clock.pending_warning.empty()) return;
+  if (s.guards.pending_warning.empty()) return;
   // Taken first, so that a warning set by a tick during the output is kept.
-  const std::string warning = std::move(s.session_clock.pending_warning);
-  s.session_clock.pending_warning.clear();
+  const std::string warning = std::move(s.guards.pending_warning);
+  s.guards.pending_warning.clear();
   ColourSaver keep(s);
   SetColour(s, pc::kLightRed, pc::kBlack);
   SendText(s, std::string(kCrLf) + warning + kCrLf, SendMode::kLine);

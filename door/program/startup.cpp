@@ -278,8 +278,8 @@ static void StartUp(Session& s, const std::string& command_line) {
   NormaliseName(s.board.sysop_first_name);
   NormaliseName(s.board.sysop_last_name);
   s.session_clock.minutes_left = s.limits.session_minutes;
-  s.session_clock.idle_countdown = 0;
-  s.session_clock.pending_warning.clear();
+  s.guards.idle_countdown = 0;
+  s.guards.pending_warning.clear();
   s.term.output_busy = false;
 
   if (!IsLocalSession(s)) {

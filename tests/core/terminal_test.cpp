@@ -88,7 +88,7 @@ TEST_F(Remote, InputLineEditsAndKeepsOnlyPrintables) {
   std::string got = h.CallerReceived();
   EXPECT_NE(got.find("ab\b \bc"), std::string::npos) << got;
   EXPECT_NE(got.find("<DELETED>\r\n"), std::string::npos);
-  EXPECT_EQ(s->session_clock.idle_countdown, 0);
+  EXPECT_EQ(s->guards.idle_countdown, 0);
 }
 
 // A caller typing a key at a time, each after its echo: the door reads the
@@ -238,7 +238,7 @@ TEST_F(Remote, XonReleasesHeldOutput) {
   h.OnPrompt("", [&] { h.CallerTypes("\x11"); });
   SendText(*s, "released", SendMode::kLine);
   EXPECT_NE(h.CallerReceived().find("released\r\n"), std::string::npos);
-  EXPECT_EQ(s->session_clock.idle_countdown, 0);
+  EXPECT_EQ(s->guards.idle_countdown, 0);
 }
 
 TEST_F(Remote, TextFilePausesAfterEveryTwentyOneLines) {

@@ -15,7 +15,7 @@ constexpr const char* kLeaving = "\r\nLeaving chat and returning to wherever you
 using ChatTest = KeysTest;
 
 TEST_F(ChatTest, GreetsLogsAndEndsOnlyOnTheLocalEscape) {
-  s->session_clock.idle_countdown = 0;
+  s->guards.idle_countdown = 0;
   // A second F10 in the chat is lost; the local ESC ends it.
   h.OnPrompt(kGreeting, [&] {
     h.SysopPresses(kF10Key);
@@ -40,7 +40,7 @@ TEST_F(ChatTest, GreetsLogsAndEndsOnlyOnTheLocalEscape) {
   EXPECT_TRUE(s->term.redisplay_needed);
   EXPECT_FALSE(s->sysop.in_chat);
   EXPECT_TRUE(s->events.enabled[static_cast<int>(Event::kF10)]);
-  EXPECT_EQ(s->session_clock.idle_countdown, 0);  // was not counting before the chat
+  EXPECT_EQ(s->guards.idle_countdown, 0);  // was not counting before the chat
 }
 
 TEST_F(ChatTest, ChatLineWrapsAtTheLastBreakBeforeColumn73) {
@@ -109,7 +109,7 @@ TEST_F(ChatTest, HalfTypedCommandComesBackAfterTheChat) {
   EXPECT_EQ(line, "hello");
   EXPECT_EQ(ReceivedAfter(kLeaving), "Command? hello\r\n");
   // The input's idle countdown runs again in full and stops with the line.
-  EXPECT_EQ(s->session_clock.idle_countdown, 0);
+  EXPECT_EQ(s->guards.idle_countdown, 0);
 }
 
 // The chat that a prompt's own output held runs when the prompt is out,

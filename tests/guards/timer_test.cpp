@@ -116,13 +116,13 @@ TEST_F(TimerTest, ThreeMinuteSessionWarnsThenExpires) {
   Start(3);
   Tick();
   EXPECT_EQ(TimeField(), "  2:59");
-  EXPECT_EQ(s->session_clock.pending_warning, "*** YOU HAVE 2 MINUTES LEFT! ***");
+  EXPECT_EQ(s->guards.pending_warning, "*** YOU HAVE 2 MINUTES LEFT! ***");
   for (int i = 2; i <= 60; ++i) Tick();
   EXPECT_EQ(TimeField(), "  2:00");
   Tick();
-  EXPECT_EQ(s->session_clock.pending_warning, "*** YOU HAVE 1 MINUTE LEFT! ***");
+  EXPECT_EQ(s->guards.pending_warning, "*** YOU HAVE 1 MINUTE LEFT! ***");
   for (int i = 62; i <= 121; ++i) Tick();
-  EXPECT_EQ(s->session_clock.pending_warning, "*** YOU HAVE LESS THAN A MINUTE LEFT! ***");
+  EXPECT_EQ(s->guards.pending_warning, "*** YOU HAVE LESS THAN A MINUTE LEFT! ***");
   for (int i = 122; i <= 180; ++i) Tick();
   EXPECT_EQ(TimeField(), "  0:00");
   Tick();
@@ -134,7 +134,7 @@ TEST_F(TimerTest, ThreeMinuteSessionWarnsThenExpires) {
 
   ShowPendingWarning(*s);
   EXPECT_EQ(h.CallerReceived(), "\r\n*** YOU HAVE LESS THAN A MINUTE LEFT! ***\r\n\r\n");
-  EXPECT_EQ(s->session_clock.pending_warning, "");
+  EXPECT_EQ(s->guards.pending_warning, "");
   ShowPendingWarning(*s);  // shown once only
   EXPECT_EQ(h.CallerReceived().size(), 47u);
 
@@ -148,7 +148,7 @@ TEST_F(TimerTest, ThreeMinuteSessionWarnsThenExpires) {
 
 TEST_F(TimerTest, IdleCallerIsWarnedAt150SecondsAndLeftAt180) {
   Start(30);
-  s->session_clock.idle_countdown = s->limits.idle_seconds;  // as the input routines start it
+  s->guards.idle_countdown = s->limits.idle_seconds;  // as the input routines start it
   const std::string warning =
       "\r\nPlease respond within 30 seconds or Qupido will call in the next patient!\a\a\r\n";
   int warned_at = 0;
@@ -169,21 +169,21 @@ TEST_F(TimerTest, IdleCallerIsWarnedAt150SecondsAndLeftAt180) {
 
 TEST_F(TimerTest, IdleCountdownHeldOffByOutputShellAndLongPauses) {
   Start(30);
-  s->session_clock.idle_countdown = 1;
+  s->guards.idle_countdown = 1;
   s->term.output_busy = true;  // the XOFF wait of the output takes over at 0
   Tick();
-  EXPECT_EQ(s->session_clock.idle_countdown, 0);
+  EXPECT_EQ(s->guards.idle_countdown, 0);
   s->term.output_busy = false;
 
-  s->session_clock.idle_countdown = 100;
+  s->guards.idle_countdown = 100;
   s->sysop.in_shell = true;
   Tick();
-  EXPECT_EQ(s->session_clock.idle_countdown, 100);
+  EXPECT_EQ(s->guards.idle_countdown, 100);
   s->sysop.in_shell = false;
   Tick(10);
-  EXPECT_EQ(s->session_clock.idle_countdown, 100);
+  EXPECT_EQ(s->guards.idle_countdown, 100);
   Tick(9);
-  EXPECT_EQ(s->session_clock.idle_countdown, 91);
+  EXPECT_EQ(s->guards.idle_countdown, 91);
   EXPECT_EQ(h.CallerReceived(), "");
 }
 
@@ -198,7 +198,7 @@ TEST_F(TimerTest, CarrierBackWithinTwoTicksKeepsTheCall) {
     fake->carrier = false;
     Tick();
     Tick();
-    EXPECT_EQ(s->session_clock.lost_carrier_seconds, 2) << fossil;
+    EXPECT_EQ(s->guards.lost_carrier_seconds, 2) << fossil;
     EXPECT_TRUE(s->line.port_open) << fossil;
     // FOSSIL buffers are purged on every tick without carrier.
     EXPECT_EQ(fake->input_purges, fossil ? 4 : 0);
@@ -237,7 +237,7 @@ TEST_F(TimerTest, IgnoredCarrierAndLocalSessionsAreNotWatched) {
     (which == 0 ? s->options.ignore_carrier : s->options.local_mode) = true;
     fake->carrier = false;
     for (int i = 0; i < 5; ++i) Tick();
-    EXPECT_EQ(s->session_clock.lost_carrier_seconds, 0);
+    EXPECT_EQ(s->guards.lost_carrier_seconds, 0);
   }
 }
 
@@ -263,17 +263,17 @@ TEST_F(TimerTest, ClockSetBackChargesNothing) {
 
 TEST_F(TimerTest, FiveMinutePauseIsChargedAMinuteATick) {
   Start(30);
-  s->session_clock.idle_countdown = 180;
+  s->guards.idle_countdown = 180;
   Tick();
   Tick(300);
-  EXPECT_EQ(s->session_clock.idle_countdown, 179);
+  EXPECT_EQ(s->guards.idle_countdown, 179);
   EXPECT_EQ(s->session_clock.minutes_left, 28);
   EXPECT_EQ(TimeField(), " 24:59");
   for (int i = 0; i < 4; ++i) Tick();
   EXPECT_EQ(s->session_clock.minutes_left, 24);
   EXPECT_EQ(s->session_clock.second_count, 55);
   EXPECT_EQ(TimeField(), " 24:55");
-  EXPECT_EQ(s->session_clock.idle_countdown, 175);
+  EXPECT_EQ(s->guards.idle_countdown, 175);
 }
 
 // The whole door: a three-minute console session waits at the main prompt
