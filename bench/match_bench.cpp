@@ -22,7 +22,7 @@
 #include "bench/limits.h"
 #include "bench/random_book.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/matching/matching.h"
 #include "door/matching/sorting.h"
 #include "platform/line.h"
@@ -86,8 +86,8 @@ int main() {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 1;
   s.line.device = platform::MakeFdLine(sv[1]);
   s.line.port_open = true;
-  OpenDateBook(s);
-  FindUser(s);
+  OpenDateBook(BookOf(s), s.entry, s.matches);
+  FindUser(BookOf(s), s.entry, MemberName(s.caller));
 
   std::atomic<bool> stop{false};
   std::atomic<int> round_seen{-1};

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/random_book.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/matching/matching.h"
 #include "shared/net/net_config.h"
 #include "shared/net/store.h"
@@ -107,8 +107,8 @@ int main() {
   s.options.local_mode = true;
   s.caller.first_name = "Ann";
   s.caller.last_name = "Lee";
-  OpenDateBook(s);
-  FindUser(s);
+  OpenDateBook(BookOf(s), s.entry, s.matches);
+  FindUser(BookOf(s), s.entry, MemberName(s.caller));
 
   const double local = Millis([&] {
     s.matches.Invalidate();

@@ -94,4 +94,3 @@ class Terminal {
   friend class ColourSaver;
   Session& s_;
 };
-

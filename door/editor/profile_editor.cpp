@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/datebook/profile_book.h"
 #include "platform/pc_colours.h"
 #include "shared/profile_file.h"
@@ -38,7 +38,7 @@ bool HasProfileFile(const Session& s) { return s.config.profile_lines > 0 && s.b
 std::vector<std::string> LoadProfile(Session& s) {
   std::vector<std::string> lines;
   if (!HasProfileFile(s)) return lines;
-  SessionProfileBook book(s);
+  BookProfiles book(BookOf(s));
   const int start = book.ProfileStart(s.entry.current_record);
   for (const std::string& line : ReadProfileRun(book, start, s.config.profile_lines)) {
     lines.push_back(Trimmed(line));
@@ -189,7 +189,7 @@ void EditLine(ProfileEdit& e) {
 // into a new run. False when no room was found (nothing written).
 bool SaveProfile(ProfileEdit& e) {
   Session& s = e.s;
-  SessionProfileBook book(s);
+  BookProfiles book(BookOf(s));
   if (!StoreProfileRun(book, s.entry.current_record, e.lines, e.stored_line_count, e.loaded_start,
                        s.config.max_users == 0)) {
     SendText(s, "No room to save profile.  Try again tomorrow.", SendMode::kLine);
@@ -253,7 +253,7 @@ void RunMenu(ProfileEdit& e) {
 
 void FreeProfileRun(Session& s, int n) {
   if (!HasUserRecord(s)) return;
-  SessionProfileBook book(s);
+  BookProfiles book(BookOf(s));
   ReleaseProfileRun(book, s.entry.current_record, n, HasProfileFile(s));
 }
 
@@ -261,7 +261,7 @@ void EditProfile(Session& s, ProfileEditMode mode) {
   if (!HasUserRecord(s)) return;
   ProfileEdit e{s, LoadProfile(s)};
   e.stored_line_count = e.count();
-  if (HasProfileFile(s)) e.loaded_start = ReadUser(s, s.entry.current_record).profile_start;
+  if (HasProfileFile(s)) e.loaded_start = ReadUser(BookOf(s), s.entry.current_record).profile_start;
   if (mode == ProfileEditMode::kClear) {
     FreeProfileRun(s, e.stored_line_count);
     return;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/datebook/profile_book.h"
 #include "door/editor/editor.h"
 #include "door/editor/question_display.h"
@@ -53,7 +53,7 @@ void ShowAnswers(Session& s, std::string answer_record) {
 void ShowProfile(Session& s, const UserRecord& user, const std::optional<RemoteMember>& remote) {
   const int limit = remote ? remote->store->header.profile_lines : s.config.profile_lines;
   if (user.profile_start <= 0 || limit <= 0 || (!remote && !s.book.profiles)) return;
-  SessionProfileBook local(s);
+  BookProfiles local(BookOf(s));
   ProfileBytes remote_file(remote ? remote->profiles() : std::string_view());
   ProfileRecords& file = remote ? static_cast<ProfileRecords&>(remote_file) : local;
   int shown = 0;
@@ -179,7 +179,7 @@ void ShowMatch(Session& s) {
   s.entry.current_record = record;
   const auto remote = RemoteEntry(s, i);
   s.entry.remote_in_buffer = remote.has_value();
-  const UserRecord user = remote ? remote->user() : ReadUser(s, record);
+  const UserRecord user = remote ? remote->user() : ReadUser(BookOf(s), record);
   SetColour(s, pc::kLightGreen, pc::kBlack);
   SendText(s,
            BriefLine(i, remote ? remote->ListName() : user.user_name, m.match_to_you[i],
@@ -187,7 +187,7 @@ void ShowMatch(Session& s) {
            SendMode::kLine);
   ++s.term.page_lines;
   if (!DetailMode(s)) return;
-  ShowAnswers(s, remote ? remote->answer_record() : ReadAnswerRecord(s, record));
+  ShowAnswers(s, remote ? remote->answer_record() : ReadAnswerRecord(BookOf(s), record));
   ShowProfile(s, user, remote);
   if (remote && !s.term.abort_output) ShowRemoteBoard(s, *remote);
 }

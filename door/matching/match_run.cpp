@@ -6,7 +6,7 @@
 #include "door/core/log.h"
 #include "door/core/progress_dots.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/editor/editor.h"
 #include "door/matching/match_entries.h"
 #include "door/matching/matching.h"
@@ -50,10 +50,11 @@ void RunMatches(Session& s) {
   if (s.entry.session_only_preferences) {
     m.Invalidate();
     SetPreferencesField(
-        s, std::string(static_cast<size_t>(c.question_count) * c.max_preferences, ' '));
+        LayoutOf(s), s.entry,
+        std::string(static_cast<size_t>(c.question_count) * c.max_preferences, ' '));
     EditAnswers(s);
   }
-  if (IsBlank(PreferencesField(s))) {
+  if (IsBlank(PreferencesField(LayoutOf(s), s.entry))) {
     EndSessionOnly(s);
     return;
   }
@@ -83,8 +84,8 @@ void RunMatches(Session& s) {
 void BuildMatchList(Session& s) {
   auto& m = s.matches;
   if (m.IsBuilt()) return;
-  m.saved_answers = AnswersField(s);
-  m.saved_preferences = PreferencesField(s);
+  m.saved_answers = AnswersField(LayoutOf(s), s.entry);
+  m.saved_preferences = PreferencesField(LayoutOf(s), s.entry);
   m.saved_record = s.entry.current_record;
   SendText(s, "One moment please, Qupido is working...", SendMode::kPrompt);
 
@@ -98,7 +99,7 @@ void BuildMatchList(Session& s) {
   }
   const CallerScores caller(m.saved_preferences, m.saved_answers, layout);
   // The caller is never matched with himself.
-  const std::string own_name = StoredName(MemberName(s));
+  const std::string own_name = StoredName(MemberName(s.caller));
 
   m.match_count = 0;
   // A run cut short (a key, a lost line) leaves no half-built list behind.

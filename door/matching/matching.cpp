@@ -4,7 +4,7 @@
 
 #include "door/core/log.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/editor/editor.h"
 #include "platform/pc_colours.h"
 #include "shared/records.h"
@@ -57,9 +57,10 @@ void BeginMatchmaking(Session& s) {
   auto& e = s.entry;
   // Left over when an earlier matchmaking did not end normally.
   if (e.session_only_preferences) EndSessionOnly(s);
-  ReadAnswers(s);
+  ReadAnswers(BookOf(s), s.entry);
 
-  if (IsBlank(AnswersField(s)) && s.config.questionnaire_required && !s.rights.is_sysop) {
+  if (IsBlank(AnswersField(LayoutOf(s), s.entry)) && s.config.questionnaire_required &&
+      !s.rights.is_sysop) {
     Refuse(s, "You must fill out your questionnaire first!  Use the E command.",
            "Attempted matchmaking without Questionnaire");
     return;
@@ -74,13 +75,14 @@ void BeginMatchmaking(Session& s) {
   ShowPreferenceField(s, true);
   s.matches.detail_mode = ShowsUnansweredQuestions(s);
 
-  if (IsBlank(PreferencesField(s))) {
+  if (IsBlank(PreferencesField(LayoutOf(s), s.entry))) {
     EditAnswers(s);
   } else {
     const char choice = MatchmakingChoice(s);
     if (choice == 'Q') return;
     e.session_only_preferences = choice == 'N';
-    if (e.session_only_preferences && e.guest) s.matches.guest_preferences = PreferencesField(s);
+    if (e.session_only_preferences && e.guest)
+      s.matches.guest_preferences = PreferencesField(LayoutOf(s), s.entry);
   }
   RunMatches(s);
 }
@@ -88,8 +90,8 @@ void BeginMatchmaking(Session& s) {
 void EndMatchmaking(Session& s) {
   auto& m = s.matches;
   s.entry.remote_in_buffer = false;
-  SetAnswersField(s, m.saved_answers);
-  SetPreferencesField(s, m.saved_preferences);
+  SetAnswersField(LayoutOf(s), s.entry, m.saved_answers);
+  SetPreferencesField(LayoutOf(s), s.entry, m.saved_preferences);
   s.entry.current_record = m.saved_record;
   EndSessionOnly(s);
 }
@@ -102,8 +104,8 @@ void EndSessionOnly(Session& s) {
   if (e.guest) {
     // A guest has no stored record to read back: his own preferences come
     // back from the copy taken when the session-only ones replaced them.
-    SetPreferencesField(s, s.matches.guest_preferences);
+    SetPreferencesField(LayoutOf(s), s.entry, s.matches.guest_preferences);
   } else {
-    ReadAnswers(s);
+    ReadAnswers(BookOf(s), s.entry);
   }
 }

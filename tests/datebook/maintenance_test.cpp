@@ -119,7 +119,7 @@ TEST(Maintenance, ClockAt1980OnceDeletesNobody) {
   b.h.WriteFile(kDayStampName, "01-30-1992\r\n");
   b.h.clock().SetDate(1, 1, 1980);
   CheckDay(b.Open());
-  CloseDateBook(b.h.session());
+  CloseDateBook(b.h.session().book);
   EXPECT_EQ(b.h.ReadFile(kDayStampName), "01-30-1992\r\n");
   EXPECT_EQ(b.User(1).user_status, kNewMemberStatus + 29);
   EXPECT_EQ(b.h.ReadFile("qpdoor.log"),

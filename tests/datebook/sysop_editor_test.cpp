@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "door/core/log.h"
+#include "door/datebook/entry_points.h"
 #include "tests/datebook/fixture.h"
 
 namespace {
@@ -145,7 +146,7 @@ TEST(SysopEditor, ADeletedMembersSlotGoesToTheNextNewcomer) {
   Session& s = e.Open();
   s.caller.first_name = "Zed";
   s.caller.last_name = "Zulu";
-  ASSERT_FALSE(AddUser(s));
+  ASSERT_FALSE(AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches));
   EXPECT_EQ(s.entry.current_record, 2);
 }
 
