@@ -23,7 +23,7 @@
 #include "bench/random_book.h"
 #include "door/core/terminal.h"
 #include "door/datebook/entry_points.h"
-#include "door/matching/matching.h"
+#include "door/matching/entry_points.h"
 #include "door/matching/sorting.h"
 #include "platform/line.h"
 #include "shared/records.h"
@@ -127,7 +127,7 @@ int main() {
     const double t0 = limits::NowMs();
     timespec c0{}, c1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-    RunMatches(s);
+    RunMatches(SessionMatchmaking(s).parts());
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
     const double ran = limits::NowMs() - t0;
     door_cpu.push_back((c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6);
@@ -172,7 +172,7 @@ int main() {
     for (int i = 0; i < kRounds; ++i) {
       s.matches.Invalidate();
       const double t0 = limits::NowMs();
-      BuildMatchList(s);
+      BuildMatchList(SessionMatchmaking(s).parts());
       b.push_back(limits::NowMs() - t0);
       auto& m = s.matches;
       std::vector<int16_t> rec(m.match_record);

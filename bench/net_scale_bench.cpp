@@ -39,7 +39,7 @@
 
 #include "bench/random_book.h"
 #include "door/datebook/entry_points.h"
-#include "door/matching/matching.h"
+#include "door/matching/entry_points.h"
 #include "shared/net/listed.h"
 #include "shared/net/net_config.h"
 #include "shared/records.h"
@@ -257,7 +257,7 @@ double MatchMillis(Board& leaf, double* first) {
   for (int i = 0; i < 6; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     s.matches.Invalidate();
-    BuildMatchList(s);
+    BuildMatchList(SessionMatchmaking(s).parts());
     const double ms = Seconds(t0) * 1000;
     if (i == 0)
       *first = ms;

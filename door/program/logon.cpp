@@ -12,7 +12,7 @@
 #include "door/guards/member_mark.h"
 #include "door/guards/sysop_keys.h"
 #include "door/guards/timer.h"
-#include "door/matching/matching.h"
+#include "door/matching/entry_points.h"
 #include "door/net/remote_members.h"
 #include "platform/line.h"
 #include "platform/pc_colours.h"

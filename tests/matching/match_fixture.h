@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/datebook/entry_points.h"
-#include "door/matching/matching.h"
+#include "door/matching/entry_points.h"
 #include "shared/records.h"
 #include "tests/support/harness.h"
 

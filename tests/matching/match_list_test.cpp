@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door/datebook/entry_points.h"
-#include "door/matching/matching.h"
+#include "door/matching/entry_points.h"
 #include "door/matching/scoring.h"
 #include "door/matching/sorting.h"
 #include "shared/records.h"
@@ -123,7 +123,7 @@ TEST(MatchList, SameAsTheLiteralProcedureOnRandomDateBooks) {
     const Literal want = LiteralList(s);
     const std::string prompt = "One moment please, Qupido is working...";
     const size_t shown = h.LocalTranscript().size();
-    BuildMatchList(s);
+    BuildMatchList(SessionMatchmaking(s).parts());
     const std::string out = h.LocalTranscript().substr(shown);
     ASSERT_EQ(out.substr(0, prompt.size() + static_cast<size_t>(want.dots) + 1),
               prompt + std::string(static_cast<size_t>(want.dots), '.') + "\n")
