@@ -30,11 +30,16 @@ SessionMatchmaking::SessionMatchmaking(Session& s)
     : t_(s),
       report_(s),
       helpers_(s),
-      parts_{t_,       s.matches,
-             BookOf(s), s.entry,
-             s.net,    helpers_,
-             report_,  MemberName(s.caller),
-             s.config.questionnaire_required, s.rights.is_sysop} {}
+      parts_{t_,
+             s.matches,
+             BookOf(s),
+             s.entry,
+             s.net,
+             helpers_,
+             report_,
+             MemberName(s.caller),
+             s.config.questionnaire_required,
+             s.rights.is_sysop} {}
 
 // entry point: unpacks the session
 void StartMatches(Session& s) {
