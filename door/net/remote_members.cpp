@@ -56,12 +56,14 @@ void LoadStores(platform::Files& files, const AnswerLayout& layout, NetState& n)
 
 bool NetworkConfigured(Session& s) { return s.files.Exists(kNetConfigName); }
 
+bool NetworkConfigured(platform::Files& files) { return files.Exists(kNetConfigName); }
+
 void CollectRemoteMembers(platform::Files& files, const AnswerLayout& layout, NetState& net,
                           MatchState& m, const DirectionScore& match_to_you,
                           const DirectionScore& you_to_them, const std::function<void()>& dot) {
   m.match_remote.clear();
   net.members.assign(1, NetState::Where{0, 0});
-  if (!files.Exists(kNetConfigName)) {
+  if (!NetworkConfigured(files)) {
     net.stores.clear();
     return;
   }

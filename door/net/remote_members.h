@@ -17,6 +17,7 @@
 
 // qpnet.cfg is present: the network commands and members are on.
 bool NetworkConfigured(Session& s);
+bool NetworkConfigured(platform::Files& files);
 
 using DirectionScore = std::function<std::optional<float>(std::string_view)>;
 // Appends every remote member that the caller's preferences let through to
