@@ -24,12 +24,12 @@ constexpr int kWithProfile = 9000;
 constexpr int kFreedRuns = 1500;
 constexpr int kRounds = 7;
 
-struct DateBook {
+struct BookFiles {
   std::string users, answers, profiles;
 };
 
-DateBook MakeDateBook(int answer_length) {
-  DateBook b;
+BookFiles MakeDateBook(int answer_length) {
+  BookFiles b;
   int next = 1;
   for (int r = 1; r <= kMembers; ++r) {
     UserRecord u = UserRecord::Make("Member " + std::to_string(r), kNewMemberStatus + r % 30);
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   c.profile_lines = 3;
   c.inactive_days = 30;
   h.Install(c);
-  const DateBook book = MakeDateBook(3 * (c.max_answers + c.max_preferences));
+  const BookFiles book = MakeDateBook(3 * (c.max_answers + c.max_preferences));
   const std::string today = DateDaysAgo(0), stamp = DateDaysAgo(2);
   if (DayNumber(today) - DayNumber(stamp) != 2) {
     std::printf("today's date gives no two-day step; run again tomorrow\n");

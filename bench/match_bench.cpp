@@ -22,8 +22,8 @@
 #include "bench/limits.h"
 #include "bench/random_book.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
-#include "door/matching/matching.h"
+#include "door/datebook/entry_points.h"
+#include "door/matching/entry_points.h"
 #include "door/matching/sorting.h"
 #include "platform/line.h"
 #include "shared/records.h"
@@ -86,8 +86,8 @@ int main() {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 1;
   s.line.device = platform::MakeFdLine(sv[1]);
   s.line.port_open = true;
-  OpenDateBook(s);
-  FindUser(s);
+  OpenDateBook(BookOf(s), s.entry, s.matches);
+  FindUser(BookOf(s), s.entry, MemberName(s.caller));
 
   std::atomic<bool> stop{false};
   std::atomic<int> round_seen{-1};
@@ -127,7 +127,7 @@ int main() {
     const double t0 = limits::NowMs();
     timespec c0{}, c1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-    RunMatches(s);
+    RunMatches(SessionMatchmaking(s).parts());
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
     const double ran = limits::NowMs() - t0;
     door_cpu.push_back((c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6);
@@ -172,7 +172,7 @@ int main() {
     for (int i = 0; i < kRounds; ++i) {
       s.matches.Invalidate();
       const double t0 = limits::NowMs();
-      BuildMatchList(s);
+      BuildMatchList(SessionMatchmaking(s).parts());
       b.push_back(limits::NowMs() - t0);
       auto& m = s.matches;
       std::vector<int16_t> rec(m.match_record);

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/random_book.h"
-#include "door/datebook/datebook.h"
-#include "door/matching/matching.h"
+#include "door/datebook/entry_points.h"
+#include "door/matching/entry_points.h"
 #include "shared/net/net_config.h"
 #include "shared/net/store.h"
 #include "shared/records.h"
@@ -114,12 +114,12 @@ int main(int argc, char** argv) {
   s.options.local_mode = true;
   s.caller.first_name = "Ann";
   s.caller.last_name = "Lee";
-  OpenDateBook(s);
-  FindUser(s);
+  OpenDateBook(BookOf(s), s.entry, s.matches);
+  FindUser(BookOf(s), s.entry, MemberName(s.caller));
 
   const double local = Millis([&] {
     s.matches.Invalidate();
-    BuildMatchList(s);
+    BuildMatchList(SessionMatchmaking(s).parts());
   });
   const int local_listed = s.matches.match_count;
   h.WriteFile(kNetConfigName, "network Bench Net\naddress 21:2/1\nname Bench\n");
@@ -127,12 +127,12 @@ int main(int argc, char** argv) {
   // process yet (the files are in the page cache).
   const auto t0 = std::chrono::steady_clock::now();
   s.matches.Invalidate();
-  BuildMatchList(s);
+  BuildMatchList(SessionMatchmaking(s).parts());
   const double first =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   const double network = Millis([&] {
     s.matches.Invalidate();
-    BuildMatchList(s);
+    BuildMatchList(SessionMatchmaking(s).parts());
   });
   const int listed = s.matches.match_count;
 

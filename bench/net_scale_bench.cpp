@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "bench/random_book.h"
-#include "door/datebook/datebook.h"
-#include "door/matching/matching.h"
+#include "door/datebook/entry_points.h"
+#include "door/matching/entry_points.h"
 #include "shared/net/listed.h"
 #include "shared/net/net_config.h"
 #include "shared/records.h"
@@ -251,13 +251,13 @@ double MatchMillis(Board& leaf, double* first) {
   s.options.local_mode = true;
   s.caller.first_name = "Ann";
   s.caller.last_name = "Lee";
-  OpenDateBook(s);
-  FindUser(s);
+  OpenDateBook(BookOf(s), s.entry, s.matches);
+  FindUser(BookOf(s), s.entry, MemberName(s.caller));
   double best = 1e300;
   for (int i = 0; i < 6; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     s.matches.Invalidate();
-    BuildMatchList(s);
+    BuildMatchList(SessionMatchmaking(s).parts());
     const double ms = Seconds(t0) * 1000;
     if (i == 0)
       *first = ms;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "door/core/session.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/datebook/profile_book.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -138,7 +138,7 @@ void FillAnswers(Session& s, const std::vector<Question>& questions, Dice& dice,
     if (question.choices == 0) continue;
     // Nearly everyone answers nearly everything.
     if (question.answer_limit > 0 && dice.Roll(10) != 0) {
-      SetAnswerSlot(s, q,
+      SetAnswerSlot(LayoutOf(s), s.entry, q,
                     DrawLetters(dice, question.choices, 1 + dice.Roll(question.answer_limit)));
     }
     // About half the questions matter to a member; those that do accept a
@@ -151,7 +151,7 @@ void FillAnswers(Session& s, const std::vector<Question>& questions, Dice& dice,
       slot[0] = static_cast<char>(static_cast<unsigned char>(slot[0]) | kMustMatchBit);
       marked = true;
     }
-    SetPreferenceSlot(s, q, slot);
+    SetPreferenceSlot(LayoutOf(s), s.entry, q, slot);
     ++cared;
   }
   // A member who cares about nothing matches nobody: let him care, broadly,
@@ -160,7 +160,8 @@ void FillAnswers(Session& s, const std::vector<Question>& questions, Dice& dice,
   const int q = 1 + dice.Roll(static_cast<int>(questions.size()));
   const Question& question = questions[static_cast<size_t>(q - 1)];
   const int count = std::min(s.config.max_preferences, question.choices);
-  if (count > 0) SetPreferenceSlot(s, q, DrawLetters(dice, question.choices, count));
+  if (count > 0)
+    SetPreferenceSlot(LayoutOf(s), s.entry, q, DrawLetters(dice, question.choices, count));
 }
 
 // Returns false when there was no room for the profile. The room is found
@@ -169,7 +170,7 @@ bool StoreProfile(Session& s, const Sample& sample) {
   const int n = std::min(static_cast<int>(sample.profile.size()), s.config.profile_lines);
   if (n <= 0) return true;
   const std::vector<std::string> lines(sample.profile.begin(), sample.profile.begin() + n);
-  SessionProfileBook book(s);
+  BookProfiles book(BookOf(s));
   return StoreProfileRun(book, s.entry.current_record, lines, 0, 0, s.config.max_users == 0);
 }
 
@@ -187,7 +188,7 @@ int AddMembers(const std::string& dir) {
   platform::RealClock clock;
   Session s(console, clock, files);
   s.SetConfiguration(ReadConfiguration(files));
-  OpenDateBook(s);
+  OpenDateBook(BookOf(s), s.entry, s.matches);
   const std::vector<Question> questions = ReadQuestions(s);
 
   int added = 0, present = 0, without_profile = 0;
@@ -199,20 +200,20 @@ int AddMembers(const std::string& dir) {
     s.caller.last_name = sample.last;
     NormaliseName(s.caller.first_name);
     NormaliseName(s.caller.last_name);
-    if (FindUser(s)) {
+    if (FindUser(BookOf(s), s.entry, MemberName(s.caller))) {
       ++present;
       continue;
     }
-    if (AddUser(s)) {
+    if (AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches)) {
       full = true;
       break;
     }
     FillAnswers(s, questions, dice, added % 5 == 2);
-    WriteAnswers(s);
+    WriteAnswers(BookOf(s), s.entry);
     if (!StoreProfile(s, sample)) ++without_profile;
     ++added;
   }
-  CloseDateBook(s);
+  CloseDateBook(s.book);
 
   std::printf("qpdemo: %s: added %d sample members to the date book\n", dir.c_str(), added);
   if (present > 0) std::printf("qpdemo: %d sample members were there already.\n", present);

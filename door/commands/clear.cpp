@@ -5,7 +5,7 @@
 #include "door/commands/title.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/editor/profile_editor.h"
 
 namespace {
@@ -54,7 +54,7 @@ const ClearChoice& AskChoice(Terminal& t, std::string& confirmation) {
 void ClearProfile(Session& s) {
   // Without profiles there is no profile file to free a run in.
   if (s.config.profile_lines > 0) EditProfile(s, ProfileEditMode::kClear);
-  ChangeUser(s, s.entry.current_record, [](UserRecord& u) {
+  ChangeUser(BookOf(s), s.entry.current_record, [](UserRecord& u) {
     u.profile_start = 0;
     return true;
   });
@@ -81,10 +81,11 @@ void ClearCommand(Session& s) {
     if (!t.AskYesNo("Are you sure (Y,[N])", "N")) return;
   }
 
-  ReadAnswers(s);
+  ReadAnswers(BookOf(s), s.entry);
   if (choice.answers) {
     t.Line("Clearing questionnaire...");
-    SetAnswersField(s, std::string(AnswersField(s).size(), ' '));
+    SetAnswersField(LayoutOf(s), s.entry,
+                    std::string(AnswersField(LayoutOf(s), s.entry).size(), ' '));
     s.matches.Invalidate();
   }
   if (choice.profile) {
@@ -94,10 +95,11 @@ void ClearCommand(Session& s) {
   }
   if (choice.preferences) {
     t.Line("Clearing preferences...");
-    SetPreferencesField(s, std::string(PreferencesField(s).size(), ' '));
+    SetPreferencesField(LayoutOf(s), s.entry,
+                        std::string(PreferencesField(LayoutOf(s), s.entry).size(), ' '));
     s.matches.Invalidate();
   }
-  if (choice.answers || choice.preferences) WriteAnswers(s);
+  if (choice.answers || choice.preferences) WriteAnswers(BookOf(s), s.entry);
   // The log records changes to the date book; a guest's clear makes none.
   if (!guest) WriteLog(s, std::string("Cleared ") + choice.description);
 }

@@ -4,7 +4,7 @@
 #include "door/commands/commands.h"
 #include "door/commands/title.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/editor/editor.h"
 
 // entry point: unpacks the session
@@ -15,7 +15,7 @@ void HideCommand(Session& s) {
     ShowVisitorRefusal(t);
     return;
   }
-  if (AnswersField(s).find_first_not_of(' ') == std::string::npos) {
+  if (AnswersField(LayoutOf(s), s.entry).find_first_not_of(' ') == std::string::npos) {
     t.Line("You can't hide your questionnaire until you fill it out.  Use (E)dit.");
     return;
   }
@@ -30,7 +30,7 @@ void HideCommand(Session& s) {
   // Only the one bit, on the record as it is after the prompt: another node
   // may have changed the rest meanwhile (a compaction, the sysop).
   const int active = s.entry.session_status & kQuestionnaireActive;
-  ChangeUser(s, s.entry.current_record, [active](UserRecord& u) {
+  ChangeUser(BookOf(s), s.entry.current_record, [active](UserRecord& u) {
     u.user_status = static_cast<int16_t>((u.user_status & ~kQuestionnaireActive) | active);
     return true;
   });

@@ -8,7 +8,7 @@
 #include "door/commands/title.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/datebook/record_file.h"
 #include "door/net/remote_members.h"
 #include "shared/net/listed.h"
@@ -45,7 +45,7 @@ void NetworkCommand(Session& s) {
     return;
   }
   const std::string network = NetworkName(s.files);
-  const UserRecord user = ReadUser(s, s.entry.current_record);
+  const UserRecord user = ReadUser(BookOf(s), s.entry.current_record);
   auto file = s.files.Open(kListedFileName, platform::OpenMode::kReadWrite);
   ListedRecord listed =
       ListedRecord::Decode(ReadRecordAt(*file, s.entry.current_record, kListedRecordLength));

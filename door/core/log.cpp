@@ -12,7 +12,8 @@ void WriteLog(Session& s, std::string_view text) {
   s.files.AppendText(kLogFileName, line);
 }
 
-LogFile::LogFile(Session& s) : file_(s.files.Open(kLogFileName, platform::OpenMode::kAppend)) {}
+LogFile::LogFile(platform::Files& files)
+    : file_(files.Open(kLogFileName, platform::OpenMode::kAppend)) {}
 
 void LogFile::Append(std::string_view text) {
   if (!text.empty()) file_->Append(text);

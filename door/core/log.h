@@ -14,7 +14,7 @@ void WriteLog(Session& s, std::string_view text);
 // WriteLog (the daily maintenance's heading and deletion lines).
 class LogFile {
  public:
-  explicit LogFile(Session& s);
+  explicit LogFile(platform::Files& files);
   // Appends text (whole lines with their CR LF) in one write.
   void Append(std::string_view text);
 

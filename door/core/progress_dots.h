@@ -7,15 +7,24 @@
 
 #include "door/core/session.h"
 
-class ProgressDots {
+// Where a long loop counts its progress; the loops of the date book and
+// matching are handed one (tests give them a fake).
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  // One more dot owed.
+  virtual void Add() = 0;
+  // Sends what is owed.
+  virtual void Finish() = 0;
+};
+
+class ProgressDots final : public ProgressSink {
  public:
   static constexpr double kInterval = 0.05;  // seconds
 
   explicit ProgressDots(Session& s);
-  // One more dot owed.
-  void Add();
-  // Sends what is owed.
-  void Finish();
+  void Add() override;
+  void Finish() override;
 
  private:
   Session& s_;

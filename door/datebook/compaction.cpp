@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "door/core/progress_dots.h"
-#include "door/core/terminal.h"
+#include "door/core/report.h"
 #include "door/datebook/datebook.h"
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_lock.h"
@@ -29,13 +28,12 @@ constexpr int kUsersBlock = 1024;
 // Sets each listed member's profile_start unless the slot changed hands or
 // was changed since (so applying a journal twice does no harm). The users
 // file is read a block at a time and only the changed records written.
-void ApplyJournal(Session& s, const std::vector<StartChange>& changes) {
+void ApplyJournal(platform::File& users, const std::vector<StartChange>& changes) {
   std::vector<const StartChange*> order;
   for (const StartChange& c : changes) order.push_back(&c);
   std::stable_sort(order.begin(), order.end(), [](const StartChange* a, const StartChange* b) {
     return a->record < b->record;
   });
-  platform::File& users = *s.book.users;
   std::string block;
   std::vector<bool> changed;
   for (size_t k = 0; k < order.size();) {
@@ -67,9 +65,9 @@ void ApplyJournal(Session& s, const std::vector<StartChange>& changes) {
 // Whether the spare is a file of its own: after a kill between giving the
 // old profile file its second name and replacing it, both names stand for
 // the live file, which must never be written over.
-bool SpareApart(Session& s) {
-  const auto spare = s.files.IdentityOf(kSpareProfileName);
-  return spare && spare != s.files.IdentityOf(kProfileFileName);
+bool SpareApart(platform::Files& files) {
+  const auto spare = files.IdentityOf(kSpareProfileName);
+  return spare && spare != files.IdentityOf(kProfileFileName);
 }
 
 // Collects the new profile file in pieces, so that a large one never sits
@@ -81,7 +79,7 @@ bool SpareApart(Session& s) {
 // with the old one's records so far, which are the same.
 class NewProfileFile {
  public:
-  NewProfileFile(Session& s, platform::File& old) : s_(s), old_(old) {}
+  NewProfileFile(platform::Files& files, platform::File& old) : files_(files), old_(old) {}
   void Add(std::string_view record) {
     if (!file_) {
       same_ += record.size();
@@ -94,9 +92,9 @@ class NewProfileFile {
   // From here on the new file is not the old one.
   void Differs() {
     if (file_) return;
-    reused_ = TakeSpare(s_);
-    file_ = s_.files.Open(kNewProfileName,
-                          reused_ ? platform::OpenMode::kReadWrite : platform::OpenMode::kCreate);
+    reused_ = TakeSpare(files_);
+    file_ = files_.Open(kNewProfileName,
+                        reused_ ? platform::OpenMode::kReadWrite : platform::OpenMode::kCreate);
     for (uint64_t at = 0; at < same_;) {
       const std::string chunk =
           old_.ReadAt(at, static_cast<size_t>(std::min<uint64_t>(kWriteChunk, same_ - at)));
@@ -124,17 +122,17 @@ class NewProfileFile {
     written_ += pending_.size();
     pending_.clear();
   }
-  static bool TakeSpare(Session& s) {
-    if (!s.files.Exists(kSpareProfileName)) return false;
-    if (!SpareApart(s)) {
-      s.files.Remove(kSpareProfileName, true);
+  static bool TakeSpare(platform::Files& files) {
+    if (!files.Exists(kSpareProfileName)) return false;
+    if (!SpareApart(files)) {
+      files.Remove(kSpareProfileName, true);
       return false;
     }
-    s.files.Rename(kSpareProfileName, kNewProfileName);
+    files.Rename(kSpareProfileName, kNewProfileName);
     return true;
   }
 
-  Session& s_;
+  platform::Files& files_;
   platform::File& old_;
   bool reused_ = false;
   std::unique_ptr<platform::File> file_;
@@ -147,22 +145,22 @@ class NewProfileFile {
 // name, so that replacing it frees no disk space (which costs as much as
 // writing it) and the next compaction has room to write into. Where the
 // file system has no second names the old file simply goes.
-void KeepOldAsSpare(Session& s) { s.files.Link(kProfileFileName, kSpareProfileName); }
+void KeepOldAsSpare(platform::Files& files) { files.Link(kProfileFileName, kSpareProfileName); }
 
 // Renames qpprof.new over qpprof.qp, durably: the users records pointed at
 // the new runs and the spare blanked after this must never meet the old
 // file under the live name after a machine stop.
-void ReplaceProfileFile(Session& s) {
-  s.files.Rename(kNewProfileName, kProfileFileName);
-  s.files.SyncDirectory(kProfileFileName);
+void ReplaceProfileFile(platform::Files& files) {
+  files.Rename(kNewProfileName, kProfileFileName);
+  files.SyncDirectory(kProfileFileName);
 }
 
 // The spare still holds the replaced file's profiles, deleted members'
 // among them: they are blanked (not synced: the disk's copy goes the way a
 // freed file's does).
-void BlankSpare(Session& s) {
-  if (!SpareApart(s)) return;
-  auto spare = s.files.Open(kSpareProfileName, platform::OpenMode::kReadWrite);
+void BlankSpare(platform::Files& files) {
+  if (!SpareApart(files)) return;
+  auto spare = files.Open(kSpareProfileName, platform::OpenMode::kReadWrite);
   const uint64_t size = spare->Size();
   const std::string zeros(kWriteChunk, '\0');
   for (uint64_t at = 0; at < size; at += kWriteChunk)
@@ -207,53 +205,56 @@ bool DecodeJournal(std::string_view bytes, std::vector<StartChange>& changes) {
   return true;
 }
 
-void RecoverCompaction(Session& s) {
-  if (!s.files.Exists(kCompactionJournalName) && !s.files.Exists(kNewProfileName)) return;
-  MaintenanceLock lock(s);
-  RecoverCompactionLocked(s);
+void RecoverCompaction(DateBook book) {
+  if (!book.files.Exists(kCompactionJournalName) && !book.files.Exists(kNewProfileName)) return;
+  MaintenanceLock lock(book.files);
+  RecoverCompactionLocked(book);
 }
 
-void RecoverCompactionLocked(Session& s) {
-  const bool journal = s.files.Exists(kCompactionJournalName);
-  const bool new_file = s.files.Exists(kNewProfileName);
+void RecoverCompactionLocked(DateBook book) {
+  platform::Files& files = book.files;
+  const bool journal = files.Exists(kCompactionJournalName);
+  const bool new_file = files.Exists(kNewProfileName);
   if (journal) {
     std::vector<StartChange> changes;
-    if (DecodeJournal(s.files.ReadAll(kCompactionJournalName), changes)) {
+    if (DecodeJournal(files.ReadAll(kCompactionJournalName), changes)) {
       // The journal is written only once qpprof.new is complete.
-      if (new_file) ReplaceProfileFile(s);
-      ApplyJournal(s, changes);
-      BlankSpare(s);
+      if (new_file) ReplaceProfileFile(files);
+      ApplyJournal(*book.state.users, changes);
+      BlankSpare(files);
     } else if (new_file) {
-      s.files.Remove(kNewProfileName, true);
+      files.Remove(kNewProfileName, true);
     }
-    s.files.Remove(kCompactionJournalName, true);
+    files.Remove(kCompactionJournalName, true);
   } else if (new_file) {
-    s.files.Remove(kNewProfileName, true);
+    files.Remove(kNewProfileName, true);
   }
 }
 
-void CompactProfiles(Session& s) {
-  const int lines = s.config.profile_lines;
+void CompactProfiles(DateBook book, Report& report) {
+  platform::Files& files = book.files;
+  const int lines = book.shape.profile_lines;
   if (lines <= 0) return;
-  SendText(s, "Compressing User Profiles...", SendMode::kPrompt);
-  RecoverCompactionLocked(s);
+  report.Send("Compressing User Profiles...", SendMode::kPrompt);
+  RecoverCompactionLocked(book);
   // A profile save on another node runs under this lock too: it must not
   // write into the file this replaces, nor point a member at a run of it.
-  UsersLock saves(s);
-  ReopenProfiles(s);
-  platform::File& old_file = *s.book.profiles;
+  UsersLock saves(book);
+  ReopenProfiles(book);
+  platform::File& old_file = *book.state.profiles;
   const uint64_t old_count = old_file.Size() / kProfileRecordLength;
   // Profiles lie mostly in the order of the users file: the old file is
   // read in large blocks, each profile taken from the block that holds it.
   RecordBlocks old_records(old_file, kProfileRecordLength,
                            static_cast<int>(kWriteChunk / kProfileRecordLength) * 4);
 
-  NewProfileFile out(s, old_file);
-  ProgressDots dots(s);
+  NewProfileFile out(files, old_file);
+  const std::unique_ptr<ProgressSink> dots_sink = report.StartDots();
+  ProgressSink& dots = *dots_sink;
   std::vector<StartChange> changes;
   int next = 1;
-  RecordBlocks users(*s.book.users, kUserRecordLength, kUsersBlock);
-  for (int r = 1; r <= s.book.slot_count; ++r) {
+  RecordBlocks users(*book.state.users, kUserRecordLength, kUsersBlock);
+  for (int r = 1; r <= book.state.slot_count; ++r) {
     // A record the file does not hold whole is a never-used slot.
     const std::string_view record = users.Records(r, 1);
     const bool whole = record.size() == static_cast<size_t>(kUserRecordLength);
@@ -289,8 +290,8 @@ void CompactProfiles(Session& s) {
     if ((r + 1) % 50 == 0) dots.Add();
     if (name.empty()) break;
   }
-  if (s.config.max_users != 0) {
-    const int slots = s.book.slot_count;
+  if (book.shape.max_users != 0) {
+    const int slots = book.state.slot_count;
     const long total = ExpectedProfileRecords(slots, lines);
     const std::string never = ProfileRecord::Never().Encode();
     for (long rec = next; rec <= total; ++rec) {
@@ -302,7 +303,7 @@ void CompactProfiles(Session& s) {
   dots.Finish();
   if (!out.Finish()) {
     // Already compact: the file stays as it is.
-    SendText(s, "", SendMode::kLine);
+    report.Send("", SendMode::kLine);
     return;
   }
 
@@ -311,29 +312,29 @@ void CompactProfiles(Session& s) {
   // without one removes it, so the old file stays. That saves the
   // journal's write, its fdatasync and the users file's.
   if (changes.empty()) {
-    KeepOldAsSpare(s);
-    ReplaceProfileFile(s);
-    BlankSpare(s);
-    ReopenProfiles(s);
-    SendText(s, "", SendMode::kLine);
+    KeepOldAsSpare(files);
+    ReplaceProfileFile(files);
+    BlankSpare(files);
+    ReopenProfiles(book);
+    report.Send("", SendMode::kLine);
     return;
   }
   {
-    auto journal = s.files.Open(kCompactionJournalName, platform::OpenMode::kCreate);
+    auto journal = files.Open(kCompactionJournalName, platform::OpenMode::kCreate);
     journal->WriteAt(0, EncodeJournal(changes));
     journal->Sync();
   }
   // The journal and qpprof.new by name, before anything relies on them.
-  s.files.SyncDirectory(kCompactionJournalName);
+  files.SyncDirectory(kCompactionJournalName);
   // rename(2) replaces qpprof.qp in one step: there is no moment without a
   // profile file.
-  KeepOldAsSpare(s);
-  ReplaceProfileFile(s);
-  ApplyJournal(s, changes);
+  KeepOldAsSpare(files);
+  ReplaceProfileFile(files);
+  ApplyJournal(*book.state.users, changes);
   // Blanked while the journal is there: a kill in the middle leaves the
   // journal, and the next start blanks it again.
-  BlankSpare(s);
-  s.files.Remove(kCompactionJournalName, true);
-  ReopenProfiles(s);
-  SendText(s, "", SendMode::kLine);
+  BlankSpare(files);
+  files.Remove(kCompactionJournalName, true);
+  ReopenProfiles(book);
+  report.Send("", SendMode::kLine);
 }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/core/session.h"
+#include "door/datebook/datebook.h"
 #include "shared/records.h"
 
 struct StartChange {
@@ -32,6 +32,8 @@ bool DecodeJournal(std::string_view bytes, std::vector<StartChange>& changes);
 
 // Finishes or discards an interrupted compaction; takes the maintenance
 // lock when there is anything to do.
-void RecoverCompaction(Session& s);
+// Reads and changes the book's files; writes the users file through the
+// book's open qpusers.qp.
+void RecoverCompaction(DateBook book);
 // The same with the lock already held.
-void RecoverCompactionLocked(Session& s);
+void RecoverCompactionLocked(DateBook book);

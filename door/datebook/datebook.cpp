@@ -21,50 +21,58 @@ platform::File& Open(std::unique_ptr<platform::File>& f,
 
 }  // namespace
 
-void OpenDateBook(Session& s) {
-  auto& b = s.book;
-  auto& e = s.entry;
-  const Configuration& c = s.config;
-  b.users = s.files.Open(kUsersFileName, platform::OpenMode::kReadWrite);
+BookShape ShapeOf(const Configuration& c) {
+  BookShape shape;
+  shape.answers = AnswerLayout{c.question_count, c.max_answers, c.max_preferences};
+  shape.profile_lines = c.profile_lines;
+  shape.max_users = c.max_users;
+  shape.inactive_days = c.inactive_days;
+  return shape;
+}
+
+void OpenDateBook(DateBook book, CallerEntry& entry, MatchState& matches) {
+  auto& b = book.state;
+  const BookShape& c = book.shape;
+  b.users = book.files.Open(kUsersFileName, platform::OpenMode::kReadWrite);
   b.grow_mode = c.max_users == 0;
   b.slot_count = b.grow_mode ? std::min(WholeRecords(*b.users, kUserRecordLength), kMaxSlots)
                              : std::min(c.max_users, kMaxSlots);
-  b.answer_length = std::max(
-      0,
-      static_cast<int>(AnswerLayout{c.question_count, c.max_answers, c.max_preferences}.Length()));
-  b.answers = s.files.Open(kAnswersFileName, platform::OpenMode::kReadWrite);
-  e.answer_record.assign(static_cast<size_t>(b.answer_length), ' ');
-  if (!s.files.Exists(kQuestFileName)) s.files.Open(kQuestFileName, platform::OpenMode::kReadWrite);
-  b.quest = s.files.Open(kQuestFileName, platform::OpenMode::kRead);
+  b.answer_length = std::max(0, static_cast<int>(c.answers.Length()));
+  b.answers = book.files.Open(kAnswersFileName, platform::OpenMode::kReadWrite);
+  entry.answer_record.assign(static_cast<size_t>(b.answer_length), ' ');
+  if (!book.files.Exists(kQuestFileName)) {
+    book.files.Open(kQuestFileName, platform::OpenMode::kReadWrite);
+  }
+  b.quest = book.files.Open(kQuestFileName, platform::OpenMode::kRead);
   // A compaction that a kill interrupted is finished before any profile is read.
-  RecoverCompaction(s);
-  if (c.profile_lines > 0) ReopenProfiles(s);
-  s.matches.SizeFor(b.slot_count);
+  RecoverCompaction(book);
+  if (c.profile_lines > 0) ReopenProfiles(book);
+  matches.SizeFor(b.slot_count);
 }
 
-void CloseDateBook(Session& s) { s.book.Close(); }
+void CloseDateBook(DateBookState& state) { state.Close(); }
 
-UserRecord ReadUser(Session& s, int record) {
-  const std::string bytes = ReadRecordAt(Open(s.book.users), record, kUserRecordLength);
+UserRecord ReadUser(DateBook book, int record) {
+  const std::string bytes = ReadRecordAt(Open(book.state.users), record, kUserRecordLength);
   return bytes.empty() ? UserRecord::Never() : UserRecord::Decode(bytes);
 }
 
-void WriteUser(Session& s, int record, const UserRecord& u) {
-  WriteRecordAt(Open(s.book.users), record, u.Encode(), UserRecord::Never().Encode(),
-                [&s](const std::function<void()>& step) { UnderUsersLock(s, step); });
+void WriteUser(DateBook book, int record, const UserRecord& u) {
+  WriteRecordAt(Open(book.state.users), record, u.Encode(), UserRecord::Never().Encode(),
+                [&book](const std::function<void()>& step) { UnderUsersLock(book, step); });
 }
 
-bool ChangeUser(Session& s, int record, const std::function<bool(UserRecord&)>& change) {
-  UsersLock lock(s);
-  UserRecord u = ReadUser(s, record);
+bool ChangeUser(DateBook book, int record, const std::function<bool(UserRecord&)>& change) {
+  UsersLock lock(book);
+  UserRecord u = ReadUser(book, record);
   if (!change(u)) return false;
-  WriteUser(s, record, u);
+  WriteUser(book, record, u);
   return true;
 }
 
-void ScanUsers(Session& s, int first, int last,
+void ScanUsers(DateBook book, int first, int last,
                const std::function<bool(int, const UserRecord&)>& visit) {
-  platform::File& users = Open(s.book.users);
+  platform::File& users = Open(book.state.users);
   for (int block = std::max(first, 1); block <= last; block += kScanBlock) {
     const int count = std::min(kScanBlock, last - block + 1);
     const std::string bytes = users.ReadAt(static_cast<uint64_t>(block - 1) * kUserRecordLength,
@@ -80,9 +88,9 @@ void ScanUsers(Session& s, int first, int last,
   }
 }
 
-std::string ReadAnswerRecord(Session& s, int record) {
-  const int length = s.book.answer_length;
-  platform::File& answers = Open(s.book.answers);
+std::string ReadAnswerRecord(DateBook book, int record) {
+  const int length = book.state.answer_length;
+  platform::File& answers = Open(book.state.answers);
   if (length <= 0) return "";
   if (record < 1) throw platform::DoorError(platform::kBadRecordNumber, platform::Where::current());
   // A record the file holds only in part (or not at all) reads as spaces
@@ -94,36 +102,36 @@ std::string ReadAnswerRecord(Session& s, int record) {
   return bytes;
 }
 
-void WriteAnswerRecord(Session& s, int record, std::string_view bytes) {
-  const int length = s.book.answer_length;
-  platform::File& answers = Open(s.book.answers);
+void WriteAnswerRecord(DateBook book, int record, std::string_view bytes) {
+  const int length = book.state.answer_length;
+  platform::File& answers = Open(book.state.answers);
   if (length <= 0) return;
   std::string data(bytes.substr(0, static_cast<size_t>(length)));
   data.resize(static_cast<size_t>(length), ' ');
   WriteRecordAt(answers, record, data, std::string(static_cast<size_t>(length), ' '),
-                [&s](const std::function<void()>& step) { UnderUsersLock(s, step); });
+                [&book](const std::function<void()>& step) { UnderUsersLock(book, step); });
 }
 
-void ReadAnswers(Session& s) {
-  if (s.entry.guest || s.entry.session_only_preferences || s.entry.remote_in_buffer) return;
-  s.entry.answer_record = ReadAnswerRecord(s, s.entry.current_record);
-  s.entry.answer_record.resize(static_cast<size_t>(s.book.answer_length), ' ');
+void ReadAnswers(DateBook book, CallerEntry& entry) {
+  if (entry.guest || entry.session_only_preferences || entry.remote_in_buffer) return;
+  entry.answer_record = ReadAnswerRecord(book, entry.current_record);
+  entry.answer_record.resize(static_cast<size_t>(book.state.answer_length), ' ');
 }
 
-void WriteAnswers(Session& s) {
-  if (s.entry.guest || s.entry.session_only_preferences || s.entry.remote_in_buffer) return;
-  WriteAnswerRecord(s, s.entry.current_record, s.entry.answer_record);
+void WriteAnswers(DateBook book, const CallerEntry& entry) {
+  if (entry.guest || entry.session_only_preferences || entry.remote_in_buffer) return;
+  WriteAnswerRecord(book, entry.current_record, entry.answer_record);
 }
 
-bool FindUser(Session& s, FindMode mode) {
+bool FindUser(DateBook book, CallerEntry& entry, std::string_view member, FindMode mode) {
   if (mode == FindMode::kSkip) return false;
-  const auto& b = s.book;
-  auto& e = s.entry;
-  const std::string name = StoredName(MemberName(s));
+  const auto& b = book.state;
+  auto& e = entry;
+  const std::string name = StoredName(member);
   int stop = b.slot_count + 1;
   bool found = false;
   UserRecord match;
-  ScanUsers(s, 1, b.slot_count, [&](int r, const UserRecord& u) {
+  ScanUsers(book, 1, b.slot_count, [&](int r, const UserRecord& u) {
     const std::string stored = u.TrimmedName();
     if (stored.empty() || stored == name) {
       stop = r;
@@ -143,34 +151,34 @@ bool FindUser(Session& s, FindMode mode) {
   // The days since his last call go back to 0: on the record as it is now,
   // which another node may have changed since the scan (a compaction moves
   // his profile_start), and only while it is still his.
-  ChangeUser(s, stop, [&](UserRecord& u) {
+  ChangeUser(book, stop, [&](UserRecord& u) {
     if (u.TrimmedName() != name) return false;
     e.session_status = u.user_status & kKept;
     u.user_status = static_cast<int16_t>(e.session_status);
     return true;
   });
-  ReadAnswers(s);
+  ReadAnswers(book, e);
   return true;
 }
 
-bool AddUser(Session& s) {
-  auto& b = s.book;
-  auto& e = s.entry;
-  const std::string name = StoredName(MemberName(s));
+bool AddUser(DateBook book, CallerEntry& entry, std::string_view member, MatchState& matches) {
+  auto& b = book.state;
+  auto& e = entry;
+  const std::string name = StoredName(member);
   platform::File& users = Open(b.users);
   // Two nodes adding at the same moment must not take the same slot: the
   // scan and the write are one step under the lock, and in grow mode the
   // file length is read again there (another node may have appended).
-  UsersLock lock(s);
+  UsersLock lock(book);
   if (b.grow_mode) {
     b.slot_count =
         std::max(b.slot_count, std::min(WholeRecords(users, kUserRecordLength), kMaxSlots));
   }
   // The same caller may have joined on another node since the lookup.
-  if (FindUser(s)) return false;
+  if (FindUser(book, e, member)) return false;
   int slot = 0;
   UserRecord u;
-  ScanUsers(s, 1, b.slot_count, [&](int r, const UserRecord& rec) {
+  ScanUsers(book, 1, b.slot_count, [&](int r, const UserRecord& rec) {
     if (rec.IsEmpty() || rec.IsDeleted()) {
       slot = r;
       u = rec;
@@ -191,11 +199,11 @@ bool AddUser(Session& s) {
   u.user_name = UserRecord::Make(name, 0).user_name;
   u.user_status = kNewMemberStatus;
   u.profile_start = 0;
-  WriteUser(s, slot, u);
+  WriteUser(book, slot, u);
   e.session_status = kNewMemberStatus;
   e.current_record = slot;
-  WriteAnswers(s);
+  WriteAnswers(book, e);
   if (append) ++b.slot_count;
-  s.matches.MakeRoomFor(b.slot_count);
+  matches.MakeRoomFor(b.slot_count);
   return false;
 }

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "door/core/log.h"
-#include "door/core/progress_dots.h"
-#include "door/core/session_end.h"
-#include "door/core/terminal.h"
+#include "door/core/report.h"
 #include "door/datebook/datebook.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/maintenance_progress.h"
@@ -25,20 +23,16 @@ int MonthOf(const std::string& date) {
   return static_cast<int>(LeadingInteger(std::string_view(date).substr(0, 2)));
 }
 
-void StartProgressLine(Session& s, LogFile& log, const std::string& today) {
-  SendText(s, "Updating the Date Book...", SendMode::kPrompt);
-  log.Append(today + " " + s.clock.TimeText() + "  Daily Maintenance ran\r\n");
-}
-
-std::string Today(Session& s) {
-  return s.options.today.empty() ? s.clock.DateText() : s.options.today;
+void StartProgressLine(Report& report, LogFile& log, const std::string& today) {
+  report.Send("Updating the Date Book...", SendMode::kPrompt);
+  log.Append(today + " " + report.TimeText() + "  Daily Maintenance ran\r\n");
 }
 
 // The lines of a block a pass cut short had logged already: what qpdoor.log
 // holds past the length its progress kept (other nodes' lines among them).
-std::string LoggedSince(Session& s, int64_t length) {
-  if (length < 0 || !s.files.Exists(kLogFileName)) return "";
-  auto f = s.files.Open(kLogFileName, platform::OpenMode::kRead);
+std::string LoggedSince(platform::Files& files, int64_t length) {
+  if (length < 0 || !files.Exists(kLogFileName)) return "";
+  auto f = files.Open(kLogFileName, platform::OpenMode::kRead);
   const uint64_t size = f->Size();
   if (size <= static_cast<uint64_t>(length)) return "";
   return f->ReadAt(static_cast<uint64_t>(length), static_cast<size_t>(size - length));
@@ -59,17 +53,19 @@ bool TakeLogged(std::string& logged, const std::string& line) {
 // other node's change to one of its records is lost; what the block shows
 // (dots, the deleted members' names) is sent after the lock is let go, as
 // sending may wait on the caller.
-void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& progress,
-                const MaintenanceProgress* resumed) {
-  const int inactive = s.config.inactive_days;
-  const int last = s.book.slot_count;
-  platform::File& users = *s.book.users;
+void AgeMembers(DateBook book, Report& report, LogFile& log, int first, int days,
+                ProgressWriter& progress, const MaintenanceProgress* resumed) {
+  DateBookState& state = book.state;
+  const int inactive = book.shape.inactive_days;
+  const int last = state.slot_count;
+  platform::File& users = *state.users;
   const std::string never = UserRecord::Never().Encode();
-  const std::string cleared(static_cast<size_t>(std::max(0, s.book.answer_length)), ' ');
-  auto log_length = s.files.Open(kLogFileName, platform::OpenMode::kAppend);
+  const std::string cleared(static_cast<size_t>(std::max(0, state.answer_length)), ' ');
+  auto log_length = book.files.Open(kLogFileName, platform::OpenMode::kAppend);
   const int block_size =
-      s.book.aging_block > 0 ? std::min(s.book.aging_block, kAgingBlock) : kAgingBlock;
-  ProgressDots dots(s);
+      state.aging_block > 0 ? std::min(state.aging_block, kAgingBlock) : kAgingBlock;
+  const std::unique_ptr<ProgressSink> dots_sink = report.StartDots();
+  ProgressSink& dots = *dots_sink;
   std::string block;
   std::vector<bool> changed;
   // What the block shows, in order: a line of the screen, or "" for a dot.
@@ -81,11 +77,11 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
     const int n = std::min(std::max(size, 1), last - b + 1);
     shown.clear();
     {
-      UsersLock lock(s);
+      UsersLock lock(book);
       // Answer records the file holds whole are cleared in place; only one
       // past its end needs the filler written before it.
       const int answers_held =
-          s.book.answer_length > 0 ? WholeRecords(*s.book.answers, s.book.answer_length) : 0;
+          state.answer_length > 0 ? WholeRecords(*state.answers, state.answer_length) : 0;
       block.assign(static_cast<size_t>(n) * kUserRecordLength, '\0');
       const size_t got = users.ReadInto(static_cast<uint64_t>(b - 1) * kUserRecordLength,
                                         block.data(), block.size());
@@ -99,7 +95,7 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
       // length before its lines.
       std::string logged;
       if (resuming) {
-        logged = LoggedSince(s, resumed->log_length);
+        logged = LoggedSince(book.files, resumed->log_length);
       } else {
         progress.Changing(b, block, static_cast<int64_t>(log_length->Size()));
       }
@@ -124,9 +120,9 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
             const std::string line = std::string(21, ' ') + text + "\r\n";
             if (!TakeLogged(logged, line)) lines += line;
             if (r <= answers_held) {
-              s.book.answers->WriteAt(static_cast<uint64_t>(r - 1) * cleared.size(), cleared);
+              state.answers->WriteAt(static_cast<uint64_t>(r - 1) * cleared.size(), cleared);
             } else {
-              WriteAnswerRecord(s, r, cleared);
+              WriteAnswerRecord(book, r, cleared);
             }
             answers_cleared = true;
             SetDeletedNameIn(block.data() + at);
@@ -149,7 +145,7 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
       // stamp says the day is done): a power cut must not lose a block the
       // progress counts as aged, nor leave a member deleted whose answers
       // come back.
-      if (answers_cleared) s.book.answers->Sync();
+      if (answers_cleared) state.answers->Sync();
       if (std::find(changed.begin(), changed.end(), true) != changed.end()) users.Sync();
     }
     for (const std::string& text : shown) {
@@ -158,7 +154,7 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
       } else {
         // The screen shows the dots owed before the line, as they came.
         dots.Finish();
-        s.console.Write(text);
+        report.Local(text);
       }
     }
     b += n;
@@ -171,12 +167,13 @@ void AgeMembers(Session& s, LogFile& log, int first, int days, ProgressWriter& p
 
 // Finishes the aging pass that progress describes. The pass that was cut
 // short logged the heading already.
-void ResumeMaintenance(Session& s, const MaintenanceProgress& p) {
-  SendText(s, "Updating the Date Book...", SendMode::kPrompt);
-  LogFile log(s);
-  ProgressWriter progress(s, p);
-  AgeMembers(s, log, p.record > 0 ? p.record : 1, p.days, progress, p.record > 0 ? &p : nullptr);
-  SendText(s, "", SendMode::kLine);
+void ResumeMaintenance(DateBook book, Report& report, const MaintenanceProgress& p) {
+  report.Send("Updating the Date Book...", SendMode::kPrompt);
+  LogFile log(book.files);
+  ProgressWriter progress(book.files, p);
+  AgeMembers(book, report, log, p.record > 0 ? p.record : 1, p.days, progress,
+             p.record > 0 ? &p : nullptr);
+  report.Send("", SendMode::kLine);
 }
 
 }  // namespace
@@ -213,37 +210,36 @@ int DayNumber(const std::string& date) {
   return static_cast<int>(std::floor((year - 1980) * 365.25 + day_of_year + 0.5));
 }
 
-void DailyMaintenance(Session& s, const std::string& stamp, const std::string& today) {
-  LogFile log(s);
-  StartProgressLine(s, log, today);
+void DailyMaintenance(DateBook book, Report& report, const std::string& stamp,
+                      const std::string& today) {
+  LogFile log(book.files);
+  StartProgressLine(report, log, today);
   const int days = DayNumber(today) - DayNumber(stamp);
   if (days < 1) {
-    SendText(s, "", SendMode::kLine);
+    report.Send("", SendMode::kLine);
     return;
   }
   MaintenanceProgress p;
   p.stamp = stamp;
   p.today = today;
   p.days = days;
-  ProgressWriter progress(s, p);
-  AgeMembers(s, log, 1, days, progress, nullptr);
-  SendText(s, "", SendMode::kLine);
+  ProgressWriter progress(book.files, p);
+  AgeMembers(book, report, log, 1, days, progress, nullptr);
+  report.Send("", SendMode::kLine);
 }
 
-void CheckDay(Session& s) {
-  const int option = s.options.maintenance_option;
+void MaintainDay(DateBook book, Report& report, const std::string& today, int option) {
   if (option == 2) return;
-  const std::string today = Today(s);
+  platform::Files& files = book.files;
 
   std::unique_ptr<MaintenanceLock> lock;
   try {
-    lock = std::make_unique<MaintenanceLock>(s);
+    lock = std::make_unique<MaintenanceLock>(files);
   } catch (const platform::DoorError&) {
     // day.qp cannot be opened: no maintenance this time, only a new stamp.
   }
   if (!lock) {
-    s.files.WriteAll(kDayStampName, today + "\r\n");
-    if (option == 1) LeaveDoorAtOnce(s);
+    files.WriteAll(kDayStampName, today + "\r\n");
     return;
   }
 
@@ -253,10 +249,10 @@ void CheckDay(Session& s) {
   // maint.qp is looked up once: when there was none and no pass ran,
   // there is none to remove.
   bool progress_file = false;
-  auto p = ReadMaintenanceProgress(s, &progress_file);
+  auto p = ReadMaintenanceProgress(files, &progress_file);
   if (p && stamp && *stamp == p->stamp) {
-    ResumeMaintenance(s, *p);
-    CompactProfiles(s);
+    ResumeMaintenance(book, report, *p);
+    CompactProfiles(book, report);
     compacted = true;
     lock->WriteStamp(p->today);
     stamp = p->today;
@@ -264,25 +260,21 @@ void CheckDay(Session& s) {
   if (stamp && DateBefore(today, *stamp)) {
     // A clock set back (or never set): the stamp never moves back,
     // or the next start with the right clock would age everyone by years.
-    LogFile(s).Append(today + " " + s.clock.TimeText() + "  Day stamp " + *stamp +
-                      " is later than today: no maintenance\r\n");
-    if (option == 1) CompactProfiles(s);
-    if (progress_file) RemoveMaintenanceProgress(s);
-    lock.reset();
-    if (option == 1) LeaveDoorAtOnce(s);
+    LogFile(files).Append(today + " " + report.TimeText() + "  Day stamp " + *stamp +
+                          " is later than today: no maintenance\r\n");
+    if (option == 1) CompactProfiles(book, report);
+    if (progress_file) RemoveMaintenanceProgress(files);
     return;
   }
   if (stamp && *stamp != today) {
-    DailyMaintenance(s, *stamp, today);
+    DailyMaintenance(book, report, *stamp, today);
     progress_file = true;
-    CompactProfiles(s);
+    CompactProfiles(book, report);
   } else if (stamp && option == 1 && !compacted) {
-    CompactProfiles(s);
+    CompactProfiles(book, report);
   }
   // The stamp first: without progress and with the old stamp a restart
   // would age everyone again.
   lock->WriteStamp(today);
-  if (progress_file) RemoveMaintenanceProgress(s);
-  lock.reset();
-  if (option == 1) LeaveDoorAtOnce(s);
+  if (progress_file) RemoveMaintenanceProgress(files);
 }

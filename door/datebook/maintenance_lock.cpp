@@ -2,8 +2,8 @@
 
 #include "door/datebook/maintenance.h"
 
-MaintenanceLock::MaintenanceLock(Session& s)
-    : files_(s.files), file_(s.files.Open(kDayStampName, platform::OpenMode::kReadWrite)) {
+MaintenanceLock::MaintenanceLock(platform::Files& files)
+    : files_(files), file_(files.Open(kDayStampName, platform::OpenMode::kReadWrite)) {
   file_->Lock();
 }
 

@@ -7,13 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "door/core/session.h"
 #include "platform/files.h"
 
 class MaintenanceLock {
  public:
   // Opens day.qp (created empty when missing) and waits for the lock.
-  explicit MaintenanceLock(Session& s);
+  explicit MaintenanceLock(platform::Files& files);
   ~MaintenanceLock();
   MaintenanceLock(const MaintenanceLock&) = delete;
   MaintenanceLock& operator=(const MaintenanceLock&) = delete;

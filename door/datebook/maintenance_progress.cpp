@@ -173,17 +173,19 @@ uint64_t MarkOf(std::string_view record) {
   return h;
 }
 
-std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists) {
-  const bool there = s.files.Exists(kMaintenanceProgressName);
+std::optional<MaintenanceProgress> ReadMaintenanceProgress(platform::Files& files, bool* exists) {
+  const bool there = files.Exists(kMaintenanceProgressName);
   if (exists) *exists = there;
   if (!there) return std::nullopt;
-  return MaintenanceProgress::Decode(s.files.ReadAll(kMaintenanceProgressName));
+  return MaintenanceProgress::Decode(files.ReadAll(kMaintenanceProgressName));
 }
 
-void RemoveMaintenanceProgress(Session& s) { s.files.Remove(kMaintenanceProgressName, true); }
+void RemoveMaintenanceProgress(platform::Files& files) {
+  files.Remove(kMaintenanceProgressName, true);
+}
 
-ProgressWriter::ProgressWriter(Session& s, const MaintenanceProgress& p)
-    : file_(s.files.Open(kMaintenanceProgressName, platform::OpenMode::kReadWrite)), progress_(p) {
+ProgressWriter::ProgressWriter(platform::Files& files, const MaintenanceProgress& p)
+    : file_(files.Open(kMaintenanceProgressName, platform::OpenMode::kReadWrite)), progress_(p) {
   // Written beside what is there, never over it: a pass being resumed must
   // not lose its progress to a kill at this point, and a copy left by an
   // older pass must not be taken for a newer one.
@@ -197,7 +199,7 @@ ProgressWriter::ProgressWriter(Session& s, const MaintenanceProgress& p)
   }
   Write();
   // The next start finds the pass only if its name is there as well.
-  s.files.SyncDirectory(kMaintenanceProgressName);
+  files.SyncDirectory(kMaintenanceProgressName);
 }
 
 void ProgressWriter::Changing(int first, std::string_view before, int64_t log_length) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/session.h"
+#include "platform/files.h"
 #include "shared/records.h"
 
 struct MaintenanceProgress {
@@ -61,14 +61,15 @@ constexpr size_t ProgressBytes(size_t records) {
 inline constexpr size_t kProgressSlot = ProgressBytes(kAgingBlock);
 
 // exists (when given) tells whether maint.qp is there at all.
-std::optional<MaintenanceProgress> ReadMaintenanceProgress(Session& s, bool* exists = nullptr);
-void RemoveMaintenanceProgress(Session& s);
+std::optional<MaintenanceProgress> ReadMaintenanceProgress(platform::Files& files,
+                                                           bool* exists = nullptr);
+void RemoveMaintenanceProgress(platform::Files& files);
 
 // The open progress file of a running pass.
 class ProgressWriter {
  public:
   // Creates maint.qp with p, durably, before the pass changes anything.
-  ProgressWriter(Session& s, const MaintenanceProgress& p);
+  ProgressWriter(platform::Files& files, const MaintenanceProgress& p);
   // Records, durably, that the block from record first, now holding before
   // (whole records), is about to change and its lines to be logged after
   // log_length bytes of qpdoor.log.

@@ -26,8 +26,8 @@ void NormaliseName(std::string& name) {
   }
 }
 
-std::string MemberName(const Session& s) {
-  const std::string name = s.caller.first_name + " " + s.caller.last_name;
+std::string MemberName(const CallerInfo& caller) {
+  const std::string name = caller.first_name + " " + caller.last_name;
   const size_t first = name.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   const size_t last = name.find_last_not_of(' ');

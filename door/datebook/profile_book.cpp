@@ -2,23 +2,23 @@
 
 #include "door/datebook/datebook.h"
 
-int SessionProfileBook::Count() { return ProfileRecordCount(s_); }
+int BookProfiles::Count() { return ProfileRecordCount(book_); }
 
-ProfileRecord SessionProfileBook::Read(int record) { return ReadProfileRecord(s_, record); }
+ProfileRecord BookProfiles::Read(int record) { return ReadProfileRecord(book_, record); }
 
-void SessionProfileBook::WriteRun(int first, const std::vector<ProfileRecord>& run) {
-  WriteProfileRun(s_, first, run);
+void BookProfiles::WriteRun(int first, const std::vector<ProfileRecord>& run) {
+  WriteProfileRun(book_, first, run);
 }
 
-int SessionProfileBook::ProfileStart(int member) { return ReadUser(s_, member).profile_start; }
+int BookProfiles::ProfileStart(int member) { return ReadUser(book_, member).profile_start; }
 
-void SessionProfileBook::SetProfileStart(int member, int start) {
-  ChangeUser(s_, member, [start](UserRecord& u) {
+void BookProfiles::SetProfileStart(int member, int start) {
+  ChangeUser(book_, member, [start](UserRecord& u) {
     u.profile_start = static_cast<int16_t>(start);
     return true;
   });
 }
 
-void SessionProfileBook::Lock() { lock_ = std::make_unique<UsersLock>(s_); }
+void BookProfiles::Lock() { lock_ = std::make_unique<UsersLock>(book_); }
 
-void SessionProfileBook::Unlock() { lock_.reset(); }
+void BookProfiles::Unlock() { lock_.reset(); }

@@ -1,15 +1,15 @@
-// The session's date book as the profile-file module sees it.
+// The date book's profile file as the profile-file module sees it.
 #pragma once
 
 #include <memory>
 
-#include "door/core/session.h"
+#include "door/datebook/datebook.h"
 #include "door/datebook/users_lock.h"
 #include "shared/profile_file.h"
 
-class SessionProfileBook : public ProfileBook {
+class BookProfiles : public ProfileBook {
  public:
-  explicit SessionProfileBook(Session& s) : s_(s) {}
+  explicit BookProfiles(DateBook book) : book_(book) {}
   int Count() override;
   ProfileRecord Read(int record) override;
   void WriteRun(int first, const std::vector<ProfileRecord>& run) override;
@@ -19,6 +19,6 @@ class SessionProfileBook : public ProfileBook {
   void Unlock() override;
 
  private:
-  Session& s_;
+  DateBook book_;
   std::unique_ptr<UsersLock> lock_;
 };

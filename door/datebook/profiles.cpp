@@ -9,42 +9,44 @@
 
 namespace {
 
-platform::File& ProfileFile(Session& s) {
-  auto& b = s.book;
+platform::File& ProfileFile(DateBook book) {
+  auto& b = book.state;
   if (!b.profiles) {
     throw platform::DoorError(platform::kBadFileName, platform::Where::current(),
                               "profile file not open");
   }
-  const auto now = s.files.IdentityOf(kProfileFileName);
-  if (now && *now != b.profiles_identity) ReopenProfiles(s);
+  const auto now = book.files.IdentityOf(kProfileFileName);
+  if (now && *now != b.profiles_identity) ReopenProfiles(book);
   return *b.profiles;
 }
 
 }  // namespace
 
-void ReopenProfiles(Session& s) {
-  s.book.profiles = s.files.Open(kProfileFileName, platform::OpenMode::kReadWrite);
-  s.book.profiles_identity = s.book.profiles->Identity();
+void ReopenProfiles(DateBook book) {
+  book.state.profiles = book.files.Open(kProfileFileName, platform::OpenMode::kReadWrite);
+  book.state.profiles_identity = book.state.profiles->Identity();
 }
 
-ProfileRecord ReadProfileRecord(Session& s, int record) {
-  const std::string bytes = ReadRecordAt(ProfileFile(s), record, kProfileRecordLength);
+ProfileRecord ReadProfileRecord(DateBook book, int record) {
+  const std::string bytes = ReadRecordAt(ProfileFile(book), record, kProfileRecordLength);
   return bytes.empty() ? ProfileRecord::Never() : ProfileRecord::Decode(bytes);
 }
 
-void WriteProfileRecord(Session& s, int record, const ProfileRecord& p) {
-  WriteRecordAt(ProfileFile(s), record, p.Encode(), ProfileRecord::Never().Encode(),
-                [&s](const std::function<void()>& step) { UnderUsersLock(s, step); });
+void WriteProfileRecord(DateBook book, int record, const ProfileRecord& p) {
+  WriteRecordAt(ProfileFile(book), record, p.Encode(), ProfileRecord::Never().Encode(),
+                [&book](const std::function<void()>& step) { UnderUsersLock(book, step); });
 }
 
-void WriteProfileRun(Session& s, int first, const std::vector<ProfileRecord>& run) {
+void WriteProfileRun(DateBook book, int first, const std::vector<ProfileRecord>& run) {
   std::string bytes;
   for (const ProfileRecord& p : run) bytes += p.Encode();
   if (!bytes.empty()) {
-    WriteRecordsAt(ProfileFile(s), first, kProfileRecordLength, bytes,
+    WriteRecordsAt(ProfileFile(book), first, kProfileRecordLength, bytes,
                    ProfileRecord::Never().Encode(),
-                   [&s](const std::function<void()>& step) { UnderUsersLock(s, step); });
+                   [&book](const std::function<void()>& step) { UnderUsersLock(book, step); });
   }
 }
 
-int ProfileRecordCount(Session& s) { return WholeRecords(ProfileFile(s), kProfileRecordLength); }
+int ProfileRecordCount(DateBook book) {
+  return WholeRecords(ProfileFile(book), kProfileRecordLength);
+}

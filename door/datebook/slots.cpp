@@ -13,36 +13,36 @@ struct Span {
   bool valid = false;
 };
 
-size_t AnswersWidth(const Session& s) {
-  return static_cast<size_t>(std::max(0, s.config.question_count * s.config.max_answers));
+size_t AnswersWidth(const AnswerLayout& layout) {
+  return static_cast<size_t>(std::max(0, layout.questions * layout.answer_width));
 }
 
-Span SlotSpan(const Session& s, int q, bool preferences) {
-  const int width = preferences ? s.config.max_preferences : s.config.max_answers;
+Span SlotSpan(const AnswerLayout& layout, const CallerEntry& entry, int q, bool preferences) {
+  const int width = preferences ? layout.preference_width : layout.answer_width;
   Span span;
   span.width = static_cast<size_t>(std::max(0, width));
-  if (q < 1 || q > s.config.question_count || width <= 0) return span;
-  span.at = (preferences ? AnswersWidth(s) : 0) + static_cast<size_t>(q - 1) * span.width;
-  span.valid = span.at + span.width <= s.entry.answer_record.size();
+  if (q < 1 || q > layout.questions || width <= 0) return span;
+  span.at = (preferences ? AnswersWidth(layout) : 0) + static_cast<size_t>(q - 1) * span.width;
+  span.valid = span.at + span.width <= entry.answer_record.size();
   return span;
 }
 
-std::string Get(const Session& s, Span span) {
+std::string Get(const CallerEntry& entry, Span span) {
   if (!span.valid) return std::string(span.width, ' ');
-  return s.entry.answer_record.substr(span.at, span.width);
+  return entry.answer_record.substr(span.at, span.width);
 }
 
-void Put(Session& s, Span span, std::string_view bytes) {
+void Put(CallerEntry& entry, Span span, std::string_view bytes) {
   if (!span.valid) return;
   std::string slot(bytes.substr(0, span.width));
   slot.resize(span.width, ' ');
-  s.entry.answer_record.replace(span.at, span.width, slot);
+  entry.answer_record.replace(span.at, span.width, slot);
 }
 
-Span FieldSpan(const Session& s, bool preferences) {
+Span FieldSpan(const AnswerLayout& layout, const CallerEntry& entry, bool preferences) {
   Span span;
-  const size_t answers = AnswersWidth(s);
-  const size_t total = s.entry.answer_record.size();
+  const size_t answers = AnswersWidth(layout);
+  const size_t total = entry.answer_record.size();
   span.at = preferences ? std::min(answers, total) : 0;
   span.width = preferences ? total - span.at : std::min(answers, total);
   span.valid = true;
@@ -51,16 +51,29 @@ Span FieldSpan(const Session& s, bool preferences) {
 
 }  // namespace
 
-std::string AnswerSlot(const Session& s, int q) { return Get(s, SlotSpan(s, q, false)); }
-std::string PreferenceSlot(const Session& s, int q) { return Get(s, SlotSpan(s, q, true)); }
-void SetAnswerSlot(Session& s, int q, std::string_view slot) {
-  Put(s, SlotSpan(s, q, false), slot);
+std::string AnswerSlot(const AnswerLayout& layout, const CallerEntry& entry, int q) {
+  return Get(entry, SlotSpan(layout, entry, q, false));
 }
-void SetPreferenceSlot(Session& s, int q, std::string_view slot) {
-  Put(s, SlotSpan(s, q, true), slot);
+std::string PreferenceSlot(const AnswerLayout& layout, const CallerEntry& entry, int q) {
+  return Get(entry, SlotSpan(layout, entry, q, true));
+}
+void SetAnswerSlot(const AnswerLayout& layout, CallerEntry& entry, int q, std::string_view slot) {
+  Put(entry, SlotSpan(layout, entry, q, false), slot);
+}
+void SetPreferenceSlot(const AnswerLayout& layout, CallerEntry& entry, int q,
+                       std::string_view slot) {
+  Put(entry, SlotSpan(layout, entry, q, true), slot);
 }
 
-std::string AnswersField(const Session& s) { return Get(s, FieldSpan(s, false)); }
-std::string PreferencesField(const Session& s) { return Get(s, FieldSpan(s, true)); }
-void SetAnswersField(Session& s, std::string_view field) { Put(s, FieldSpan(s, false), field); }
-void SetPreferencesField(Session& s, std::string_view field) { Put(s, FieldSpan(s, true), field); }
+std::string AnswersField(const AnswerLayout& layout, const CallerEntry& entry) {
+  return Get(entry, FieldSpan(layout, entry, false));
+}
+std::string PreferencesField(const AnswerLayout& layout, const CallerEntry& entry) {
+  return Get(entry, FieldSpan(layout, entry, true));
+}
+void SetAnswersField(const AnswerLayout& layout, CallerEntry& entry, std::string_view field) {
+  Put(entry, FieldSpan(layout, entry, false), field);
+}
+void SetPreferencesField(const AnswerLayout& layout, CallerEntry& entry, std::string_view field) {
+  Put(entry, FieldSpan(layout, entry, true), field);
+}

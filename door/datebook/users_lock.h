@@ -12,20 +12,21 @@
 #include <functional>
 #include <memory>
 
-#include "door/core/session.h"
+#include "door/datebook/datebook.h"
 #include "platform/files.h"
 
 class UsersLock {
  public:
-  explicit UsersLock(Session& s);
+  // Takes the book's files (to open qpusers.qp) and its state (the depth).
+  explicit UsersLock(const DateBook& book);
   ~UsersLock();
   UsersLock(const UsersLock&) = delete;
   UsersLock& operator=(const UsersLock&) = delete;
 
  private:
-  Session& s_;
+  DateBookState& state_;
   std::unique_ptr<platform::File> f_;  // the outermost guard's own description
 };
 
-// Runs step under the session's UsersLock (for WriteRecordAt's gap).
-void UnderUsersLock(Session& s, const std::function<void()>& step);
+// Runs step under the book's UsersLock (for WriteRecordAt's gap).
+void UnderUsersLock(const DateBook& book, const std::function<void()>& step);

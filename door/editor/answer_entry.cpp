@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/editor/question_display.h"
 #include "door/editor/slots.h"
 #include "platform/pc_colours.h"
@@ -30,7 +30,7 @@ void PutLetter(std::string& slot, size_t at, char letter) {
 void Store(Session& s, const std::string& slot) {
   StoreFieldSlot(s, s.display.current_question_number, slot);
   s.matches.Invalidate();
-  WriteAnswers(s);
+  WriteAnswers(BookOf(s), s.entry);
 }
 
 void SlotFull(Terminal& t) {
@@ -70,7 +70,7 @@ void EnterAnswers(Session& s, int first_word) {
     }
     const char letter = static_cast<char>('A' + n - 1);
 
-    ReadAnswers(s);
+    ReadAnswers(BookOf(s), s.entry);
     std::string slot = FieldSlot(s, q);
 
     if (!d.preference_mode) {
@@ -119,11 +119,11 @@ void EnterAnswers(Session& s, int first_word) {
 }
 
 void ClearQuestion(Session& s) {
-  ReadAnswers(s);
+  ReadAnswers(BookOf(s), s.entry);
   StoreFieldSlot(s, s.display.current_question_number,
                  std::string(SlotWidth(s.display, s.config), ' '));
   s.display.selected_count = 0;
   s.matches.Invalidate();
-  WriteAnswers(s);
+  WriteAnswers(BookOf(s), s.entry);
   EnterAnswers(s, 2);
 }

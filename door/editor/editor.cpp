@@ -4,7 +4,7 @@
 
 #include "door/core/log.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/editor/answer_entry.h"
 #include "door/editor/editor_steps.h"
 #include "door/editor/profile_editor.h"
@@ -172,8 +172,9 @@ void EditPreferences(Session& s) {
 void EditAnswers(Session& s) {
   Terminal t(s);
   auto& d = s.display;
-  ReadAnswers(s);
-  d.first_pass = IsBlank(d.preference_mode ? PreferencesField(s) : AnswersField(s));
+  ReadAnswers(BookOf(s), s.entry);
+  d.first_pass = IsBlank(d.preference_mode ? PreferencesField(LayoutOf(s), s.entry)
+                                           : AnswersField(LayoutOf(s), s.entry));
   StartEditor(t, d, s.config);
   Next next = Next::kDisplay;
   for (;;) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/datebook/profile_book.h"
 #include "platform/pc_colours.h"
 #include "shared/profile_file.h"
@@ -39,7 +39,7 @@ bool HasProfileFile(const Session& s) { return s.config.profile_lines > 0 && s.b
 std::vector<std::string> LoadProfile(Session& s) {
   std::vector<std::string> lines;
   if (!HasProfileFile(s)) return lines;
-  SessionProfileBook book(s);
+  BookProfiles book(BookOf(s));
   const int start = book.ProfileStart(s.entry.current_record);
   for (const std::string& line : ReadProfileRun(book, start, s.config.profile_lines)) {
     lines.push_back(Trimmed(line));
@@ -187,7 +187,7 @@ void EditLine(ProfileEdit& e) {
 // Writes the buffer back: in place when the old run is long enough, else
 // into a new run. False when no room was found (nothing written).
 bool SaveProfile(Session& s, const ProfileEdit& e) {
-  SessionProfileBook book(s);
+  BookProfiles book(BookOf(s));
   if (!StoreProfileRun(book, s.entry.current_record, e.lines, e.stored_line_count, e.loaded_start,
                        s.config.max_users == 0)) {
     SendText(s, "No room to save profile.  Try again tomorrow.", SendMode::kLine);
@@ -250,7 +250,7 @@ bool RunMenu(ProfileEdit& e) {
 
 void FreeProfileRun(Session& s, int n) {
   if (!HasUserRecord(s)) return;
-  SessionProfileBook book(s);
+  BookProfiles book(BookOf(s));
   ReleaseProfileRun(book, s.entry.current_record, n, HasProfileFile(s));
 }
 
@@ -259,7 +259,7 @@ void EditProfile(Session& s, ProfileEditMode mode) {
   Terminal t(s);
   ProfileEdit e{t, LoadProfile(s), s.config.profile_lines};
   e.stored_line_count = e.count();
-  if (HasProfileFile(s)) e.loaded_start = ReadUser(s, s.entry.current_record).profile_start;
+  if (HasProfileFile(s)) e.loaded_start = ReadUser(BookOf(s), s.entry.current_record).profile_start;
   if (mode == ProfileEditMode::kClear) {
     FreeProfileRun(s, e.stored_line_count);
     return;

@@ -4,7 +4,7 @@
 
 #include "door/core/log.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/editor/slots.h"
 #include "platform/pc_colours.h"
 
@@ -36,7 +36,7 @@ void ShowQuestionBrief(Session& s, int question_record, int question_number) {
   d.slot_limit = QuestionLimit(d, s.config, question);
 
   d.selected_count = 0;
-  ReadAnswers(s);
+  ReadAnswers(BookOf(s), s.entry);
   const std::string slot = FieldSlot(s, question_number);
   if (IsBlank(slot) && !d.show_unanswered) return;
 
@@ -82,7 +82,7 @@ void ShowQuestionBrief(Session& s, int question_record, int question_number) {
 void ShowQuestionFull(Session& s, int question_record, int question_number) {
   auto& d = s.display;
   d.selected_count = 0;
-  ReadAnswers(s);
+  ReadAnswers(BookOf(s), s.entry);
   std::string slot = FieldSlot(s, question_number);
   for (auto& t : d.choice_texts) t.clear();
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "shared/records.h"
 
 int QuestionFile::records() const { return file_ ? QuestionRecordCount(*file_) : 0; }
@@ -33,15 +33,16 @@ static bool HasSlot(const Session& s, int q) {
 
 std::string FieldSlot(const Session& s, int q) {
   if (!HasSlot(s, q)) return "";
-  return s.display.preference_mode ? PreferenceSlot(s, q) : AnswerSlot(s, q);
+  return s.display.preference_mode ? PreferenceSlot(LayoutOf(s), s.entry, q)
+                                   : AnswerSlot(LayoutOf(s), s.entry, q);
 }
 
 void StoreFieldSlot(Session& s, int q, std::string_view slot) {
   if (!HasSlot(s, q)) return;
   if (s.display.preference_mode) {
-    SetPreferenceSlot(s, q, slot);
+    SetPreferenceSlot(LayoutOf(s), s.entry, q, slot);
   } else {
-    SetAnswerSlot(s, q, slot);
+    SetAnswerSlot(LayoutOf(s), s.entry, q, slot);
   }
 }
 

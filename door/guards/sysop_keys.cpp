@@ -8,7 +8,7 @@
 #include "door/core/line_primitives.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
-#include "door/datebook/sysop_editor.h"
+#include "door/datebook/entry_points.h"
 #include "door/guards/exits.h"
 #include "door/guards/timer.h"
 #include "platform/pc_colours.h"

@@ -62,7 +62,7 @@ class RecordWindow {
 }  // namespace
 
 void CollectEntries(MatchState& m, const DateBookFiles& book, const CallerScores& caller,
-                    std::string_view own_name, ProgressDots& dots) {
+                    std::string_view own_name, ProgressSink& dots) {
   const int last = book.slot_count;
   if (last < 1) return;
   const size_t length = static_cast<size_t>(std::max(0, book.answer_length));

@@ -24,4 +24,4 @@ struct DateBookFiles {
 // deleted, locked out, hidden or named own_name are passed over. One
 // progress dot after every record whose number + 1 is a multiple of 10.
 void CollectEntries(MatchState& m, const DateBookFiles& book, const CallerScores& caller,
-                    std::string_view own_name, ProgressDots& dots);
+                    std::string_view own_name, ProgressSink& dots);

@@ -3,11 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "door/core/log.h"
-#include "door/core/progress_dots.h"
-#include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
-#include "door/editor/editor.h"
 #include "door/matching/match_entries.h"
 #include "door/matching/matching.h"
 #include "door/matching/reply_numbers.h"
@@ -23,115 +18,130 @@ namespace {
 bool IsBlank(const std::string& field) { return field.find_first_not_of(' ') == std::string::npos; }
 
 // Asks the lowest percentage to show; false when the caller leaves with 0.
-bool AskThreshold(Session& s) {
+bool AskThreshold(Terminal& t, MatchState& m) {
   for (;;) {
-    SetColour(s, pc::kCyan, pc::kBlack);
-    SendText(
-        s, "Enter lowest percentage match to show (1-100, or 0 to quit) [1]: ", SendMode::kPrompt);
+    t.Colour(pc::kCyan, pc::kBlack);
+    t.Prompt("Enter lowest percentage match to show (1-100, or 0 to quit) [1]: ");
     std::string reply;
-    InputLine(s, reply);
+    t.Input(reply);
     TrimSpaces(reply);
     const double value = ThresholdValue(reply);
     if (value == 0) return false;
     if (value >= 1 && value <= 100) {
-      s.matches.threshold = static_cast<float>(value);
+      m.threshold = static_cast<float>(value);
       return true;
     }
-    SetColour(s, pc::kLightRed, pc::kBlack);
-    SendText(s, "Percentage must be between 1 and 100 inclusive or 0 to quit.", SendMode::kLine);
+    t.Colour(pc::kLightRed, pc::kBlack);
+    t.Line("Percentage must be between 1 and 100 inclusive or 0 to quit.");
   }
 }
 
 }  // namespace
 
-void RunMatches(Session& s) {
-  auto& m = s.matches;
-  const Configuration& c = s.config;
-  if (s.entry.session_only_preferences) {
+void RunMatches(Matchmaking& mm) {
+  auto& m = mm.matches;
+  const AnswerLayout& layout = mm.book.shape.answers;
+  if (mm.entry.session_only_preferences) {
     m.Invalidate();
     SetPreferencesField(
-        s, std::string(static_cast<size_t>(c.question_count) * c.max_preferences, ' '));
-    EditAnswers(s);
+        layout, mm.entry,
+        std::string(static_cast<size_t>(layout.questions) * layout.preference_width, ' '));
+    mm.helpers.EditPreferences();
   }
-  if (IsBlank(PreferencesField(s))) {
-    EndSessionOnly(s);
+  if (IsBlank(PreferencesField(layout, mm.entry))) {
+    RestoreStoredPreferences(mm.book, mm.entry, m);
     return;
   }
-  ShowUnansweredQuestions(s, m.detail_mode);
-  if (!AskThreshold(s)) {
-    EndSessionOnly(s);
+  mm.helpers.ShowUnanswered(m.detail_mode);
+  if (!AskThreshold(mm.t, m)) {
+    RestoreStoredPreferences(mm.book, mm.entry, m);
     return;
   }
-  WriteLog(s, "entered Matchmaker");
-  BuildMatchList(s);
+  mm.report.Log("entered Matchmaker");
+  BuildMatchList(mm.book, mm.net, mm.entry, m, mm.own_name, mm.report);
   m.browse_position = 1;
-  s.term.page_lines = 0;
+  mm.t.page_lines() = 0;
   // An abort left over from an earlier listing (or from a text file that was
   // not there) must not cut the first page short.
-  s.term.abort_output = false;
+  mm.t.ClearAbort();
   if (m.match_count > 0 && m.match_to_you[1] >= m.threshold) {
-    BrowseLoop(s);
+    Browser b = mm.browser();
+    BrowseLoop(b);
     return;
   }
-  SetColour(s, pc::kCyan, pc::kBlack);
-  SendText(s, "", SendMode::kLine);
-  SendText(s, "Qupido found nobody matching your criteria.", SendMode::kLine);
-  SendText(s, "", SendMode::kLine);
-  EndMatchmaking(s);
+  mm.t.Colour(pc::kCyan, pc::kBlack);
+  mm.t.Line("");
+  mm.t.Line("Qupido found nobody matching your criteria.");
+  mm.t.Line("");
+  EndMatchmaking(mm.book, mm.entry, m);
 }
 
-void BuildMatchList(Session& s) {
-  auto& m = s.matches;
-  if (m.IsBuilt()) return;
-  m.saved_answers = AnswersField(s);
-  m.saved_preferences = PreferencesField(s);
-  m.saved_record = s.entry.current_record;
-  SendText(s, "One moment please, Qupido is working...", SendMode::kPrompt);
-
-  const Configuration& c = s.config;
-  const SlotLayout layout{c.question_count, c.max_answers, c.max_preferences};
-  const size_t needed = static_cast<size_t>(std::max(0, s.book.slot_count)) + 5;
-  if (m.match_record.size() < needed) {
-    m.match_record.resize(needed);
-    m.match_to_you.resize(needed);
-    m.you_to_them.resize(needed);
-  }
-  const CallerScores caller(m.saved_preferences, m.saved_answers, layout);
+MatchState ComputeMatches(DateBook book, NetState& net, std::string_view answers,
+                          std::string_view preferences, std::string_view own_name, Report& report) {
+  const AnswerLayout& shape = book.shape.answers;
+  const SlotLayout layout{shape.questions, shape.answer_width, shape.preference_width};
+  MatchState list;
+  const size_t needed = static_cast<size_t>(std::max(0, book.state.slot_count)) + 5;
+  list.match_record.resize(needed);
+  list.match_to_you.resize(needed);
+  list.you_to_them.resize(needed);
+  const CallerScores caller(preferences, answers, layout);
   // The caller is never matched with himself.
-  const std::string own_name = StoredName(MemberName(s));
+  const std::string stored_own_name = StoredName(own_name);
 
-  m.match_count = 0;
-  // A run cut short (a key, a lost line) leaves no half-built list behind.
-  struct Unfinished {
-    MatchState& m;
-    ~Unfinished() {
-      if (std::uncaught_exceptions() > 0) m.Invalidate();
-    }
-  } unfinished{m};
-  if (!s.book.is_open()) {
+  list.match_count = 0;
+  if (!book.state.is_open()) {
     throw platform::DoorError(platform::kBadFileName, platform::Where::current(),
                               "date book not open");
   }
-  ProgressDots dots(s);
-  CollectEntries(m, {*s.book.users, *s.book.answers, s.book.slot_count, s.book.answer_length},
-                 caller, own_name, dots);
-  dots.Finish();
+  {
+    const std::unique_ptr<ProgressSink> dots = report.StartDots();
+    CollectEntries(
+        list,
+        {*book.state.users, *book.state.answers, book.state.slot_count, book.state.answer_length},
+        caller, stored_own_name, *dots);
+    dots->Finish();
+  }
   CollectRemoteMembers(
-      s, [&](std::string_view a) { return caller.MatchToYou(a); },
-      [&](std::string_view p) { return caller.YouToThem(p); });
-  SendText(s, "", SendMode::kLine);
-  SortMatches(s);
-  s.entry.current_record = m.saved_record;
+      book.files, shape, net, list, [&](std::string_view a) { return caller.MatchToYou(a); },
+      [&](std::string_view p) { return caller.YouToThem(p); },
+      [&report] { report.Send(".", SendMode::kEcho); });
+  report.Send("", SendMode::kLine);
+  SortMatches(list, report);
+  return list;
 }
 
-void SortMatches(Session& s) {
-  auto& m = s.matches;
+void BuildMatchList(DateBook book, NetState& net, CallerEntry& entry, MatchState& m,
+                    std::string_view own_name, Report& report) {
+  if (m.IsBuilt()) return;
+  const AnswerLayout& layout = book.shape.answers;
+  m.saved_answers = AnswersField(layout, entry);
+  m.saved_preferences = PreferencesField(layout, entry);
+  m.saved_record = entry.current_record;
+  report.Send("One moment please, Qupido is working...", SendMode::kPrompt);
+  // A run cut short (a key, a lost line) leaves no list behind: m keeps
+  // match_count -1 until the whole list is there.
+  MatchState list =
+      ComputeMatches(book, net, m.saved_answers, m.saved_preferences, own_name, report);
+  m.match_record = std::move(list.match_record);
+  m.match_to_you = std::move(list.match_to_you);
+  m.you_to_them = std::move(list.you_to_them);
+  m.match_remote = std::move(list.match_remote);
+  m.match_count = list.match_count;
+  entry.current_record = m.saved_record;
+}
+
+void BuildMatchList(Matchmaking& mm) {
+  BuildMatchList(mm.book, mm.net, mm.entry, mm.matches, mm.own_name, mm.report);
+}
+
+void SortMatches(MatchState& m, Report& report) {
   if (m.match_count < 2) return;
-  SendText(s, "Sorting...", SendMode::kEcho);
-  ProgressDots dots(s);
+  report.Send("Sorting...", SendMode::kEcho);
+  const std::unique_ptr<ProgressSink> dots = report.StartDots();
   SortMatchesPacked({m.match_record, m.match_to_you, m.you_to_them, m.match_count,
                      m.match_remote.empty() ? nullptr : &m.match_remote},
-                    [&dots] { dots.Add(); });
-  dots.Finish();
-  SendText(s, "", SendMode::kLine);
+                    [&dots] { dots->Add(); });
+  dots->Finish();
+  report.Send("", SendMode::kLine);
 }

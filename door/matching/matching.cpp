@@ -2,10 +2,6 @@
 
 #include <string>
 
-#include "door/core/log.h"
-#include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
-#include "door/editor/editor.h"
 #include "platform/pc_colours.h"
 #include "shared/records.h"
 
@@ -13,97 +9,96 @@ namespace {
 
 bool IsBlank(const std::string& field) { return field.find_first_not_of(' ') == std::string::npos; }
 
-void OpenCommand(Session& s, const char* title, bool detail) {
-  SetColour(s, pc::kBlue, pc::kBlack);
-  SendText(s, "", SendMode::kLine);
-  SendText(s, title, SendMode::kLine);
-  SetColour(s, pc::kCyan, pc::kBlack);
-  ShowUnansweredQuestions(s, detail);
-  BeginMatchmaking(s);
-}
-
-void Refuse(Session& s, const char* message, const char* log_text) {
-  SendText(s, "", SendMode::kLine);
-  SendText(s, message, SendMode::kLine);
-  SendText(s, "", SendMode::kLine);
-  WriteLog(s, log_text);
+void Refuse(Matchmaking& mm, const char* message, const char* log_text) {
+  mm.t.Line("");
+  mm.t.Line(message);
+  mm.t.Line("");
+  mm.report.Log(log_text);
 }
 
 // The D/N/Q choice, typed ahead after the command (M N, S D) or asked.
-char MatchmakingChoice(Session& s) {
-  const std::string typed = Upper(Trimmed(s.term.input_words[1]));
+char MatchmakingChoice(Terminal& t, MatchState& m) {
+  const std::string typed = Upper(Trimmed(t.words()[1]));
   if (!typed.empty() && (typed[0] == 'N' || typed[0] == 'D')) {
-    s.matches.matchmaking_choice = typed.substr(0, 1);
+    m.matchmaking_choice = typed.substr(0, 1);
     return typed[0];
   }
-  SendText(s, "[D] Use preferences in Qupido's date book, or", SendMode::kLine);
-  SendText(s, "(N) Enter preferences for this matchmaking session only", SendMode::kLine);
-  SendText(s, "(Q) Quit matchmaking and return to main menu", SendMode::kLine);
-  SetColour(s, pc::kWhite, pc::kBlack);
-  SendText(s, "Enter choice <[D],N,Q>: ", SendMode::kEcho);
+  t.Line("[D] Use preferences in Qupido's date book, or");
+  t.Line("(N) Enter preferences for this matchmaking session only");
+  t.Line("(Q) Quit matchmaking and return to main menu");
+  t.Colour(pc::kWhite, pc::kBlack);
+  t.Send("Enter choice <[D],N,Q>: ", SendMode::kEcho);
   std::string reply;
-  InputUpper(s, reply);
-  s.matches.matchmaking_choice = reply.substr(0, 1);
+  t.InputUpper(reply);
+  m.matchmaking_choice = reply.substr(0, 1);
   return reply.empty() ? 'D' : reply[0];
 }
 
 }  // namespace
 
-void StartMatches(Session& s) { OpenCommand(s, "<Matches>", true); }
+void OpenMatchmaking(Matchmaking& mm, const char* title, bool detail) {
+  mm.t.Colour(pc::kBlue, pc::kBlack);
+  mm.t.Line("");
+  mm.t.Line(title);
+  mm.t.Colour(pc::kCyan, pc::kBlack);
+  mm.helpers.ShowUnanswered(detail);
+  BeginMatchmaking(mm);
+}
 
-void StartScan(Session& s) { OpenCommand(s, "<Scan>", false); }
-
-void BeginMatchmaking(Session& s) {
-  auto& e = s.entry;
+void BeginMatchmaking(Matchmaking& mm) {
+  auto& e = mm.entry;
+  const AnswerLayout& layout = mm.book.shape.answers;
   // Left over when an earlier matchmaking did not end normally.
-  if (e.session_only_preferences) EndSessionOnly(s);
-  ReadAnswers(s);
+  if (e.session_only_preferences) RestoreStoredPreferences(mm.book, e, mm.matches);
+  ReadAnswers(mm.book, e);
 
-  if (IsBlank(AnswersField(s)) && s.config.questionnaire_required && !s.rights.is_sysop) {
-    Refuse(s, "You must fill out your questionnaire first!  Use the E command.",
+  if (IsBlank(AnswersField(layout, e)) && mm.questionnaire_required && !mm.is_sysop) {
+    Refuse(mm, "You must fill out your questionnaire first!  Use the E command.",
            "Attempted matchmaking without Questionnaire");
     return;
   }
   const bool active = e.guest || (e.session_status & kQuestionnaireActive) != 0;
-  if (!active && s.config.questionnaire_required) {
-    Refuse(s, "You must unhide your questionnaire before matching.  Use the H command.",
+  if (!active && mm.questionnaire_required) {
+    Refuse(mm, "You must unhide your questionnaire before matching.  Use the H command.",
            "Attempted matchmaking with Inactive Questionnaire");
     return;
   }
 
-  ShowPreferenceField(s, true);
-  s.matches.detail_mode = ShowsUnansweredQuestions(s);
+  mm.helpers.ShowPreferenceField(true);
+  mm.matches.detail_mode = mm.helpers.ShowsUnanswered();
 
-  if (IsBlank(PreferencesField(s))) {
-    EditAnswers(s);
+  if (IsBlank(PreferencesField(layout, e))) {
+    mm.helpers.EditPreferences();
   } else {
-    const char choice = MatchmakingChoice(s);
+    const char choice = MatchmakingChoice(mm.t, mm.matches);
     if (choice == 'Q') return;
     e.session_only_preferences = choice == 'N';
-    if (e.session_only_preferences && e.guest) s.matches.guest_preferences = PreferencesField(s);
+    if (e.session_only_preferences && e.guest) {
+      mm.matches.guest_preferences = PreferencesField(layout, e);
+    }
   }
-  RunMatches(s);
+  RunMatches(mm);
 }
 
-void EndMatchmaking(Session& s) {
-  auto& m = s.matches;
-  s.entry.remote_in_buffer = false;
-  SetAnswersField(s, m.saved_answers);
-  SetPreferencesField(s, m.saved_preferences);
-  s.entry.current_record = m.saved_record;
-  EndSessionOnly(s);
+void EndMatchmaking(DateBook book, CallerEntry& entry, MatchState& m) {
+  const AnswerLayout& layout = book.shape.answers;
+  entry.remote_in_buffer = false;
+  SetAnswersField(layout, entry, m.saved_answers);
+  SetPreferencesField(layout, entry, m.saved_preferences);
+  entry.current_record = m.saved_record;
+  RestoreStoredPreferences(book, entry, m);
 }
 
-void EndSessionOnly(Session& s) {
-  auto& e = s.entry;
+void RestoreStoredPreferences(DateBook book, CallerEntry& entry, MatchState& m) {
+  auto& e = entry;
   if (!e.session_only_preferences) return;
   e.session_only_preferences = false;
-  s.matches.Invalidate();
+  m.Invalidate();
   if (e.guest) {
     // A guest has no stored record to read back: his own preferences come
     // back from the copy taken when the session-only ones replaced them.
-    SetPreferencesField(s, s.matches.guest_preferences);
+    SetPreferencesField(book.shape.answers, e, m.guest_preferences);
   } else {
-    ReadAnswers(s);
+    ReadAnswers(book, e);
   }
 }

@@ -18,17 +18,15 @@ constexpr int kMembersPerDot = 1000;
 // one), so a caller who changes his preferences does not wait for it again.
 // A network file that cannot be read leaves its boards out of the list; it
 // never ends the caller's session (qpcheck and qpnet status tell the sysop).
-void LoadStores(Session& s) {
-  NetState& n = s.net;
+void LoadStores(platform::Files& files, const AnswerLayout& layout, NetState& n) {
   std::vector<RemoteStore> earlier = std::move(n.stores);
   n.stores.clear();
   std::vector<BoardKey> keys;
   try {
-    keys = KnownBoards(s.files);
+    keys = KnownBoards(files);
   } catch (const platform::DoorError&) {
     return;
   }
-  const Configuration& c = s.config;
   for (const BoardKey& k : keys) {
     // A board named twice in qpnet.keys is still one board.
     if (std::any_of(n.stores.begin(), n.stores.end(),
@@ -37,18 +35,18 @@ void LoadStores(Session& s) {
     std::optional<RemoteStore> store;
     std::optional<std::string> folder;
     try {
-      folder = CurrentGeneration(s.files, k.address);
+      folder = CurrentGeneration(files, k.address);
     } catch (const platform::DoorError&) {
     }
     if (!folder) continue;
     for (RemoteStore& e : earlier) {
       if (e.folder == *folder && e.header.origin == k.address) store = std::move(e);
     }
-    if (!store) store = LoadStore(s.files, k.address, nullptr, folder);
+    if (!store) store = LoadStore(files, k.address, nullptr, folder);
     if (!store) continue;
     const StoreHeader& h = store->header;
-    if (h.question_count != c.question_count || h.max_answers != c.max_answers ||
-        h.max_preferences != c.max_preferences)
+    if (h.question_count != layout.questions || h.max_answers != layout.answer_width ||
+        h.max_preferences != layout.preference_width)
       continue;
     n.stores.push_back(std::move(*store));
   }
@@ -58,22 +56,24 @@ void LoadStores(Session& s) {
 
 bool NetworkConfigured(Session& s) { return s.files.Exists(kNetConfigName); }
 
-void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you,
-                          const DirectionScore& you_to_them) {
-  auto& m = s.matches;
+bool NetworkConfigured(platform::Files& files) { return files.Exists(kNetConfigName); }
+
+void CollectRemoteMembers(platform::Files& files, const AnswerLayout& layout, NetState& net,
+                          MatchState& m, const DirectionScore& match_to_you,
+                          const DirectionScore& you_to_them, const std::function<void()>& dot) {
   m.match_remote.clear();
-  s.net.members.assign(1, NetState::Where{0, 0});
-  if (!NetworkConfigured(s)) {
-    s.net.stores.clear();
+  net.members.assign(1, NetState::Where{0, 0});
+  if (!NetworkConfigured(files)) {
+    net.stores.clear();
     return;
   }
-  LoadStores(s);
-  const size_t answers_length = static_cast<size_t>(s.config.question_count) * s.config.max_answers;
+  LoadStores(files, layout, net);
+  const size_t answers_length = static_cast<size_t>(layout.questions) * layout.answer_width;
   long seen = 0;
   // Room for every remote member at once: the lists grow once, not by
   // doubling while the first run of a session fills them.
   size_t remote = 0;
-  for (const RemoteStore& store : s.net.stores) remote += store.size();
+  for (const RemoteStore& store : net.stores) remote += store.size();
   const size_t room = static_cast<size_t>(m.match_count + 1) + remote;
   if (m.match_record.size() < room) {
     m.match_record.resize(room);
@@ -81,34 +81,34 @@ void CollectRemoteMembers(Session& s, const DirectionScore& match_to_you,
     m.you_to_them.resize(room);
   }
   if (remote > 0) m.match_remote.assign(m.match_record.size(), 0);
-  s.net.members.reserve(remote + 1);
-  for (size_t st = 0; st < s.net.stores.size(); ++st) {
-    const RemoteStore& store = s.net.stores[st];
+  net.members.reserve(remote + 1);
+  for (size_t st = 0; st < net.stores.size(); ++st) {
+    const RemoteStore& store = net.stores[st];
     const std::string_view all(store.answers);
     const size_t length = static_cast<size_t>(store.answer_length);
     for (size_t r = 0; r < store.size(); ++r) {
-      if (++seen % kMembersPerDot == 0) SendText(s, ".", SendMode::kEcho);
+      if (++seen % kMembersPerDot == 0) dot();
       const int status = store.user_status(r);
       if ((status & kAllowedToEnter) == 0 || (status & kQuestionnaireActive) == 0) continue;
       const std::string_view record = all.substr(r * length, length);
       const auto to_you = match_to_you(record.substr(0, answers_length));
       if (!to_you) continue;
       const int i = ++m.match_count;
-      s.net.members.push_back({static_cast<int32_t>(st), static_cast<int32_t>(r)});
+      net.members.push_back({static_cast<int32_t>(st), static_cast<int32_t>(r)});
       m.match_record[i] = 0;
       m.match_to_you[i] = *to_you;
       m.you_to_them[i] = you_to_them(record.substr(answers_length)).value_or(-1.0f);
-      m.match_remote[i] = static_cast<int32_t>(s.net.members.size() - 1);
+      m.match_remote[i] = static_cast<int32_t>(net.members.size() - 1);
     }
   }
 }
 
-std::optional<RemoteMember> RemoteEntry(Session& s, int entry) {
-  const auto& remote = s.matches.match_remote;
+std::optional<RemoteMember> RemoteEntry(const MatchState& m, const NetState& net, int entry) {
+  const auto& remote = m.match_remote;
   if (entry < 0 || static_cast<size_t>(entry) >= remote.size() || remote[entry] <= 0)
     return std::nullopt;
-  const NetState::Where w = s.net.members.at(static_cast<size_t>(remote[entry]));
-  return RemoteMember{&s.net.stores.at(static_cast<size_t>(w.store)), w.member};
+  const NetState::Where w = net.members.at(static_cast<size_t>(remote[entry]));
+  return RemoteMember{&net.stores.at(static_cast<size_t>(w.store)), w.member};
 }
 
 std::string RemoteMember::answer_record() const {
@@ -120,12 +120,10 @@ std::string RemoteMember::ListName() const {
   return user().TrimmedName() + "@" + store->header.name;
 }
 
-void ShowRemoteBoard(Session& s, const RemoteMember& member) {
+void ShowRemoteBoard(Terminal& t, const RemoteMember& member) {
   const StoreHeader& h = member.store->header;
-  SetColour(s, pc::kLightCyan, pc::kBlack);
-  SendText(s,
-           "On " + h.name + ", " + h.origin.Text() + ": write by netmail to " +
-               member.user().TrimmedName() + " at " + h.origin.Text(),
-           SendMode::kLine);
-  ++s.term.page_lines;
+  t.Colour(pc::kLightCyan, pc::kBlack);
+  t.Line("On " + h.name + ", " + h.origin.Text() + ": write by netmail to " +
+         member.user().TrimmedName() + " at " + h.origin.Text());
+  ++t.page_lines();
 }

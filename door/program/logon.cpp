@@ -6,14 +6,13 @@
 #include "door/commands/commands.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
-#include "door/datebook/sysop_editor.h"
+#include "door/datebook/entry_points.h"
 #include "door/editor/editor.h"
 #include "door/guards/exits.h"
 #include "door/guards/member_mark.h"
 #include "door/guards/sysop_keys.h"
 #include "door/guards/timer.h"
-#include "door/matching/matching.h"
+#include "door/matching/entry_points.h"
 #include "door/net/remote_members.h"
 #include "platform/line.h"
 #include "platform/pc_colours.h"
@@ -75,7 +74,7 @@ void JoinDateBook(Session& s) {
     WriteLog(s, "Attempted new user with insufficient security!");
     LeaveDoor(s);
   }
-  const bool full = AddUser(s);
+  const bool full = AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches);
   if (full && s.config.questionnaire_required) {
     SendText(s, std::string(kCrLf) + "Sorry " + first + ", but Qupido's date book is full.",
              SendMode::kLine);
@@ -149,7 +148,7 @@ void Logon(Session& s) {
   platform::WatchEndingSignals(!s.line.sysop_console);
   ClaimMemberMark(s);
   s.rights.is_new_member = false;
-  if (!FindUser(s)) JoinDateBook(s);
+  if (!FindUser(BookOf(s), s.entry, MemberName(s.caller))) JoinDateBook(s);
   if (s.entry.guest) DropMemberMark(s);
 
   if ((s.entry.session_status & kAllowedToEnter) == 0) LockedOutMenu(s);
@@ -206,7 +205,7 @@ constexpr MainCommand kMainCommands[] = {
 };
 
 bool HasAnswers(const Session& s) {
-  const std::string answers = AnswersField(s);
+  const std::string answers = AnswersField(LayoutOf(s), s.entry);
   return answers.find_first_not_of(' ') != std::string::npos;
 }
 
@@ -221,7 +220,7 @@ void MainCommandLoop(Session& s) {
     // Commands may have changed the caller's record (H writes the status).
     int status = s.entry.session_status;
     if (!s.entry.guest && s.entry.current_record > 0)
-      status = ReadUser(s, s.entry.current_record).user_status;
+      status = ReadUser(BookOf(s), s.entry.current_record).user_status;
 
     ShowMainMenu(s, false);
     const std::string d_part = s.rights.is_sysop ? "D," : "";

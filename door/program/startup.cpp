@@ -10,7 +10,7 @@
 #include "door/core/line_primitives.h"
 #include "door/core/log.h"
 #include "door/core/terminal.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/datebook/maintenance.h"
 #include "door/guards/exits.h"
 #include "door/guards/plain_error.h"
@@ -286,6 +286,6 @@ static void StartUp(Session& s, const std::string& command_line) {
     StartTimer(s);
   }
   ShowStatusLine(s);
-  OpenDateBook(s);
+  OpenDateBook(BookOf(s), s.entry, s.matches);
   CheckDay(s);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "door/core/session_end.h"
+#include "door/datebook/entry_points.h"
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/guards/exits.h"
@@ -41,8 +42,9 @@ std::vector<ProfileRecord> OldProfiles(int records) {
 }
 
 void Compact(Session& s) {
-  MaintenanceLock lock(s);
-  CompactProfiles(s);
+  MaintenanceLock lock(s.files);
+  SessionReport report(s);
+  CompactProfiles(BookOf(s), report);
 }
 
 // OldProfiles compacted for Users().
@@ -72,7 +74,7 @@ TEST(Compaction, PacksTheUsedRunsFromRecordOneInTheOrderOfTheUsersFile) {
     const int starts[] = {1, 1, 3, 6, 0, 0, 7};
     for (int r = 1; r <= 7; ++r) EXPECT_EQ(b.User(r).profile_start, starts[r - 1]) << r;
     EXPECT_FALSE(b.h.FileExists("qpprof.new"));
-    EXPECT_EQ(ReadProfileRecord(s, 6).line_text.substr(0, 3), "di1");
+    EXPECT_EQ(ReadProfileRecord(BookOf(s), 6).line_text.substr(0, 3), "di1");
   }
 }
 
@@ -142,9 +144,9 @@ TEST(Compaction, ASessionWithTheOldFileOpenFollowsTheNewOne) {
   s.options.maintenance_option = 1;  // /M on a maintained day: compaction only
   EXPECT_THROW(CheckDay(s), SessionEnd);
 
-  EXPECT_EQ(ReadProfileRecord(other, 1).line_text.substr(0, 4), "ann1");
-  EXPECT_EQ(ProfileRecordCount(other), 33);
-  WriteProfileRecord(other, 7, Line('B', 1, "new"));
+  EXPECT_EQ(ReadProfileRecord(BookOf(other), 1).line_text.substr(0, 4), "ann1");
+  EXPECT_EQ(ProfileRecordCount(BookOf(other)), 33);
+  WriteProfileRecord(BookOf(other), 7, Line('B', 1, "new"));
   EXPECT_EQ(b.h.ReadFile(kProfileFileName).substr(6 * 82, 5), "B\x01new");
 }
 
@@ -160,7 +162,7 @@ void CompactOnly(Book& b, platform::Files& files) {
     CheckDay(s);
   } catch (const SessionEnd&) {
   }
-  CloseDateBook(s);
+  CloseDateBook(s.book);
 }
 
 // A book already compact is left as it is: /M reads it and changes nothing

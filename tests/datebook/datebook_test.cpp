@@ -34,21 +34,22 @@ TEST(DateBook, LookupPassesDeletedSlotsAndStopsAtTheFirstNeverUsedOne) {
   Session& s = b.Open();
 
   Caller(s, "Bob", "Ray");
-  ASSERT_TRUE(FindUser(s));
+  ASSERT_TRUE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
   EXPECT_EQ(s.entry.current_record, 3);
   EXPECT_EQ(s.entry.session_status, 512);  // day count cleared, locked-out bit kept
   EXPECT_EQ(b.User(3).user_status, 512);
   EXPECT_EQ(s.entry.answer_record, "ABC               ");
 
   Caller(s, "Cy", "Young");
-  EXPECT_FALSE(FindUser(s));
+  EXPECT_FALSE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
   EXPECT_EQ(s.entry.session_status, -1);
   EXPECT_EQ(s.entry.current_record, 4);
   // The comparison is exact: case matters.
   Caller(s, "ANN", "LEE");
-  EXPECT_FALSE(FindUser(s));
+  EXPECT_FALSE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
   Caller(s, "Ann", "Lee");
-  EXPECT_FALSE(FindUser(s, FindMode::kSkip));  // looks nothing up
+  EXPECT_FALSE(
+      FindUser(BookOf(s), s.entry, MemberName(s.caller), FindMode::kSkip));  // looks nothing up
 }
 
 TEST(DateBook, AddingReusesTheFirstDeletedSlotAndKeepsItsReservedBytes) {
@@ -59,7 +60,7 @@ TEST(DateBook, AddingReusesTheFirstDeletedSlotAndKeepsItsReservedBytes) {
   b.SetAnswers(2, "XYZXYZXYZXYZXYZXYZ");
   Session& s = b.Open();
   Caller(s, "Dee", "Dee");
-  ASSERT_FALSE(AddUser(s));
+  ASSERT_FALSE(AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches));
   EXPECT_EQ(s.entry.current_record, 2);
   EXPECT_EQ(s.entry.session_status, kNewMemberStatus);
   UserRecord expected = Member("Dee Dee");
@@ -74,7 +75,7 @@ TEST(DateBook, AFullFixedBookWritesNothing) {
   const std::string before = b.h.ReadFile(kUsersFileName);
   Session& s = b.Open();
   Caller(s, "Cy", "Young");
-  EXPECT_TRUE(AddUser(s));
+  EXPECT_TRUE(AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches));
   EXPECT_EQ(s.entry.session_status, -1);
   EXPECT_EQ(b.h.ReadFile(kUsersFileName), before);
 }
@@ -85,14 +86,14 @@ TEST(DateBook, GrowModeStartsEmptyAndAppends) {
   EXPECT_TRUE(s.book.grow_mode);
   EXPECT_EQ(s.book.slot_count, 0);
   Caller(s, "Ann", "Lee");
-  EXPECT_FALSE(FindUser(s));
-  ASSERT_FALSE(AddUser(s));
+  EXPECT_FALSE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
+  ASSERT_FALSE(AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches));
   EXPECT_EQ(s.entry.current_record, 1);
   EXPECT_EQ(s.book.slot_count, 1);
   EXPECT_EQ(b.h.ReadFile(kUsersFileName), Member("Ann Lee").Encode());
   EXPECT_EQ(b.h.ReadFile(kAnswersFileName), std::string(18, ' '));
   Caller(s, "Bob", "Ray");
-  ASSERT_FALSE(AddUser(s));
+  ASSERT_FALSE(AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches));
   EXPECT_EQ(s.entry.current_record, 2);
   EXPECT_EQ(s.book.slot_count, 2);
 }
@@ -101,10 +102,10 @@ TEST(DateBook, ANameLongerThanTheFieldFindsItsRecord) {
   Book b;
   Session& s = b.Open();
   Caller(s, "Alexandra-Maria", "Papadopoulou-Xenakis");  // 36 characters
-  ASSERT_FALSE(AddUser(s));
+  ASSERT_FALSE(AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches));
   EXPECT_EQ(b.User(1).TrimmedName(), "Alexandra-Maria Papadopoulou-X");
   s.entry.current_record = 0;
-  ASSERT_TRUE(FindUser(s));
+  ASSERT_TRUE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
   EXPECT_EQ(s.entry.current_record, 1);
 }
 
@@ -118,7 +119,7 @@ TEST(DateBook, FilesThatDoNotFitTheConfiguration) {
     Session& s = b.Open();
     EXPECT_EQ(s.book.slot_count, 2);
     Caller(s, "Cy", "Young");
-    ASSERT_FALSE(AddUser(s));
+    ASSERT_FALSE(AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches));
     EXPECT_EQ(s.entry.current_record, 3);
     EXPECT_EQ(b.h.ReadFile(kUsersFileName).size(), 3u * 48);
     EXPECT_EQ(b.User(3).TrimmedName(), "Cy Young");
@@ -132,16 +133,16 @@ TEST(DateBook, FilesThatDoNotFitTheConfiguration) {
     b.h.WriteFile(kAnswersFileName, "");
     Session& s = b.Open();
     Caller(s, "Ann", "Lee");
-    EXPECT_FALSE(FindUser(s));
-    EXPECT_EQ(ReadUser(s, 7).Encode(), UserRecord::Never().Encode());
-    EXPECT_EQ(ReadAnswerRecord(s, 7), std::string(18, ' '));
-    WriteUser(s, 3, Member("Bob Ray"));
-    WriteAnswerRecord(s, 3, "ABCABCABCABCABCABC");
+    EXPECT_FALSE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
+    EXPECT_EQ(ReadUser(BookOf(s), 7).Encode(), UserRecord::Never().Encode());
+    EXPECT_EQ(ReadAnswerRecord(BookOf(s), 7), std::string(18, ' '));
+    WriteUser(BookOf(s), 3, Member("Bob Ray"));
+    WriteAnswerRecord(BookOf(s), 3, "ABCABCABCABCABCABC");
     EXPECT_EQ(
         b.h.ReadFile(kUsersFileName),
         UserRecord::Never().Encode() + UserRecord::Never().Encode() + Member("Bob Ray").Encode());
     EXPECT_EQ(b.h.ReadFile(kAnswersFileName), std::string(36, ' ') + "ABCABCABCABCABCABC");
-    ASSERT_FALSE(AddUser(s));
+    ASSERT_FALSE(AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches));
     EXPECT_EQ(s.entry.current_record, 1);
   }
   // An answers file that stops inside a record reads spaces for the rest.
@@ -149,7 +150,7 @@ TEST(DateBook, FilesThatDoNotFitTheConfiguration) {
     Book b(dbtest::Config(10));
     b.h.WriteFile(kAnswersFileName, std::string(18, 'A') + "BBBB");
     Session& s = b.Open();
-    EXPECT_EQ(ReadAnswerRecord(s, 2), "BBBB" + std::string(14, ' '));
+    EXPECT_EQ(ReadAnswerRecord(BookOf(s), 2), "BBBB" + std::string(14, ' '));
   }
 }
 
@@ -163,8 +164,8 @@ TEST(DateBook, GuestAndSessionOnlyAnswersStayInMemory) {
     s.entry.guest = guest;
     s.entry.session_only_preferences = !guest;
     s.entry.answer_record = std::string(18, 'Z');
-    WriteAnswers(s);
-    ReadAnswers(s);
+    WriteAnswers(BookOf(s), s.entry);
+    ReadAnswers(BookOf(s), s.entry);
     EXPECT_EQ(s.entry.answer_record, std::string(18, 'Z'));
     EXPECT_EQ(b.Answers(1), "AAAAAAAAAAAAAAAAAA");
   }
@@ -179,16 +180,16 @@ TEST(DateBook, SlotsOfTheCallersRecord) {
       "ZZZ"
       "PQR"
       "\xc1  ";
-  EXPECT_EQ(AnswerSlot(s, 2), "CA ");
-  EXPECT_EQ(PreferenceSlot(s, 1), "ZZZ");
-  SetAnswerSlot(s, 3, "B");
-  EXPECT_EQ(AnswerSlot(s, 3), "B  ");
-  SetPreferenceSlot(s, 2, "ABCDEF");  // cut to the slot
-  EXPECT_EQ(PreferencesField(s), "ZZZABC\xc1  ");
+  EXPECT_EQ(AnswerSlot(LayoutOf(s), s.entry, 2), "CA ");
+  EXPECT_EQ(PreferenceSlot(LayoutOf(s), s.entry, 1), "ZZZ");
+  SetAnswerSlot(LayoutOf(s), s.entry, 3, "B");
+  EXPECT_EQ(AnswerSlot(LayoutOf(s), s.entry, 3), "B  ");
+  SetPreferenceSlot(LayoutOf(s), s.entry, 2, "ABCDEF");  // cut to the slot
+  EXPECT_EQ(PreferencesField(LayoutOf(s), s.entry), "ZZZABC\xc1  ");
   // A question outside the questionnaire reads blank and changes nothing.
   const std::string before = s.entry.answer_record;
-  EXPECT_EQ(AnswerSlot(s, 4), "   ");
-  SetPreferenceSlot(s, 0, "AAA");
+  EXPECT_EQ(AnswerSlot(LayoutOf(s), s.entry, 4), "   ");
+  SetPreferenceSlot(LayoutOf(s), s.entry, 0, "AAA");
   EXPECT_EQ(s.entry.answer_record, before);
 }
 

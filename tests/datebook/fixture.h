@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/datebook/maintenance.h"
 #include "shared/config.h"
 #include "shared/records.h"
@@ -57,7 +57,7 @@ struct Book {
     s.SetConfiguration(config);
     s.options.local_mode = true;
     s.options.today = h.clock().DateText();
-    OpenDateBook(s);
+    OpenDateBook(BookOf(s), s.entry, s.matches);
     return s;
   }
 

@@ -9,6 +9,7 @@
 
 #include "door/commands/commands.h"
 #include "door/datebook/compaction.h"
+#include "door/datebook/entry_points.h"
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_lock.h"
 #include "door/datebook/profile_book.h"
@@ -67,8 +68,9 @@ void ExpectOwnProfiles(Book& b) {
 }
 
 void Compact(Session& o) {
-  MaintenanceLock lock(o);
-  CompactProfiles(o);
+  MaintenanceLock lock(o.files);
+  SessionReport report(o);
+  CompactProfiles(BookOf(o), report);
 }
 
 // The first node's session, logged on as Max, on files.
@@ -76,7 +78,7 @@ Session& Max(Book& b, qptest::FaultFiles& files) {
   Session& s = b.Open(&files);
   s.caller.first_name = "Max";
   s.caller.last_name = "Ross";
-  EXPECT_TRUE(FindUser(s));
+  EXPECT_TRUE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
   return s;
 }
 
@@ -106,7 +108,8 @@ TEST(Interleavings, ACompactionAtTheWriteOfAUsersRecordKeepsTheNewStart) {
     std::function<void(Book&, Session&)> write;
     int status_after;
   } cases[] = {
-      {"logon", [](Book&, Session& s) { FindUser(s); }, kNewMemberStatus},
+      {"logon", [](Book&, Session& s) { FindUser(BookOf(s), s.entry, MemberName(s.caller)); },
+       kNewMemberStatus},
       {"sysop locks out",
        [](Book& b, Session& s) {
          b.h.SysopTypes("U\rMAX\rY\rB\rY\rQ\rQ\r");
@@ -140,7 +143,7 @@ TEST(Interleavings, AClearDuringACompactionFreesOnlyItsOwnRun) {
   Session& s = b.Open(&files);
   s.caller.first_name = "Ann";
   s.caller.last_name = "Lee";
-  ASSERT_TRUE(FindUser(s));
+  ASSERT_TRUE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
   qptest::OtherNode other(b.h.dir(), b.config, s.options.today);
   qptest::AtFirstWrite(files, kUsersFileName, [&] { other.Act(Compact); });
   FreeProfileRun(s, 2);
@@ -161,9 +164,9 @@ TEST(Interleavings, AGapFilledPastTheEndCoversNoRecordWrittenMeanwhile) {
   Session& s = b.Open(&files);
   qptest::OtherNode other(b.h.dir(), b.config, s.options.today);
   qptest::AtFirstWrite(files, kAnswersFileName, [&] {
-    other.Act([&](Session& o) { WriteAnswerRecord(o, 3, std::string(len, 'C')); });
+    other.Act([&](Session& o) { WriteAnswerRecord(BookOf(o), 3, std::string(len, 'C')); });
   });
-  WriteAnswerRecord(s, 5, std::string(len, 'E'));
+  WriteAnswerRecord(BookOf(s), 5, std::string(len, 'E'));
   other.Finish();
   EXPECT_EQ(b.Answers(3), std::string(len, 'C'));
   EXPECT_EQ(b.Answers(4), std::string(len, ' '));
@@ -184,7 +187,7 @@ TEST(Interleavings, TheAgingKeepsEveryOtherNodesChangeToARecord) {
   } cases[] = {
       {"profile save", nullptr,
        [&](qptest::OtherNode&, Session& o) {
-         SessionProfileBook book(o);
+         BookProfiles book(BookOf(o));
          ASSERT_TRUE(StoreProfileRun(book, 2, saved, 1, 3, false));
        },
        kNewMemberStatus + 2, saved},
@@ -193,7 +196,7 @@ TEST(Interleavings, TheAgingKeepsEveryOtherNodesChangeToARecord) {
          Session& o = other.session();
          o.caller.first_name = "Max";
          o.caller.last_name = "Ross";
-         ASSERT_TRUE(FindUser(o));
+         ASSERT_TRUE(FindUser(BookOf(o), o.entry, MemberName(o.caller)));
        },
        [](qptest::OtherNode&, Session& o) {
          o.term.input_words[1] = "Y";
@@ -277,7 +280,7 @@ TEST(Interleavings, TheAgingAndAnNChangeKeepEachOthersWrites) {
   Session& o = other.session();
   o.caller.first_name = "Max";
   o.caller.last_name = "Ross";
-  ASSERT_TRUE(FindUser(o));
+  ASSERT_TRUE(FindUser(BookOf(o), o.entry, MemberName(o.caller)));
   qptest::AtFirstWrite(files, kUsersFileName, [&] {
     other.Act([](Session& n) {
       n.term.input_words[1] = "Y";
@@ -308,7 +311,7 @@ TEST(Interleavings, TwoNChangesAtOnceListBothMembers) {
   auto logged_on = [](Session& s, const char* first, const char* last) {
     s.caller.first_name = first;
     s.caller.last_name = last;
-    ASSERT_TRUE(FindUser(s));
+    ASSERT_TRUE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
     s.term.input_words[1] = "Y";
   };
   qptest::FaultFiles files(b.h.files());

@@ -2,6 +2,7 @@
 // is aged twice or missed, and no profile is lost.
 #include <gtest/gtest.h>
 
+#include "door/datebook/entry_points.h"
 #include "door/datebook/maintenance.h"
 #include "door/datebook/maintenance_progress.h"
 #include "door/guards/exits.h"
@@ -41,7 +42,7 @@ void CompactOnly(Book& b, platform::Files* files) {
     CheckDay(s);
   } catch (const SessionEnd&) {
   }
-  CloseDateBook(s);
+  CloseDateBook(s.book);
 }
 
 // The log's "Deleting" lines, in order.
@@ -65,7 +66,7 @@ void Start(Book& b, int month, int day, platform::Files* files = nullptr) {
   Session& s = b.Open(files);
   s.book.aging_block = kBlock;
   CheckDay(s);
-  CloseDateBook(s);
+  CloseDateBook(s.book);
 }
 
 TEST(Kill, EveryWriteOfTheMaintenance) {
@@ -124,8 +125,8 @@ TEST(Kill, ResumedMaintenanceWritesNoSecondHeading) {
       // Killed before the pass began (its heading logged, its progress not
       // yet written): the next start runs a maintenance of its own.
       Session& s = b.Open();
-      const bool resumable = ReadMaintenanceProgress(s).has_value();
-      CloseDateBook(s);
+      const bool resumable = ReadMaintenanceProgress(s.files).has_value();
+      CloseDateBook(s.book);
       if (!resumable) continue;
     }
     ++resumed;
@@ -256,8 +257,8 @@ TEST(Kill, ASlotGivenToANewMemberBeforeTheRestartIsLeftAlone) {
     if (!b.User(2).IsDeleted()) continue;
     // Bob's slot is free; a caller on another node joins in it.
     Session& other = b.Open();
-    WriteUser(other, 2, Member("New Guy", kNewMemberStatus));
-    CloseDateBook(other);
+    WriteUser(BookOf(other), 2, Member("New Guy", kNewMemberStatus));
+    CloseDateBook(other.book);
     Start(b, 1, 31);
     EXPECT_EQ(b.User(2).TrimmedName(), "New Guy");
     EXPECT_EQ(b.User(2).user_status, kNewMemberStatus);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/core/log.h"
 #include "door/datebook/maintenance_progress.h"
 #include "door/guards/exits.h"
 #include "tests/datebook/fixture.h"
@@ -119,7 +120,7 @@ TEST(Maintenance, ClockAt1980OnceDeletesNobody) {
   b.h.WriteFile(kDayStampName, "01-30-1992\r\n");
   b.h.clock().SetDate(1, 1, 1980);
   CheckDay(b.Open());
-  CloseDateBook(b.h.session());
+  CloseDateBook(b.h.session().book);
   EXPECT_EQ(b.h.ReadFile(kDayStampName), "01-30-1992\r\n");
   EXPECT_EQ(b.User(1).user_status, kNewMemberStatus + 29);
   EXPECT_EQ(b.h.ReadFile("qpdoor.log"),
@@ -191,6 +192,40 @@ TEST(Maintenance, MaintenanceOnlyRunEndsWithoutLogon) {
   EXPECT_NE(screen.find("Updating the Date Book..."), std::string::npos);
   EXPECT_EQ(screen.find("Qupido version"), std::string::npos);
   EXPECT_EQ(screen.find("Returning to"), std::string::npos);
+}
+
+// What the maintenance tells, by whom it is seen.
+struct TellsApart : Report {
+  struct NoDots : ProgressSink {
+    void Add() override {}
+    void Finish() override {}
+  };
+  void Log(std::string_view text) override { logged += std::string(text) + "\n"; }
+  void Send(std::string_view text, SendMode) override { sent += std::string(text) + "|"; }
+  void Local(std::string_view text) override { local += text; }
+  std::string TimeText() override { return "12:00:00"; }
+  std::unique_ptr<ProgressSink> StartDots() override { return std::make_unique<NoDots>(); }
+  std::string logged, sent, local;
+};
+
+// The caller waiting at logon sees the heading and the dots; the names of
+// the members deleted are for the sysop's screen (and the log) only.
+TEST(Maintenance, TheCallerNeverSeesWhoIsDeleted) {
+  Book b;
+  std::vector<UserRecord> users;
+  for (int r = 1; r <= 10; ++r) users.push_back(Member("Member " + std::to_string(r), 1536 + r));
+  users[3] = Member("Jane Doe", kNewMemberStatus + 25);
+  b.SetUsers(users);
+  b.h.WriteFile(kDayStampName, "01-25-1992\r\n");
+  Session& s = b.Open();
+  TellsApart report;
+  MaintainDay(BookOf(s), report, "01-31-1992", 0);
+  EXPECT_TRUE(b.User(4).IsDeleted());
+  EXPECT_EQ(report.sent.find("Jane Doe"), std::string::npos) << report.sent;
+  EXPECT_EQ(report.sent.find("Updating the Date Book..."), 0u) << report.sent;
+  EXPECT_NE(report.local.find("Deleting Jane Doe (on 31 days ago)\r"), std::string::npos);
+  EXPECT_NE(b.h.ReadFile(kLogFileName).find("01-31-1992 12:00:00  Daily Maintenance ran"),
+            std::string::npos);
 }
 
 }  // namespace

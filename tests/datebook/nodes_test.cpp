@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "door/datebook/entry_points.h"
 #include "door/datebook/maintenance.h"
 #include "door/guards/exits.h"
 #include "tests/datebook/fixture.h"
@@ -34,11 +35,12 @@ TEST(Nodes, MembersJoiningAtOnceGetSlotsOfTheirOwn) {
     b.SetUsers({Member("Ann Lee"), dbtest::Deleted(), Member("Bob Ray")});
     const auto slots = dbtest::RunTogether(kNodes, [&](int i, const std::function<void()>& wait) {
       Node n(b.h.dir());
-      OpenDateBook(n.s);
+      OpenDateBook(BookOf(n.s), n.s.entry, n.s.matches);
       n.s.caller.first_name = "Member";
       n.s.caller.last_name = std::to_string(i);
       wait();
-      if (AddUser(n.s)) return std::string("full");
+      if (AddUser(BookOf(n.s), n.s.entry, MemberName(n.s.caller), n.s.matches))
+        return std::string("full");
       return std::to_string(n.s.entry.current_record);
     });
     std::set<std::string> distinct(slots.begin(), slots.end());
@@ -67,7 +69,7 @@ TEST(Nodes, OnlyOneProcessRunsTheDaysMaintenance) {
     Node n(b.h.dir());
     n.clock.SetDate(6, 18, 1991);
     n.s.options.today = n.clock.DateText();
-    OpenDateBook(n.s);
+    OpenDateBook(BookOf(n.s), n.s.entry, n.s.matches);
     wait();
     CheckDay(n.s);
     return std::string("ok");

@@ -29,7 +29,7 @@ void Start(Book& b, platform::Files* files, int option = 0) {
     CheckDay(s);
   } catch (const SessionEnd&) {
   }
-  CloseDateBook(s);
+  CloseDateBook(s.book);
 }
 
 // Runs the start on a PowerCutFiles cut at every change in turn (and once

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "door/core/log.h"
+#include "door/datebook/entry_points.h"
 #include "tests/datebook/fixture.h"
 
 namespace {
@@ -87,6 +88,26 @@ TEST(SysopEditor, AddingAndRenamingNeedAFirstAndALastName) {
   EXPECT_EQ(e.h.session().caller.last_name, "Sysop");
 }
 
+// Adding a member does not make him the session's caller while the editor
+// runs: a line logged or a message sent meanwhile (the timer's, chat's)
+// names the sysop, not the member just added.
+TEST(SysopEditor, TheCallerStaysTheSysopWhileAMemberIsAdded) {
+  Editor e;
+  std::string caller_at_card;
+  e.Script(
+      {{kMainMenu, "U"}, {kSearch, "bob stone"}, {"BOB STONE not found.  Add (Y,[N])? ", "Y"}});
+  e.h.OnPrompt(kCommand, [&] {
+    const Session& s = e.h.session();
+    caller_at_card = s.caller.first_name + " " + s.caller.last_name;
+    e.h.SysopTypes("Q\r");
+  });
+  e.Script({{kMainMenu, "Q"}});
+  EXPECT_EQ(e.h.RunStep(EditUsers), End::kSessionEnd) << e.h.last_error();
+  EXPECT_EQ(e.h.pending_steps(), 0u);
+  EXPECT_EQ(e.User(4).TrimmedName(), "Bob Stone");
+  EXPECT_EQ(caller_at_card, "Sam Sysop");
+}
+
 TEST(SysopEditor, ANameAMemberAlreadyHasIsNotAddedAgain) {
   Editor e;
   e.Script({{kMainMenu, "U"},
@@ -145,7 +166,7 @@ TEST(SysopEditor, ADeletedMembersSlotGoesToTheNextNewcomer) {
   Session& s = e.Open();
   s.caller.first_name = "Zed";
   s.caller.last_name = "Zulu";
-  ASSERT_FALSE(AddUser(s));
+  ASSERT_FALSE(AddUser(BookOf(s), s.entry, MemberName(s.caller), s.matches));
   EXPECT_EQ(s.entry.current_record, 2);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/matching/scoring.h"
 #include "shared/questionnaire.h"
 #include "tests/support/harness.h"
@@ -93,7 +93,7 @@ TEST(Demo, AddsSampleMembersThatFitTheQuestionnaireAndMatch) {
 
     Session& s = h.NewSession();
     s.SetConfiguration(ReadConfiguration(h.files()));
-    OpenDateBook(s);
+    OpenDateBook(BookOf(s), s.entry, s.matches);
     const std::vector<Question> questions = Questions(CompileQuestionnaire(c.questionnaire));
     const SlotLayout layout{s.config.question_count, s.config.max_answers,
                             s.config.max_preferences};
@@ -103,10 +103,10 @@ TEST(Demo, AddsSampleMembersThatFitTheQuestionnaireAndMatch) {
     std::set<int> profile_starts;
     bool must_match = false;
     for (int r = 1; r <= 100; ++r) {
-      const UserRecord u = ReadUser(s, r);
+      const UserRecord u = ReadUser(BookOf(s), r);
       if (u.IsEmpty()) break;
       EXPECT_EQ(u.user_status, kNewMemberStatus) << u.TrimmedName();
-      const std::string record = ReadAnswerRecord(s, r);
+      const std::string record = ReadAnswerRecord(BookOf(s), r);
       answers.push_back(record.substr(0, answers_width));
       preferences.push_back(record.substr(answers_width));
       for (int q = 0; q < layout.question_count; ++q) {
@@ -130,7 +130,7 @@ TEST(Demo, AddsSampleMembersThatFitTheQuestionnaireAndMatch) {
         EXPECT_LE(letters, question.limit) << u.TrimmedName() << " question " << q + 1;
       }
       if (u.profile_start > 0) {
-        EXPECT_EQ(ReadProfileRecord(s, u.profile_start).line_kind, 'B');
+        EXPECT_EQ(ReadProfileRecord(BookOf(s), u.profile_start).line_kind, 'B');
         EXPECT_TRUE(profile_starts.insert(u.profile_start).second);
       }
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "shared/config.h"
 #include "shared/questionnaire.h"
 #include "tests/support/harness.h"
@@ -38,8 +38,9 @@ struct Member {
     s->caller.ansi_caller = remote;
     s->caller.first_name = "Ann";
     s->caller.last_name = "Lee";
-    OpenDateBook(*s);
-    if (!FindUser(*s)) AddUser(*s);
+    OpenDateBook(BookOf(*s), s->entry, s->matches);
+    if (!FindUser(BookOf(*s), s->entry, MemberName(s->caller)))
+      AddUser(BookOf(*s), s->entry, MemberName(s->caller), s->matches);
   }
 
   // Runs one door operation with the keys typed ahead at the console.
@@ -66,13 +67,13 @@ struct Member {
     return record.substr(base + (q - 1) * width, width);
   }
   void StoreSlot(bool preferences, int q, std::string_view slot) {
-    ReadAnswers(*s);
+    ReadAnswers(BookOf(*s), s->entry);
     if (preferences) {
-      SetPreferenceSlot(*s, q, slot);
+      SetPreferenceSlot(LayoutOf(*s), s->entry, q, slot);
     } else {
-      SetAnswerSlot(*s, q, slot);
+      SetAnswerSlot(LayoutOf(*s), s->entry, q, slot);
     }
-    WriteAnswers(*s);
+    WriteAnswers(BookOf(*s), s->entry);
   }
 
   // Replaces record r of qpquest.qp.

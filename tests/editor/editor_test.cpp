@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/datebook/entry_points.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST(Entry, GuestsAndSessionOnlyPreferences) {
   m.s->entry.session_only_preferences = true;
   m.s->matches.match_count = 3;
   m.Run("A\rQU\r", EditPreferences);
-  EXPECT_EQ(PreferenceSlot(*m.s, 1), "A  ");
+  EXPECT_EQ(PreferenceSlot(LayoutOf(*m.s), m.s->entry, 1), "A  ");
   EXPECT_EQ(m.h.ReadFile(kAnswersFileName), before);
   EXPECT_FALSE(m.s->entry.session_only_preferences);
   EXPECT_EQ(m.s->matches.match_count, -1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/datebook/entry_points.h"
 #include "shared/records.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -29,7 +30,7 @@ struct Profiles {
   }
   int Records() { return static_cast<int>(File().size()) / kProfileRecordLength; }
   void Put(int r, char kind, int left, std::string_view text = "") {
-    WriteProfileRecord(*m.s, r, ProfileRecord::Decode(Rec(kind, left, text)));
+    WriteProfileRecord(BookOf(*m.s), r, ProfileRecord::Decode(Rec(kind, left, text)));
   }
   // A run of lines from record r; the caller's own when start is set.
   void PutRun(int r, std::initializer_list<std::string_view> lines, bool callers = true) {
@@ -38,11 +39,11 @@ struct Profiles {
     if (callers) SetStart(r);
   }
   void SetStart(int r) {
-    UserRecord u = ReadUser(*m.s, m.s->entry.current_record);
+    UserRecord u = ReadUser(BookOf(*m.s), m.s->entry.current_record);
     u.profile_start = static_cast<int16_t>(r);
-    WriteUser(*m.s, m.s->entry.current_record, u);
+    WriteUser(BookOf(*m.s), m.s->entry.current_record, u);
   }
-  int Start() { return ReadUser(*m.s, m.s->entry.current_record).profile_start; }
+  int Start() { return ReadUser(BookOf(*m.s), m.s->entry.current_record).profile_start; }
 };
 
 bool Has(const std::string& out, const std::string& part) {

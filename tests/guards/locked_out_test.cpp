@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/core/log.h"
+#include "door/datebook/entry_points.h"
 #include "door/guards/sysop_keys.h"
 #include "tests/guards/keys_fixture.h"
 #include "tests/program/member_fixture.h"
@@ -96,7 +97,7 @@ TEST_F(LockedOutSysop, MenuEntries) {
   s->caller.first_name = "Sam";
   s->caller.last_name = "Sysop";
   s->rights.is_sysop = true;
-  OpenDateBook(*s);
+  OpenDateBook(BookOf(*s), s->entry, s->matches);
   h.Answer(kMenuPrompt, "?\r");
   h.Answer(kMenuPrompt, "x\r");
   h.Answer(kMenuPrompt, "e\r");

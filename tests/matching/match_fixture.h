@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "door/datebook/datebook.h"
-#include "door/matching/matching.h"
+#include "door/datebook/entry_points.h"
+#include "door/matching/entry_points.h"
 #include "shared/records.h"
 #include "tests/support/harness.h"
 
@@ -35,10 +35,10 @@ struct MatchBook {
     s->caller.security_level = 50;
     s->line.port_open = true;
     s->session_clock.minutes_left = 30;
-    OpenDateBook(*s);
-    WriteUser(*s, 1, UserRecord::Make("Ann Lee", kNewMemberStatus));
-    WriteAnswerRecord(*s, 1, answers + preferences);
-    FindUser(*s);
+    OpenDateBook(BookOf(*s), s->entry, s->matches);
+    WriteUser(BookOf(*s), 1, UserRecord::Make("Ann Lee", kNewMemberStatus));
+    WriteAnswerRecord(BookOf(*s), 1, answers + preferences);
+    FindUser(BookOf(*s), s->entry, MemberName(s->caller));
   }
 
   static Configuration Config() {
@@ -54,7 +54,7 @@ struct MatchBook {
     const int r = next_record++;
     UserRecord u = UserRecord::Make(name, status);
     if (!profile.empty()) {
-      u.profile_start = static_cast<int16_t>(ProfileRecordCount(*s) + 1);
+      u.profile_start = static_cast<int16_t>(ProfileRecordCount(BookOf(*s)) + 1);
       int left = static_cast<int>(profile.size());
       for (size_t i = 0; i < profile.size(); ++i, --left) {
         ProfileRecord p;
@@ -62,11 +62,11 @@ struct MatchBook {
         p.lines_left = static_cast<uint8_t>(left);
         p.line_text = profile[i];
         p.line_text.resize(kProfileTextLength, ' ');
-        WriteProfileRecord(*s, u.profile_start + static_cast<int>(i), p);
+        WriteProfileRecord(BookOf(*s), u.profile_start + static_cast<int>(i), p);
       }
     }
-    WriteUser(*s, r, u);
-    WriteAnswerRecord(*s, r, std::string(answers) + std::string(preferences));
+    WriteUser(BookOf(*s), r, u);
+    WriteAnswerRecord(BookOf(*s), r, std::string(answers) + std::string(preferences));
     return r;
   }
 

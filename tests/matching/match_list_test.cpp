@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "door/datebook/datebook.h"
-#include "door/matching/matching.h"
+#include "door/datebook/entry_points.h"
+#include "door/matching/entry_points.h"
 #include "door/matching/scoring.h"
 #include "door/matching/sorting.h"
 #include "shared/records.h"
@@ -29,18 +29,18 @@ Literal LiteralList(Session& s) {
   Literal l;
   const Configuration& c = s.config;
   const SlotLayout layout{c.question_count, c.max_answers, c.max_preferences};
-  const std::string own = StoredName(MemberName(s));
+  const std::string own = StoredName(MemberName(s.caller));
   const std::string caller = s.entry.answer_record;
   const size_t split = static_cast<size_t>(c.question_count * c.max_answers);
   for (int r = 1; r <= s.book.slot_count; ++r) {
-    const UserRecord u = ReadUser(s, r);
+    const UserRecord u = ReadUser(BookOf(s), r);
     const std::string name = u.TrimmedName();
     l.dots += (r + 1) % 10 == 0 ? 1 : 0;
     if (name.empty()) break;
     if (name == kDeletedMark || name == own || !(u.user_status & kAllowedToEnter) ||
         !(u.user_status & kQuestionnaireActive))
       continue;
-    const std::string rec = ReadAnswerRecord(s, r);
+    const std::string rec = ReadAnswerRecord(BookOf(s), r);
     const auto to_you = ScoreDirection(caller.substr(split), rec.substr(0, split), layout);
     if (!to_you) continue;
     l.record.push_back(static_cast<int16_t>(r));
@@ -117,13 +117,13 @@ TEST(MatchList, SameAsTheLiteralProcedureOnRandomDateBooks) {
     }
     h.WriteFile(kUsersFileName, users);
     h.WriteFile(kAnswersFileName, answers);
-    OpenDateBook(s);
-    ASSERT_TRUE(FindUser(s));
+    OpenDateBook(BookOf(s), s.entry, s.matches);
+    ASSERT_TRUE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
 
     const Literal want = LiteralList(s);
     const std::string prompt = "One moment please, Qupido is working...";
     const size_t shown = h.LocalTranscript().size();
-    BuildMatchList(s);
+    BuildMatchList(SessionMatchmaking(s).parts());
     const std::string out = h.LocalTranscript().substr(shown);
     ASSERT_EQ(out.substr(0, prompt.size() + static_cast<size_t>(want.dots) + 1),
               prompt + std::string(static_cast<size_t>(want.dots), '.') + "\n")

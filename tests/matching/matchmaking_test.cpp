@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/core/log.h"
+#include "door/datebook/entry_points.h"
 #include "tests/matching/match_fixture.h"
 
 namespace qptest {
@@ -30,8 +31,8 @@ TEST(Matchmaking, RefusedWithoutAVisibleQuestionnaire) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MatchBook book(c.answers);
-    WriteUser(*book.s, 1, UserRecord::Make("Ann Lee", c.status));
-    FindUser(*book.s);
+    WriteUser(BookOf(*book.s), 1, UserRecord::Make("Ann Lee", c.status));
+    FindUser(BookOf(*book.s), book.s->entry, MemberName(book.s->caller));
     book.s->rights.is_sysop = c.sysop;
     std::vector<std::pair<std::string, std::string>> script;
     if (!*c.message) script = {{kChoice, "Q"}};
@@ -85,7 +86,7 @@ TEST(Matchmaking, SessionOnlyPreferencesNeverReachTheFileAndEndWithTheRun) {
   EXPECT_EQ(out.find("Al Blue"), std::string::npos);
   EXPECT_EQ(book.StoredRecord(1), stored);
   EXPECT_FALSE(book.s->entry.session_only_preferences);
-  EXPECT_EQ(PreferencesField(*book.s), "A  A  A  ");
+  EXPECT_EQ(PreferencesField(LayoutOf(*book.s), book.s->entry), "A  A  A  ");
   EXPECT_EQ(book.s->matches.match_count, -1);
 
   // The next run matches with the stored preferences again.
@@ -104,8 +105,8 @@ TEST(Matchmaking, GuestKeepsHisOwnPreferencesAfterSessionOnlyOnes) {
   book.Run(
       StartMatches, {"M", "N"},
       {{"answers to this question: ", "B"}, {"(QU)it", "QU"}, {kThreshold, ""}, {kBrowse, "Q"}});
-  EXPECT_EQ(AnswersField(s), "A  A  A  ");
-  EXPECT_EQ(PreferencesField(s), "A  A  A  ");
+  EXPECT_EQ(AnswersField(LayoutOf(s), s.entry), "A  A  A  ");
+  EXPECT_EQ(PreferencesField(LayoutOf(s), s.entry), "A  A  A  ");
 }
 
 TEST(Matchmaking, BlankStoredPreferencesAreEnteredFirstAndKept) {
@@ -169,7 +170,7 @@ TEST(Matchmaking, ListIsKeptUntilItIsInvalidated) {
       book.Run(StartMatches, {"M", "D"}, {{kThreshold, "50"}, {kBrowse, "Q"}});
   EXPECT_EQ(again.find("One moment please"), std::string::npos);
   EXPECT_NE(again.find("What colour are your eyes Blue"), std::string::npos) << again;
-  EXPECT_EQ(AnswersField(*book.s), "A  A  A  ");
+  EXPECT_EQ(AnswersField(LayoutOf(*book.s), book.s->entry), "A  A  A  ");
   EXPECT_EQ(book.s->entry.current_record, 1);
 }
 

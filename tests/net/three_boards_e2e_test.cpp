@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "door/datebook/entry_points.h"
 #include "door/datebook/maintenance.h"
 #include "door/program/logon.h"
 #include "shared/net/store.h"
@@ -389,7 +390,7 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   {
     Session& s = leaf_a.NewSession();
     s.SetConfiguration(ReadConfiguration(leaf_a.files()));
-    OpenDateBook(s);
+    OpenDateBook(BookOf(s), s.entry, s.matches);
     CheckDay(s);
     ASSERT_TRUE(UserAt(leaf_a, 2).IsDeleted());
   }

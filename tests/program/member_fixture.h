@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "door/program/logon.h"
 #include "shared/records.h"
 #include "tests/support/harness.h"
@@ -97,7 +97,7 @@ inline Session& RemoteCaller(Harness& h, std::string first, std::string last, in
   NormaliseName(s.board.sysop_first_name);
   NormaliseName(s.board.sysop_last_name);
   s.session_clock.minutes_left = 30;
-  OpenDateBook(s);
+  OpenDateBook(BookOf(s), s.entry, s.matches);
   return s;
 }
 

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "door/core/session.h"
-#include "door/datebook/datebook.h"
+#include "door/datebook/entry_points.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -39,11 +39,11 @@ class OtherNode {
     s_.SetConfiguration(c);
     s_.options.local_mode = true;
     s_.options.today = today;
-    OpenDateBook(s_);
+    OpenDateBook(BookOf(s_), s_.entry, s_.matches);
   }
   ~OtherNode() {
     if (thread_.joinable()) thread_.join();
-    CloseDateBook(s_);
+    CloseDateBook(s_.book);
   }
 
   Session& session() { return s_; }
