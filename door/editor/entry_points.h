@@ -25,6 +25,9 @@ class SessionEditorHelpers final : public EditorHelpers {
 class SessionEditor {
  public:
   explicit SessionEditor(Session& s);
+  // The parts refer to the members: not copied.
+  SessionEditor(const SessionEditor&) = delete;
+  SessionEditor& operator=(const SessionEditor&) = delete;
   AnswerEditor& parts() { return parts_; }
 
  private:
