@@ -53,7 +53,7 @@ const ClearChoice& AskChoice(Terminal& t, std::string& confirmation) {
 
 void ClearProfile(Session& s) {
   // Without profiles there is no profile file to free a run in.
-  if (s.config.profile_lines > 0) EditProfile(s, ProfileEditMode::kClear);
+  if (s.config.profile_lines > 0) ClearStoredProfile(BookOf(s), s.entry);
   ChangeUser(BookOf(s), s.entry.current_record, [](UserRecord& u) {
     u.profile_start = 0;
     return true;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "door/core/terminal.h"
-#include "door/datebook/entry_points.h"
 #include "door/editor/question_display.h"
 #include "door/editor/slots.h"
 #include "platform/pc_colours.h"
@@ -27,10 +26,11 @@ void PutLetter(std::string& slot, size_t at, char letter) {
   slot[at] = static_cast<char>(letter | (slot[at] & kMustMatchBit));
 }
 
-void Store(Session& s, const std::string& slot) {
-  StoreFieldSlot(s, s.display.current_question_number, slot);
-  s.matches.Invalidate();
-  WriteAnswers(BookOf(s), s.entry);
+void Store(const DisplayState& d, DateBook book, CallerEntry& entry, MatchState& matches,
+           const std::string& slot) {
+  StoreFieldSlot(book.shape.answers, d, entry, d.current_question_number, slot);
+  matches.Invalidate();
+  WriteAnswers(book, entry);
 }
 
 void SlotFull(Terminal& t) {
@@ -40,9 +40,8 @@ void SlotFull(Terminal& t) {
 
 }  // namespace
 
-void EnterAnswers(Session& s, int first_word) {
-  Terminal t(s);
-  auto& d = s.display;
+void EnterAnswers(Terminal& t, DisplayState& d, DateBook book, CallerEntry& entry,
+                  MatchState& matches, int first_word) {
   const int q = d.current_question_number;
   for (int i = first_word; i >= 1 && i <= 20; ++i) {
     Request request = Request::kNone;
@@ -58,7 +57,7 @@ void EnterAnswers(Session& s, int first_word) {
       }
     }
     if (word.empty()) {
-      ShowQuestionBrief(s, d.current_question_record, q);
+      ShowQuestionBrief(t, d, book, entry, d.current_question_record, q);
       return;
     }
 
@@ -70,8 +69,8 @@ void EnterAnswers(Session& s, int first_word) {
     }
     const char letter = static_cast<char>('A' + n - 1);
 
-    ReadAnswers(BookOf(s), s.entry);
-    std::string slot = FieldSlot(s, q);
+    ReadAnswers(book, entry);
+    std::string slot = FieldSlot(book.shape.answers, d, entry, q);
 
     if (!d.preference_mode) {
       if (slot.find(letter) != std::string::npos) continue;
@@ -82,7 +81,7 @@ void EnterAnswers(Session& s, int first_word) {
       }
       PutLetter(slot, free, letter);
       ++d.selected_count;
-      Store(s, slot);
+      Store(d, book, entry, matches, slot);
       continue;
     }
 
@@ -114,16 +113,17 @@ void EnterAnswers(Session& s, int first_word) {
         slot[0] = static_cast<char>(slot[0] & ~kMustMatchBit);
       }
     }
-    Store(s, slot);
+    Store(d, book, entry, matches, slot);
   }
 }
 
-void ClearQuestion(Session& s) {
-  ReadAnswers(BookOf(s), s.entry);
-  StoreFieldSlot(s, s.display.current_question_number,
-                 std::string(SlotWidth(s.display, s.config), ' '));
-  s.display.selected_count = 0;
-  s.matches.Invalidate();
-  WriteAnswers(BookOf(s), s.entry);
-  EnterAnswers(s, 2);
+void ClearQuestion(Terminal& t, DisplayState& d, DateBook book, CallerEntry& entry,
+                   MatchState& matches) {
+  ReadAnswers(book, entry);
+  StoreFieldSlot(book.shape.answers, d, entry, d.current_question_number,
+                 std::string(SlotWidth(d, book.shape.answers), ' '));
+  d.selected_count = 0;
+  matches.Invalidate();
+  WriteAnswers(book, entry);
+  EnterAnswers(t, d, book, entry, matches, 2);
 }

@@ -4,13 +4,12 @@
 
 #include "door/core/log.h"
 #include "door/core/terminal.h"
-#include "door/datebook/entry_points.h"
 #include "door/editor/answer_entry.h"
 #include "door/editor/editor_steps.h"
+#include "door/editor/entry_points.h"
 #include "door/editor/profile_editor.h"
 #include "door/editor/question_display.h"
 #include "door/editor/slots.h"
-#include "door/guards/timer.h"
 #include "platform/pc_colours.h"
 
 namespace {
@@ -20,17 +19,13 @@ void StartAnswersFromStored(CallerEntry& entry, MatchState& matches) {
   entry.session_only_preferences = false;
 }
 
-void CheckTime(Session& s) {
-  if (s.session_clock.minutes_left < 0) OutOfTime(s);
-}
-
 // Questions, from the first, with the introduction when the field has
 // answers already.
-void StartEditor(Terminal& t, DisplayState& d, const Configuration& config) {
+void StartEditor(Terminal& t, DisplayState& d, int profile_lines) {
   d.current_question_record = 1;
   d.current_question_number = 1;
   d.show_unanswered = true;
-  d.profile_option = config.profile_lines > 0 && !d.preference_mode ? "(PR)ofile," : "";
+  d.profile_option = profile_lines > 0 && !d.preference_mode ? "(PR)ofile," : "";
   if (d.first_pass) {
     d.brief_option.clear();
   } else {
@@ -43,12 +38,14 @@ void StartEditor(Terminal& t, DisplayState& d, const Configuration& config) {
   d.full_display = d.first_pass;
 }
 
-void ShowCurrent(Session& s) {
-  auto& d = s.display;
+void ShowCurrent(AnswerEditor& e) {
+  auto& d = e.display;
   if (d.full_display) {
-    ShowQuestionFull(s, d.current_question_record, d.current_question_number);
+    ShowQuestionFull(e.t, d, e.book, e.entry, e.helpers, d.current_question_record,
+                     d.current_question_number);
   } else {
-    ShowQuestionBrief(s, d.current_question_record, d.current_question_number);
+    ShowQuestionBrief(e.t, d, e.book, e.entry, d.current_question_record,
+                      d.current_question_number);
   }
   d.mode_name = d.preference_mode ? "Preferences" : "Questionnaire";
 }
@@ -91,8 +88,9 @@ Next FromMove(MoveResult r) {
 }
 
 // One line typed at the prompt; says what comes next.
-Next HandleLine(Session& s, Terminal& t) {
-  auto& d = s.display;
+Next HandleLine(AnswerEditor& e) {
+  Terminal& t = e.t;
+  auto& d = e.display;
   std::string word = Upper(Trimmed(t.words()[0]));
   if (word.empty()) word = "FO";
   if (word[0] == '?') {
@@ -100,7 +98,7 @@ Next HandleLine(Session& s, Terminal& t) {
     return Next::kPrompt;
   }
   if (d.full_display && (word.size() == 1 || word[0] == '/')) {
-    EnterAnswers(s, 1);
+    EnterAnswers(t, d, e.book, e.entry, e.matches, 1);
     return Next::kPrompt;
   }
   const std::string pair = word.size() == 1 ? word + " " : word.substr(0, 2);
@@ -108,11 +106,11 @@ Next HandleLine(Session& s, Terminal& t) {
   static constexpr std::string_view kMoves = " FOBAQU";
   const size_t at = kMoves.find(pair);
   if (at == 5) return Next::kQuit;
-  if (at == 1) return FromMove(NextQuestion(t, d, Questions(s)));
-  if (at == 3) return FromMove(PreviousQuestion(t, d, Questions(s)));
+  if (at == 1) return FromMove(NextQuestion(t, d, Questions(e.book)));
+  if (at == 3) return FromMove(PreviousQuestion(t, d, Questions(e.book)));
 
   if (pair == "CL" && d.full_display) {
-    ClearQuestion(s);
+    ClearQuestion(t, d, e.book, e.entry, e.matches);
     return Next::kPrompt;
   }
   if (pair == "RE" && d.full_display) return Next::kDisplay;
@@ -125,14 +123,14 @@ Next HandleLine(Session& s, Terminal& t) {
     return Next::kDisplay;
   }
   if (pair == "LI" && !d.full_display) {
-    ListAnswers(s);
+    ListAnswers(t, d, e.book, e.entry);
     return Next::kPrompt;
   }
-  if (pair == "PR" && s.config.profile_lines > 0 && !d.preference_mode) {
-    EditProfile(s, ProfileEditMode::kEdit);
+  if (pair == "PR" && e.book.shape.profile_lines > 0 && !d.preference_mode) {
+    EditProfile(t, e.book, e.entry);
     return Next::kPrompt;
   }
-  if (d.full_display) EnterAnswers(s, 1);
+  if (d.full_display) EnterAnswers(t, d, e.book, e.entry, e.matches, 1);
   return Next::kPrompt;
 }
 
@@ -155,7 +153,8 @@ void EditQuestionnaire(Session& s) {
   }
   s.display.preference_mode = false;
   StartAnswersFromStored(s.entry, s.matches);
-  EditAnswers(s);
+  SessionEditor editor(s);
+  EditAnswers(editor.parts());
 }
 
 // entry point: unpacks the session
@@ -166,33 +165,34 @@ void EditPreferences(Session& s) {
   WriteLog(s, "Entered/Edited Preferences");
   s.display.preference_mode = true;
   StartAnswersFromStored(s.entry, s.matches);
-  EditAnswers(s);
+  SessionEditor editor(s);
+  EditAnswers(editor.parts());
 }
 
-void EditAnswers(Session& s) {
-  Terminal t(s);
-  auto& d = s.display;
-  ReadAnswers(BookOf(s), s.entry);
-  d.first_pass = IsBlank(d.preference_mode ? PreferencesField(LayoutOf(s), s.entry)
-                                           : AnswersField(LayoutOf(s), s.entry));
-  StartEditor(t, d, s.config);
+void EditAnswers(AnswerEditor& e) {
+  Terminal& t = e.t;
+  auto& d = e.display;
+  ReadAnswers(e.book, e.entry);
+  d.first_pass = IsBlank(d.preference_mode ? PreferencesField(e.book.shape.answers, e.entry)
+                                           : AnswersField(e.book.shape.answers, e.entry));
+  StartEditor(t, d, e.book.shape.profile_lines);
   Next next = Next::kDisplay;
   for (;;) {
-    if (next == Next::kRestart) StartEditor(t, d, s.config);
-    if (next != Next::kPrompt) ShowCurrent(s);
-    ShowPendingWarning(s);
-    CheckTime(s);
+    if (next == Next::kRestart) StartEditor(t, d, e.book.shape.profile_lines);
+    if (next != Next::kPrompt) ShowCurrent(e);
+    e.helpers.ShowPendingWarning();
+    e.helpers.CheckTime();
     ShowOptions(t, d);
     std::string line;
     t.Input(line);
-    CheckTime(s);
-    next = HandleLine(s, t);
+    e.helpers.CheckTime();
+    next = HandleLine(e);
     if (next == Next::kQuit) return;
   }
 }
 
-void ShowPreferenceField(Session& s, bool preferences) { s.display.preference_mode = preferences; }
+void ShowPreferenceField(DisplayState& d, bool preferences) { d.preference_mode = preferences; }
 
-void ShowUnansweredQuestions(Session& s, bool show) { s.display.show_unanswered = show; }
+void ShowUnansweredQuestions(DisplayState& d, bool show) { d.show_unanswered = show; }
 
-bool ShowsUnansweredQuestions(const Session& s) { return s.display.show_unanswered; }
+bool ShowsUnansweredQuestions(const DisplayState& d) { return d.show_unanswered; }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "door/core/terminal.h"
-#include "door/datebook/entry_points.h"
 #include "door/datebook/profile_book.h"
 #include "platform/pc_colours.h"
 #include "shared/profile_file.h"
@@ -32,16 +31,16 @@ struct ProfileEdit {
 
 // A guest has no UserRecord and no profile: nothing of the users or profile
 // files is touched for one.
-bool HasUserRecord(const Session& s) { return !s.entry.guest && s.entry.current_record > 0; }
-bool HasProfileFile(const Session& s) { return s.config.profile_lines > 0 && s.book.profiles; }
+bool HasUserRecord(const CallerEntry& entry) { return !entry.guest && entry.current_record > 0; }
+bool HasProfileFile(DateBook book) { return book.shape.profile_lines > 0 && book.state.profiles; }
 
 // Reads the caller's run, its lines without surrounding spaces.
-std::vector<std::string> LoadProfile(Session& s) {
+std::vector<std::string> LoadProfile(DateBook book, const CallerEntry& entry) {
   std::vector<std::string> lines;
-  if (!HasProfileFile(s)) return lines;
-  BookProfiles book(BookOf(s));
-  const int start = book.ProfileStart(s.entry.current_record);
-  for (const std::string& line : ReadProfileRun(book, start, s.config.profile_lines)) {
+  if (!HasProfileFile(book)) return lines;
+  BookProfiles profiles(book);
+  const int start = profiles.ProfileStart(entry.current_record);
+  for (const std::string& line : ReadProfileRun(profiles, start, book.shape.profile_lines)) {
     lines.push_back(Trimmed(line));
   }
   return lines;
@@ -186,14 +185,14 @@ void EditLine(ProfileEdit& e) {
 
 // Writes the buffer back: in place when the old run is long enough, else
 // into a new run. False when no room was found (nothing written).
-bool SaveProfile(Session& s, const ProfileEdit& e) {
-  BookProfiles book(BookOf(s));
-  if (!StoreProfileRun(book, s.entry.current_record, e.lines, e.stored_line_count, e.loaded_start,
-                       s.config.max_users == 0)) {
-    SendText(s, "No room to save profile.  Try again tomorrow.", SendMode::kLine);
+bool SaveProfile(DateBook book, const CallerEntry& entry, const ProfileEdit& e) {
+  BookProfiles profiles(book);
+  if (!StoreProfileRun(profiles, entry.current_record, e.lines, e.stored_line_count, e.loaded_start,
+                       book.shape.max_users == 0)) {
+    e.t.Line("No room to save profile.  Try again tomorrow.");
     return false;
   }
-  SendText(s, "Profile stored", SendMode::kLine);
+  e.t.Line("Profile stored");
   return true;
 }
 
@@ -248,21 +247,22 @@ bool RunMenu(ProfileEdit& e) {
 
 }  // namespace
 
-void FreeProfileRun(Session& s, int n) {
-  if (!HasUserRecord(s)) return;
-  BookProfiles book(BookOf(s));
-  ReleaseProfileRun(book, s.entry.current_record, n, HasProfileFile(s));
+void FreeProfileRun(DateBook book, const CallerEntry& entry, int n) {
+  if (!HasUserRecord(entry)) return;
+  BookProfiles profiles(book);
+  ReleaseProfileRun(profiles, entry.current_record, n, HasProfileFile(book));
 }
 
-void EditProfile(Session& s, ProfileEditMode mode) {
-  if (!HasUserRecord(s)) return;
-  Terminal t(s);
-  ProfileEdit e{t, LoadProfile(s), s.config.profile_lines};
+void EditProfile(Terminal& t, DateBook book, const CallerEntry& entry) {
+  if (!HasUserRecord(entry)) return;
+  ProfileEdit e{t, LoadProfile(book, entry), book.shape.profile_lines};
   e.stored_line_count = e.count();
-  if (HasProfileFile(s)) e.loaded_start = ReadUser(BookOf(s), s.entry.current_record).profile_start;
-  if (mode == ProfileEditMode::kClear) {
-    FreeProfileRun(s, e.stored_line_count);
-    return;
-  }
-  if (HasProfileFile(s) && RunMenu(e)) SaveProfile(s, e);
+  if (HasProfileFile(book)) e.loaded_start = ReadUser(book, entry.current_record).profile_start;
+  if (HasProfileFile(book) && RunMenu(e)) SaveProfile(book, entry, e);
+}
+
+void ClearStoredProfile(DateBook book, const CallerEntry& entry) {
+  if (!HasUserRecord(entry)) return;
+  // The run is as long as the lines the editor would load from it.
+  FreeProfileRun(book, entry, static_cast<int>(LoadProfile(book, entry).size()));
 }

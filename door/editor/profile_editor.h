@@ -1,16 +1,18 @@
-// The profile editor and the profile clearing. They take the session: the
-// run is read, stored and freed in the date book's profile file, under its
-// lock; the dialogue in between goes through the caller's Terminal.
+// The profile editor and the profile clearing. The caller's run is read,
+// stored and freed in the date book's profile file, under its lock; the
+// record number comes from his entry; the dialogue in between goes through
+// his Terminal.
 #pragma once
 
-#include "door/core/session.h"
+#include "door/core/entry_state.h"
+#include "door/core/terminal.h"
+#include "door/datebook/datebook.h"
 
-enum class ProfileEditMode {
-  kEdit,   // interactive editing of the caller's profile
-  kClear,  // frees the stored profile without dialogue (the Clear command)
-};
-
-void EditProfile(Session& s, ProfileEditMode mode);
+// The caller's profile edited and, when he saves, stored (nothing for a
+// guest or without a profile file).
+void EditProfile(Terminal& t, DateBook book, const CallerEntry& entry);
+// Frees the caller's stored profile without dialogue (the Clear command).
+void ClearStoredProfile(DateBook book, const CallerEntry& entry);
 // Turns the n records of the caller's run from profile_start into a free
 // run, sets profile_start to 0 and writes the UserRecord.
-void FreeProfileRun(Session& s, int n);
+void FreeProfileRun(DateBook book, const CallerEntry& entry, int n);

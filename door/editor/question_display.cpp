@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "door/core/log.h"
 #include "door/core/terminal.h"
-#include "door/datebook/entry_points.h"
 #include "door/editor/slots.h"
 #include "platform/pc_colours.h"
 
@@ -26,23 +24,23 @@ int CountChoices(const QuestionFile& questions, int question_record) {
 
 }  // namespace
 
-void ShowQuestionBrief(Session& s, int question_record, int question_number) {
-  auto& d = s.display;
-  const QuestionFile questions = Questions(s);
+void ShowQuestionBrief(Terminal& t, DisplayState& d, DateBook book, CallerEntry& entry,
+                       int question_record, int question_number) {
+  const QuestionFile questions = Questions(book);
   d.choice_count = CountChoices(questions, question_record);
   const QuestionnaireRecord question = questions.Read(question_record);
   std::string text = ItemText(question);
   if (!text.empty()) text += ' ';
-  d.slot_limit = QuestionLimit(d, s.config, question);
+  d.slot_limit = QuestionLimit(d, book.shape.answers, question);
 
   d.selected_count = 0;
-  ReadAnswers(BookOf(s), s.entry);
-  const std::string slot = FieldSlot(s, question_number);
+  ReadAnswers(book, entry);
+  const std::string slot = FieldSlot(book.shape.answers, d, entry, question_number);
   if (IsBlank(slot) && !d.show_unanswered) return;
 
-  SetColour(s, pc::kCyan, pc::kBlack);
-  SendText(s, text, SendMode::kPrompt);
-  SetColour(s, pc::kGreen, pc::kBlack);
+  t.Colour(pc::kCyan, pc::kBlack);
+  t.Prompt(text);
+  t.Colour(pc::kGreen, pc::kBlack);
   const std::string tag = HasMustMatch(slot) ? "(MUST MATCH)" : "";
 
   int column = static_cast<int>(text.size());
@@ -51,68 +49,58 @@ void ShowQuestionBrief(Session& s, int question_record, int question_number) {
     if (letter < 'A' || letter > 'Z') continue;
     const std::string choice = ItemText(questions.Read(question_record + (letter - 'A' + 1)));
     if (d.selected_count > 0) {
-      SendText(s, ", ", SendMode::kPrompt);
+      t.Prompt(", ");
       column += 2;
     }
     if (column + static_cast<int>(choice.size()) > kWrapColumn) {
-      SendText(s, "", SendMode::kLine);
-      SendText(s, "     ", SendMode::kPrompt);
+      t.Line("");
+      t.Prompt("     ");
       column = 5;
-      ++s.term.page_lines;
+      ++t.page_lines();
     }
-    SendText(s, choice, SendMode::kPrompt);
+    t.Prompt(choice);
     column += static_cast<int>(choice.size());
     ++d.selected_count;
   }
 
   if (d.selected_count > 0) {
-    SendText(s, "  ", SendMode::kEcho);
-    SetColour(s, pc::kWhite, pc::kRed);
-    SendText(s, tag, SendMode::kEcho);
+    t.Send("  ", SendMode::kEcho);
+    t.Colour(pc::kWhite, pc::kRed);
+    t.Send(tag, SendMode::kEcho);
   } else {
-    SetColour(s, pc::kBrown, pc::kBlack);
-    SendText(s, d.preference_mode ? "(Don't care)" : "(Unanswered)", SendMode::kEcho);
+    t.Colour(pc::kBrown, pc::kBlack);
+    t.Send(d.preference_mode ? "(Don't care)" : "(Unanswered)", SendMode::kEcho);
   }
-  SetColour(s, pc::kBrown, pc::kBlack);
-  SendText(s, "", SendMode::kLine);
-  ++s.term.page_lines;
+  t.Colour(pc::kBrown, pc::kBlack);
+  t.Line("");
+  ++t.page_lines();
   d.slot_limit = std::min(d.slot_limit, d.choice_count);
 }
 
-void ShowQuestionFull(Session& s, int question_record, int question_number) {
-  auto& d = s.display;
+void ShowQuestionFull(Terminal& t, DisplayState& d, DateBook book, CallerEntry& entry,
+                      EditorHelpers& helpers, int question_record, int question_number) {
   d.selected_count = 0;
-  ReadAnswers(BookOf(s), s.entry);
-  std::string slot = FieldSlot(s, question_number);
-  for (auto& t : d.choice_texts) t.clear();
+  ReadAnswers(book, entry);
+  std::string slot = FieldSlot(book.shape.answers, d, entry, question_number);
+  for (auto& choice_text : d.choice_texts) choice_text.clear();
 
-  const QuestionFile questions = Questions(s);
+  const QuestionFile questions = Questions(book);
 
   const QuestionnaireRecord question = questions.Read(question_record);
   const std::string text = ItemText(question);
-  d.slot_limit = QuestionLimit(d, s.config, question);
+  d.slot_limit = QuestionLimit(d, book.shape.answers, question);
   const char* heading = d.preference_mode ? "Preference" : "Question";
 
   std::string prefix;
-  if (s.caller.ansi_caller) {
-    SetColour(s, pc::kLightGrey, pc::kBlack);
-    SendText(s, "\x1b[2J", SendMode::kPrompt);
-    s.console.Clear();
-    ShowStatusLine(s);
-  } else {
-    prefix = "\f";
-  }
-  SetColour(s, pc::kBlue, pc::kBlack);
-  SendText(s, prefix + heading + NumberText(question_number), SendMode::kLine);
-  SetColour(s, pc::kYellow, pc::kBlack);
-  SendText(s,
-           d.preference_mode
-               ? "This is what you're looking for.  Leave unanswered if you don't care."
-               : "This is who you are.  Leave unanswered if question doesn't apply.",
-           SendMode::kLine);
+  if (!helpers.ClearScreen()) prefix = "\f";
+  t.Colour(pc::kBlue, pc::kBlack);
+  t.Line(prefix + heading + NumberText(question_number));
+  t.Colour(pc::kYellow, pc::kBlack);
+  t.Line(d.preference_mode ? "This is what you're looking for.  Leave unanswered if you don't care."
+                           : "This is who you are.  Leave unanswered if question doesn't apply.");
   if (!text.empty()) {
-    SetColour(s, pc::kCyan, pc::kBlack);
-    SendText(s, text + ":" + kCrLf, SendMode::kLine);
+    t.Colour(pc::kCyan, pc::kBlack);
+    t.Line(text + ":" + kCrLf);
   }
 
   std::string mark = "*";
@@ -131,46 +119,42 @@ void ShowQuestionFull(Session& s, int question_record, int question_number) {
     if (!choice.is_choice()) break;
     const char letter = static_cast<char>('A' + i - 1);
     const bool chosen = slot.find(letter) != std::string::npos;
-    SetColour(s, chosen ? chosen_colour : pc::kGreen, pc::kBlack);
+    t.Colour(chosen ? chosen_colour : pc::kGreen, pc::kBlack);
     d.choice_texts[i - 1] = ItemText(choice);
-    SendText(s, "[" + (chosen ? mark : std::string(1, letter)) + "] " + d.choice_texts[i - 1],
-             SendMode::kLine);
+    t.Line("[" + (chosen ? mark : std::string(1, letter)) + "] " + d.choice_texts[i - 1]);
     ++d.choice_count;
     if (chosen) ++d.selected_count;
   }
 
   d.slot_limit = std::min(d.slot_limit, d.choice_count);
   d.selected_count = std::min(d.selected_count, d.slot_limit);
-  SendText(s, "", SendMode::kLine);
+  t.Line("");
 }
 
-void ListAnswers(Session& s) {
-  auto& d = s.display;
-  SetColour(s, pc::kYellow, pc::kBlack);
-  SendText(s,
-           std::string(kCrLf) + "You are" +
-               (d.preference_mode ? " looking for matches with:" : ":") + kCrLf,
-           SendMode::kLine);
-  s.term.page_lines = 0;
-  s.term.abort_output = false;
+void ListAnswers(Terminal& t, DisplayState& d, DateBook book, CallerEntry& entry) {
+  t.Colour(pc::kYellow, pc::kBlack);
+  t.Line(std::string(kCrLf) + "You are" + (d.preference_mode ? " looking for matches with:" : ":") +
+         kCrLf);
+  t.page_lines() = 0;
+  t.ClearAbort();
 
-  const QuestionFile questions = Questions(s);
+  const QuestionFile questions = Questions(book);
   const int records = questions.records();
   int record = 1;
-  for (int number = 1; number <= questions.question_count() && !s.term.abort_output; ++number) {
+  for (int number = 1; number <= questions.question_count() && !t.aborted(); ++number) {
     // A pointer that leaves the file or lands on a choice ends the listing.
     if (record < 1 || record > records || questions.Read(record).is_choice()) {
-      SetColour(s, pc::kLightRed, pc::kBlack);
-      SendText(s, "Error in questionnaire file - next pointer", SendMode::kLine);
+      t.Colour(pc::kLightRed, pc::kBlack);
+      t.Line("Error in questionnaire file - next pointer");
       break;
     }
     const int next = questions.Read(record).next_question;
-    ShowQuestionBrief(s, record, number);
-    if (s.term.page_lines > 20) {
-      s.term.page_lines = 0;
-      PausePage(s);
+    ShowQuestionBrief(t, d, book, entry, record, number);
+    if (t.page_lines() > 20) {
+      t.page_lines() = 0;
+      t.PausePage();
     }
     record = next;
   }
-  SendText(s, "", SendMode::kLine);
+  t.Line("");
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "door/core/terminal.h"
-#include "door/datebook/entry_points.h"
 #include "shared/records.h"
 
 int QuestionFile::records() const { return file_ ? QuestionRecordCount(*file_) : 0; }
@@ -13,43 +12,44 @@ QuestionnaireRecord QuestionFile::Read(int record) const {
   return ReadQuestionRecord(*file_, record);
 }
 
-QuestionFile Questions(const Session& s) {
-  return QuestionFile(s.book.quest.get(), s.config.question_count);
+QuestionFile Questions(DateBook book) {
+  return QuestionFile(book.state.quest.get(), book.shape.answers.questions);
 }
 
 std::string ItemText(const QuestionnaireRecord& q) { return Trimmed(q.item_text); }
 
-int SlotWidth(const DisplayState& d, const Configuration& config) {
-  return d.preference_mode ? config.max_preferences : config.max_answers;
+int SlotWidth(const DisplayState& d, const AnswerLayout& layout) {
+  return d.preference_mode ? layout.preference_width : layout.answer_width;
 }
 
 // A question number outside the configured count has no slot: the chain of a
 // questionnaire file that does not fit the configuration can be longer.
-static bool HasSlot(const Session& s, int q) {
-  return q >= 1 && q <= s.config.question_count && SlotWidth(s.display, s.config) > 0 &&
-         static_cast<int>(s.entry.answer_record.size()) >=
-             s.config.question_count * (s.config.max_answers + s.config.max_preferences);
+static bool HasSlot(const AnswerLayout& layout, const DisplayState& d, const CallerEntry& entry,
+                    int q) {
+  return q >= 1 && q <= layout.questions && SlotWidth(d, layout) > 0 &&
+         static_cast<int>(entry.answer_record.size()) >=
+             layout.questions * (layout.answer_width + layout.preference_width);
 }
 
-std::string FieldSlot(const Session& s, int q) {
-  if (!HasSlot(s, q)) return "";
-  return s.display.preference_mode ? PreferenceSlot(LayoutOf(s), s.entry, q)
-                                   : AnswerSlot(LayoutOf(s), s.entry, q);
+std::string FieldSlot(const AnswerLayout& layout, const DisplayState& d, const CallerEntry& entry,
+                      int q) {
+  if (!HasSlot(layout, d, entry, q)) return "";
+  return d.preference_mode ? PreferenceSlot(layout, entry, q) : AnswerSlot(layout, entry, q);
 }
 
-void StoreFieldSlot(Session& s, int q, std::string_view slot) {
-  if (!HasSlot(s, q)) return;
-  if (s.display.preference_mode) {
-    SetPreferenceSlot(LayoutOf(s), s.entry, q, slot);
+void StoreFieldSlot(const AnswerLayout& layout, const DisplayState& d, CallerEntry& entry, int q,
+                    std::string_view slot) {
+  if (!HasSlot(layout, d, entry, q)) return;
+  if (d.preference_mode) {
+    SetPreferenceSlot(layout, entry, q, slot);
   } else {
-    SetAnswerSlot(LayoutOf(s), s.entry, q, slot);
+    SetAnswerSlot(layout, entry, q, slot);
   }
 }
 
-int QuestionLimit(const DisplayState& d, const Configuration& config,
-                  const QuestionnaireRecord& q) {
-  if (d.preference_mode) return config.max_preferences;
-  return std::min<int>(q.answer_limit, config.max_answers);
+int QuestionLimit(const DisplayState& d, const AnswerLayout& layout, const QuestionnaireRecord& q) {
+  if (d.preference_mode) return layout.preference_width;
+  return std::min<int>(q.answer_limit, layout.answer_width);
 }
 
 bool IsBlank(std::string_view text) {

@@ -6,8 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "door/core/session.h"
+#include "door/core/display_state.h"
+#include "door/core/entry_state.h"
+#include "door/datebook/datebook.h"
 #include "shared/questionnaire.h"
+#include "shared/records.h"
 
 // qpquest.qp as the editor reads it, and the number of questions the
 // configuration gives the caller's record slots for. A view of the date
@@ -27,19 +30,22 @@ class QuestionFile {
   platform::File* file_;
   int question_count_;
 };
-// The session's questionnaire file.
-QuestionFile Questions(const Session& s);
+// The date book's questionnaire file, with the question count of its shape.
+QuestionFile Questions(DateBook book);
 // The item text without leading and trailing spaces.
 std::string ItemText(const QuestionnaireRecord& q);
 
 // Slot width of the field being worked on: max_preferences or max_answers.
-int SlotWidth(const DisplayState& d, const Configuration& config);
-// Slot of question q in the caller's buffer; empty when q has no slot.
-std::string FieldSlot(const Session& s, int q);
-void StoreFieldSlot(Session& s, int q, std::string_view slot);
+int SlotWidth(const DisplayState& d, const AnswerLayout& layout);
+// Slot of question q in entry's buffer, in the field d's preference_mode
+// picks; empty when q has no slot (and then nothing is stored).
+std::string FieldSlot(const AnswerLayout& layout, const DisplayState& d, const CallerEntry& entry,
+                      int q);
+void StoreFieldSlot(const AnswerLayout& layout, const DisplayState& d, CallerEntry& entry, int q,
+                    std::string_view slot);
 // Letters a member may give: max_preferences for preferences, else the
 // question's own limit lowered to max_answers.
-int QuestionLimit(const DisplayState& d, const Configuration& config, const QuestionnaireRecord& q);
+int QuestionLimit(const DisplayState& d, const AnswerLayout& layout, const QuestionnaireRecord& q);
 
 // Only spaces (an empty text counts as blank).
 bool IsBlank(std::string_view text);

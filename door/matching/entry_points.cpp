@@ -2,21 +2,28 @@
 
 #include "door/datebook/entry_points.h"
 #include "door/editor/editor.h"
+#include "door/editor/entry_points.h"
 #include "door/editor/question_display.h"
 #include "door/guards/timer.h"
 
-void SessionMatchHelpers::EditPreferences() { EditAnswers(s_); }
+void SessionMatchHelpers::EditPreferences() {
+  SessionEditor editor(s_);
+  EditAnswers(editor.parts());
+}
 
-void SessionMatchHelpers::ShowUnanswered(bool detail) { ShowUnansweredQuestions(s_, detail); }
+void SessionMatchHelpers::ShowUnanswered(bool detail) {
+  ShowUnansweredQuestions(s_.display, detail);
+}
 
-bool SessionMatchHelpers::ShowsUnanswered() { return ShowsUnansweredQuestions(s_); }
+bool SessionMatchHelpers::ShowsUnanswered() { return ShowsUnansweredQuestions(s_.display); }
 
 void SessionMatchHelpers::ShowPreferenceField(bool preferences) {
-  ::ShowPreferenceField(s_, preferences);
+  ::ShowPreferenceField(s_.display, preferences);
 }
 
 void SessionMatchHelpers::ShowQuestion(int question_record, int question_number) {
-  ShowQuestionBrief(s_, question_record, question_number);
+  Terminal t(s_);
+  ShowQuestionBrief(t, s_.display, BookOf(s_), s_.entry, question_record, question_number);
 }
 
 void SessionMatchHelpers::ShowPendingWarning() { ::ShowPendingWarning(s_); }

@@ -146,7 +146,7 @@ TEST(Interleavings, AClearDuringACompactionFreesOnlyItsOwnRun) {
   ASSERT_TRUE(FindUser(BookOf(s), s.entry, MemberName(s.caller)));
   qptest::OtherNode other(b.h.dir(), b.config, s.options.today);
   qptest::AtFirstWrite(files, kUsersFileName, [&] { other.Act(Compact); });
-  FreeProfileRun(s, 2);
+  FreeProfileRun(BookOf(s), s.entry, 2);
   other.Finish();
   EXPECT_EQ(b.User(1).profile_start, 0);
   EXPECT_EQ(ProfileOf(b, 2), (Lines{"bob1"}));

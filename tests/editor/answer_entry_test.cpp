@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "door/core/terminal.h"
+#include "door/editor/entry_points.h"
 #include "door/editor/question_display.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -19,16 +20,20 @@ void ShowInFull(Member& m, bool preferences, int record, int number) {
   d.show_unanswered = true;
   d.current_question_record = record;
   d.current_question_number = number;
-  ShowQuestionFull(*m.s, record, number);
+  SessionEditor editor(*m.s);
+  AnswerEditor& e = editor.parts();
+  ShowQuestionFull(e.t, d, e.book, e.entry, e.helpers, record, number);
   m.Output();
 }
 
 void Type(Member& m, std::string_view line) {
   SplitWords(line, m.s->term.input_words);
+  SessionEditor editor(*m.s);
+  AnswerEditor& e = editor.parts();
   if (Upper(Trimmed(m.s->term.input_words[0])) == "CL") {
-    ClearQuestion(*m.s);
+    ClearQuestion(e.t, e.display, e.book, e.entry, e.matches);
   } else {
-    EnterAnswers(*m.s, 1);
+    EnterAnswers(e.t, e.display, e.book, e.entry, e.matches, 1);
   }
 }
 

@@ -12,7 +12,10 @@ namespace {
 
 using qptest::Member;
 
-void Edit(Session& s) { EditProfile(s, ProfileEditMode::kEdit); }
+void Edit(Session& s) {
+  Terminal t(s);
+  EditProfile(t, BookOf(s), s.entry);
+}
 
 // A record as qpprof.qp holds it.
 std::string Rec(char kind, int left, std::string_view text = "") {
@@ -191,7 +194,7 @@ TEST(ProfileEditor, ClearingModeFreesTheRun) {
   Member m;
   Profiles p{m};
   p.PutRun(4, {"x", "y", "z"});
-  EditProfile(*m.s, ProfileEditMode::kClear);
+  ClearStoredProfile(BookOf(*m.s), m.s->entry);
   EXPECT_EQ(p.At(4), Rec('D', 3));
   EXPECT_EQ(p.At(5), Rec('D', 2));
   EXPECT_EQ(p.At(6), Rec('D', 1));
@@ -202,7 +205,7 @@ TEST(ProfileEditor, ClearingModeFreesTheRun) {
   p.PutRun(4, {"x"});
   const std::string users = m.h.ReadFile(kUsersFileName), profiles = p.File();
   m.s->entry.guest = true;
-  EditProfile(*m.s, ProfileEditMode::kClear);
+  ClearStoredProfile(BookOf(*m.s), m.s->entry);
   EXPECT_EQ(m.h.ReadFile(kUsersFileName), users);
   EXPECT_EQ(p.File(), profiles);
 }

@@ -4,11 +4,29 @@
 #include <gtest/gtest.h>
 
 #include "door/core/terminal.h"
+#include "door/editor/entry_points.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
 
 using qptest::Member;
+
+// The display routines on the session's parts, as the editor calls them.
+void Brief(Session& s, int record, int number) {
+  SessionEditor editor(s);
+  AnswerEditor& e = editor.parts();
+  ShowQuestionBrief(e.t, e.display, e.book, e.entry, record, number);
+}
+void Full(Session& s, int record, int number) {
+  SessionEditor editor(s);
+  AnswerEditor& e = editor.parts();
+  ShowQuestionFull(e.t, e.display, e.book, e.entry, e.helpers, record, number);
+}
+void List(Session& s) {
+  SessionEditor editor(s);
+  AnswerEditor& e = editor.parts();
+  ListAnswers(e.t, e.display, e.book, e.entry);
+}
 
 constexpr int kCyan = 0x03, kGreen = 0x02, kLightRed = 0x0C, kWhiteOnRed = 0x4F;
 
@@ -36,7 +54,7 @@ TEST(BriefLine, ShowsChosenTextsOrTheBlankMarker) {
     m.s->display.preference_mode = c.preferences;
     m.s->display.show_unanswered = c.show_unanswered;
     m.s->term.page_lines = 4;
-    ShowQuestionBrief(*m.s, c.record, c.number);
+    Brief(*m.s, c.record, c.number);
     EXPECT_EQ(m.Output(), c.shown) << c.slot;
     EXPECT_EQ(m.s->term.page_lines, c.shown.empty() ? 4 : 5) << c.slot;
     if (!c.shown.empty()) {
@@ -51,7 +69,7 @@ TEST(BriefLine, MustMatchTagIsWhiteOnRed) {
               "\xC2"
               "D ");
   m.s->display.preference_mode = true;
-  ShowQuestionBrief(*m.s, 11, 3);
+  Brief(*m.s, 11, 3);
   EXPECT_EQ(m.AttrOf("Which music"), kCyan);
   EXPECT_EQ(m.AttrOf("Jazz, Folk"), kGreen);
   EXPECT_EQ(m.AttrOf("(MUST MATCH)"), kWhiteOnRed);
@@ -72,7 +90,7 @@ TEST(BriefLine, WrapsBeforeAChoiceThatPassesColumn75) {
   for (const auto& k : cases) {
     Member m(qptest::SmallConfig(), "? Hobbies\r\n3\r\n" + a + "\r\n" + k.b + "\r\n" + c + "\r\n");
     m.StoreSlot(false, 1, "ABC");
-    ShowQuestionBrief(*m.s, 1, 1);
+    Brief(*m.s, 1, 1);
     // The separator stays on the first line; the continuation is indented.
     EXPECT_EQ(m.Output(), k.shown);
     EXPECT_EQ(m.s->term.page_lines, 2);
@@ -83,7 +101,7 @@ TEST(FullScreen, ClearsAndShowsChoicesWithMarks) {
   Member m;
   SendText(*m.s, "left over", SendMode::kLine);
   m.StoreSlot(false, 3, "A  ");
-  ShowQuestionFull(*m.s, 11, 3);
+  Full(*m.s, 11, 3);
   EXPECT_EQ(m.s->console.screen().Text(),
             "Question 3\n"
             "This is who you are.  Leave unanswered if question doesn't apply.\n"
@@ -107,7 +125,7 @@ TEST(FullScreen, MustMatchChoicesAreMarkedInLightRed) {
               "\xC2"
               "D ");
   m.s->display.preference_mode = true;
-  ShowQuestionFull(*m.s, 11, 3);
+  Full(*m.s, 11, 3);
   EXPECT_EQ(m.RowOf("Preference 3"), 1);
   EXPECT_NE(m.RowOf("This is what you're looking for.  Leave unanswered if you don't care."), 0);
   EXPECT_EQ(m.AttrOf("[A] Rock"), kGreen);
@@ -119,7 +137,7 @@ TEST(FullScreen, MustMatchChoicesAreMarkedInLightRed) {
 
 TEST(FullScreen, AnsiCallerGetsAnEscapeClearInsteadOfAFormFeed) {
   Member m(qptest::SmallConfig(), qptest::EditorQuestionnaire(), /*remote=*/true);
-  ShowQuestionFull(*m.s, 1, 1);
+  Full(*m.s, 1, 1);
   const std::string sent = m.h.CallerReceived();
   EXPECT_NE(sent.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(sent.find('\f'), std::string::npos);
@@ -131,7 +149,7 @@ TEST(FullScreen, ShowsAtMost26Choices) {
   for (int i = 1; i <= 28; ++i) source += "C" + std::to_string(i) + "\r\n";
   Member m(qptest::SmallConfig(), source);
   m.StoreSlot(false, 1, "Z  ");
-  ShowQuestionFull(*m.s, 1, 1);
+  Full(*m.s, 1, 1);
   const std::string out = m.Output();
   EXPECT_NE(out.find("[Y] C25\n[*] C26\n"), std::string::npos);
   EXPECT_EQ(out.find("C27"), std::string::npos);
@@ -153,9 +171,9 @@ TEST(Limits, OwnLimitCappedByMaxAnswersAndByTheChoices) {
   for (const auto& c : cases) {
     m.s->display.preference_mode = c.preferences;
     m.s->display.show_unanswered = true;
-    ShowQuestionFull(*m.s, c.record, c.number);
+    Full(*m.s, c.record, c.number);
     EXPECT_EQ(m.s->display.slot_limit, c.slot_limit) << c.record << " full";
-    ShowQuestionBrief(*m.s, c.record, c.number);
+    Brief(*m.s, c.record, c.number);
     EXPECT_EQ(m.s->display.slot_limit, c.slot_limit) << c.record << " brief";
   }
 }
@@ -167,7 +185,7 @@ TEST(Listing, PausesAfterMoreThan20LinesAndStopsOnE) {
     Member m(qptest::SmallConfig(), source);
     m.s->display.show_unanswered = true;
     m.h.Answer("[Enter] to continue, (E) to end ", reply);
-    m.h.RunStep(ListAnswers);
+    m.h.RunStep(List);
     const std::string out = m.Output();
     EXPECT_EQ(out.rfind("\nYou are:\n\nQ1 (Unanswered)\n", 0), 0u) << out;
     EXPECT_NE(out.find("Q21 (Unanswered)\n[Enter] to continue"), std::string::npos);
