@@ -119,7 +119,9 @@ struct Board {
   Harness* h = nullptr;
   pid_t server = -1;
   std::string Dir() const { return h->dir(); }
-  std::string Outbound() const { return Dir() + "/ftn/outb"; }
+  std::string Outbox(const Board& link) const {
+    return Dir() + "/qpnet/out/" + ParseAddress(link.address)->PathName();
+  }
   std::string Log() const { return Dir() + "/log/run.log"; }
   std::string Config() const { return Dir() + "/binkd.cfg"; }
 };
@@ -257,7 +259,7 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   auto init = [&](Board& b, std::vector<Board*> links) {
     std::vector<std::string> argv{Qpnet(),    "-d",        b.Dir(),   "init",   "--network",
                                   "Test Net", "--address", b.address, "--name", b.name};
-    for (Board* l : links) argv.insert(argv.end(), {"--link", l->address + "=" + b.Outbound()});
+    for (Board* l : links) argv.insert(argv.end(), {"--link", l->address});
     ASSERT_EQ(RunProgram(argv, b.Dir() + "/qpnet.out"), 0) << b.h->ReadFile("qpnet.out");
   };
   init(a, {&hub});
@@ -329,16 +331,18 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     // hub's inbound: binkd keeps the new one as NAME.1.
     std::string taken;
     if (after) {
-      const std::string flo = a.h->ReadFile("ftn/outb/00010064.flo");
-      const std::string last = flo.substr(flo.rfind('^') + 1);
-      taken = "ftn/inb/" + fs::path(last.substr(0, last.find('\n'))).filename().string();
+      std::string last;  // the latest in A's outbox for the hub
+      for (const auto& e : fs::directory_iterator(a.Outbox(hub)))
+        last = std::max(last, e.path().filename().string());
+      EXPECT_EQ(fs::path(last).extension(), ".qpd") << "the second round carries a delta";
+      taken = "ftn/inb/" + last;
       hub.h->WriteFile(taken, "an older file of that name\n");
     }
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, a.Config()}, a.Log()), 0);
     // The hub takes it in and queues it for C once its session ends.
     ASSERT_TRUE(WaitFor([&] {
       const auto s = LoadStore(hub.h->files(), origin, nullptr);
-      return s && s->header.sequence > after && fs::exists(hub.Outbound() + "/00010067.flo");
+      return s && s->header.sequence > after && !fs::is_empty(hub.Outbox(c));
     })) << hub.h->ReadFile("qpnet.log");
     if (!taken.empty()) {
       // The exec line's masks catch the renamed file too.
@@ -405,6 +409,10 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     EXPECT_EQ(log.find("refused"), std::string::npos) << b->name << ":\n" << log;
   }
   EXPECT_EQ(Count(hub.h->ReadFile("qpnet.log"), "passed on to 21:1/103"), 2u);
+  // binkd took every file it sent out of the outboxes.
+  EXPECT_TRUE(fs::is_empty(a.Outbox(hub)));
+  EXPECT_TRUE(fs::is_empty(hub.Outbox(c)));
+  EXPECT_TRUE(fs::is_empty(hub.Outbox(a)));
   EXPECT_EQ(Count(hub.h->ReadFile("qpnet.log"), "passed on to 21:1/101"), 0u);
 }
 
