@@ -58,6 +58,27 @@ TEST(QpnetProgram, InitWritesTheConfigurationAndAPrivateKey) {
   EXPECT_EQ(h.ReadFile(kNetPublicKeyName), pub);
 }
 
+TEST(QpnetConfig, ALinkLineOfAnEarlierVersionStillReads) {
+  const std::string head = "network N\naddress 21:1/101\nname B\n";
+  struct Case {
+    const char* line;
+    bool reads;
+  } cases[] = {
+      {"link 21:1/100\n", true},
+      {"link 21:1/100 /var/spool/ftn/outb\n", true},  // binkd's outbound, no longer used
+      {"link 21:1/100 outb\n", false},
+      {"link 21:1/100x\n", false},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const auto cfg = ParseNetConfig(head + c.line, &why);
+    EXPECT_EQ(cfg.has_value(), c.reads) << c.line << why;
+    if (cfg) {
+      EXPECT_EQ(FormatNetConfig(*cfg), head + "link 21:1/100\n");
+    }
+  }
+}
+
 TEST(QpnetProgram, InitAsksWhatIsNotGiven) {
   Harness h;
   h.Install();

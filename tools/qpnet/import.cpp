@@ -230,11 +230,11 @@ uint64_t CurrentSequence(Context& c, const NetAddress& origin) {
   return sequence;
 }
 
-// One listing, key list or delta, read already; *accepted_origin is set to
-// the origin of a listing or delta accepted.
+// One listing, key list or delta, read already; *signed_by is set to the
+// origin of a listing or delta once its signature is checked.
 Imported ImportFile(Context& c, const NetConfig& cfg, const std::string& file,
                     const std::string& shown, const std::optional<NetAddress>& from,
-                    std::optional<NetAddress>* accepted_origin) {
+                    std::optional<NetAddress>* signed_by) {
   auto refuse = [&](const std::string& reason) {
     Log(c, "import " + shown + ": refused: " + reason);
     return Imported::kRefused;
@@ -258,6 +258,7 @@ Imported ImportFile(Context& c, const NetConfig& cfg, const std::string& file,
   const std::string_view body = std::string_view(file).substr(0, file.size() - kSignatureLength);
   if (!Verify(body, std::string_view(file).substr(file.size() - kSignatureLength), key->public_key))
     return refuse("bad signature: not signed by the key of " + origin);
+  if (signed_by) *signed_by = l.origin;
   if (l.network != cfg.network)
     return refuse("listing of " + origin + " is of another network (" + l.network + ")");
 
@@ -326,8 +327,6 @@ Imported ImportFile(Context& c, const NetConfig& cfg, const std::string& file,
                             ", now "
                       : std::string()) +
              Counted(static_cast<long>(whole.members.size()), "member", "members"));
-  if (accepted_origin) *accepted_origin = l.origin;
-
   // A hub passes a listing on once: only an accepted one is new, and every
   // copy after it is refused above as repeated. It travels under a name of
   // its own (origin and sequence), whatever name it arrived with.
@@ -368,7 +367,8 @@ Imported ImportFile(Context& c, const NetConfig& cfg, const std::string& file,
 
 // What waited for the store origin has now: each held delta on it is
 // applied in turn (checked again from the start, as any listing), and one
-// that can no longer apply goes.
+// that can no longer apply goes (also one an import killed after applying
+// it left behind).
 void ApplyHeld(Context& c, const NetConfig& cfg, const NetAddress& origin) {
   for (bool applied = true; applied;) {
     applied = false;
@@ -376,8 +376,11 @@ void ApplyHeld(Context& c, const NetConfig& cfg, const NetAddress& origin) {
     for (const HeldDelta& h : HeldDeltas(c, origin)) {
       if (h.base < current || h.sequence <= current) {
         Log(c, "dropped the held-back delta " + std::to_string(h.sequence) + " of " +
-                   origin.Text() + ": it builds on " + std::to_string(h.base) +
-                   ", and this board has " + std::to_string(current) + " now");
+                   origin.Text() + ": " +
+                   (h.sequence <= current
+                        ? std::string("this board has it already")
+                        : "it builds on " + std::to_string(h.base) + ", and this board has " +
+                              std::to_string(current) + " now"));
         DropHeld(c, h);
         continue;
       }
@@ -422,9 +425,12 @@ Imported ImportListing(Context& c, const std::string& path, const std::optional<
   } catch (const platform::DoorError& e) {
     return refuse(std::string("cannot read the file: ") + e.what());
   }
+  // Whatever became of a board's listing, what is held of that board is
+  // looked at: applied when its base is there now, dropped when it can no
+  // longer apply.
   std::optional<NetAddress> origin;
   const Imported r = ImportFile(c, cfg, file, shown, from, &origin);
-  if (r == Imported::kAccepted && origin) ApplyHeld(c, cfg, *origin);
+  if (origin) ApplyHeld(c, cfg, *origin);
   return r;
 }
 

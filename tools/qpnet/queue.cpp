@@ -25,8 +25,8 @@ constexpr const char* kCopiedMark = ".copied";
 std::optional<uint64_t> SequenceOf(std::string_view name, std::string_view prefix) {
   if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
   name.remove_prefix(prefix.size());
-  if (name.size() < 5 || (name.substr(name.size() - 4) != ".qpl" &&
-                          name.substr(name.size() - 4) != ".qpd"))
+  if (name.size() < 5 ||
+      (name.substr(name.size() - 4) != ".qpl" && name.substr(name.size() - 4) != ".qpd"))
     return std::nullopt;
   name.remove_suffix(4);
   uint64_t n = 0;
@@ -104,9 +104,8 @@ void Supersede(Context& c, const std::vector<NetLink>& all, const NetAddress& or
     if (!s || *s >= sequence) continue;
     const bool copied = present.count(name + kCopiedMark) > 0;
     struct stat st;
-    long waiting = ::stat(AbsolutePath(c, kept).c_str(), &st) == 0
-                       ? static_cast<long>(st.st_nlink) - 1
-                       : 0;
+    long waiting =
+        ::stat(AbsolutePath(c, kept).c_str(), &st) == 0 ? static_cast<long>(st.st_nlink) - 1 : 0;
     if (waiting > 0 || copied) {
       for (const NetLink& link : all) {
         const std::string queued = AbsolutePath(c, OutboxFolder(link.address) + "/" + name);
