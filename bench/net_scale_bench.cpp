@@ -137,7 +137,8 @@ Sent Deliver(const Board& from, const NetAddress& to, const std::string& inbound
     sent.bytes += static_cast<long long>(e.file_size());
     if (!inbound.empty()) {
       std::string target = inbound + "/" + name;
-      for (int n = 1; fs::exists(target); ++n) target = inbound + "/" + name + "." + std::to_string(n);
+      for (int n = 1; fs::exists(target); ++n)
+        target = inbound + "/" + name + "." + std::to_string(n);
       fs::copy_file(e.path(), target);
       sent.files.push_back(target);
     }
