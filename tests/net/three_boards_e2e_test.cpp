@@ -238,6 +238,23 @@ void MemberTypes(Harness& h, const char* first, const char* last,
   ASSERT_EQ(h.RunStep(Logon), Harness::End::kSessionEnd) << h.last_error();
 }
 
+TEST(ThreeBoards, TheReadmeShowsTheManualsBinkdConfigurationsAsTheyAre) {
+  platform::RealFiles root("/");
+  const std::string readme = root.ReadAll(QP_SOURCE_DIR "/README.md");
+  for (const char* address : {"21:1/101", "21:1/100"}) {
+    SCOPED_TRACE(address);
+    const std::string manual = ManualConfig(address);
+    ASSERT_NE(manual.find("\nnode "), std::string::npos);
+    std::string indented;
+    for (size_t at = 0; at < manual.size();) {
+      const size_t end = manual.find('\n', at);
+      indented += "    " + manual.substr(at, end - at + 1);
+      at = end + 1;
+    }
+    EXPECT_NE(readme.find("\n" + indented), std::string::npos) << indented;
+  }
+}
+
 TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheNext) {
   g_deadline = Clock::now() + std::chrono::seconds(60);
   const std::string binkd = Binkd();
