@@ -1,6 +1,8 @@
 // Deltas that come before the listing they build on (binkd sends an
 // outbox's files in an order of its own): held back with no store changed,
 // applied as soon as their base has been, whatever the order of arrival.
+#include "tools/qpnet/held.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "shared/net/store.h"
 #include "tests/net/board_fixture.h"
 #include "tests/support/faults.h"
-#include "tools/qpnet/held.h"
 
 namespace qptest {
 namespace {
@@ -35,9 +36,7 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-size_t Held(NetBoard& b) {
-  return qpnet::HeldDeltas(*b.ctx, *ParseAddress("21:1/101")).size();
-}
+size_t Held(NetBoard& b) { return qpnet::HeldDeltas(*b.ctx, *ParseAddress("21:1/101")).size(); }
 
 // A's full listing and two deltas after it, as files, and what a board
 // holds of A after each (in order).
@@ -94,8 +93,7 @@ TEST_F(HeldBack, EveryOrderOfArrivalEndsInTheSameStore) {
       while (applied < 3 && came[applied]) ++applied;
       const Imported r = b.ImportListing(b.h.dir() + "/in" + std::to_string(i));
       EXPECT_EQ(r, applied > before ? Imported::kAccepted : Imported::kHeld) << b.log.back();
-      EXPECT_EQ(Names(b.h.files()),
-                applied ? after[applied - 1] : std::vector<std::string>{});
+      EXPECT_EQ(Names(b.h.files()), applied ? after[applied - 1] : std::vector<std::string>{});
       EXPECT_EQ(Held(b), static_cast<size_t>(std::count(came.begin(), came.end(), true)) - applied);
     }
     EXPECT_EQ(b.ListGenerations(), 1u);
@@ -147,7 +145,8 @@ TEST_F(HeldBack, HowManyWaitIsBoundedAndTheNextFullListingHealsTheRest) {
     EXPECT_EQ(b.ImportListing(b.h.dir() + "/in" + std::to_string(i)), Imported::kAccepted);
   EXPECT_EQ(Names(b.h.files()), after[2]);
   EXPECT_EQ(LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr)->header.sequence,
-            static_cast<uint64_t>(a.now - 3600)) << "at the last held one; the refused one is lost";
+            static_cast<uint64_t>(a.now - 3600))
+      << "at the last held one; the refused one is lost";
   EXPECT_EQ(Held(b), 0u);
 }
 

@@ -341,25 +341,30 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     if (!s) return std::nullopt;
     return s->header.members;
   };
-  auto round = [&](uint64_t after) {
-    ASSERT_EQ(RunProgram({Qpnet(), "-d", a.Dir(), "export"}, a.Dir() + "/qpnet.out"), 0)
-        << a.h->ReadFile("qpnet.out");
+  // A exports (twice in the first round: a full listing and a delta on
+  // it wait together, and binkd sends them in an order of its own), one
+  // poll carries them to the hub, another from the hub to C.
+  auto round = [&](uint64_t after, int exports) {
+    for (int i = 0; i < exports; ++i)
+      ASSERT_EQ(RunProgram({Qpnet(), "-d", a.Dir(), "export"}, a.Dir() + "/qpnet.out"), 0)
+          << a.h->ReadFile("qpnet.out");
+    std::string last;  // the latest in A's outbox for the hub
+    for (const auto& e : fs::directory_iterator(a.Outbox(hub)))
+      last = std::max(last, e.path().filename().string());
+    EXPECT_EQ(fs::path(last).extension(), ".qpd") << "each round carries a delta";
+    const uint64_t latest = std::stoull(last.substr(last.rfind('-') + 1));
     // In the second round a file of the listing's name is already in the
     // hub's inbound: binkd keeps the new one as NAME.1.
     std::string taken;
     if (after) {
-      std::string last;  // the latest in A's outbox for the hub
-      for (const auto& e : fs::directory_iterator(a.Outbox(hub)))
-        last = std::max(last, e.path().filename().string());
-      EXPECT_EQ(fs::path(last).extension(), ".qpd") << "the second round carries a delta";
       taken = "ftn/inb/" + last;
       hub.h->WriteFile(taken, "an older file of that name\n");
     }
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, a.Config()}, a.Log()), 0);
-    // The hub takes it in and queues it for C once its session ends.
+    // The hub takes them in and queues them for C.
     ASSERT_TRUE(WaitFor([&] {
       const auto s = LoadStore(hub.h->files(), origin, nullptr);
-      return s && s->header.sequence > after && !fs::is_empty(hub.Outbox(c));
+      return s && s->header.sequence == latest && !fs::is_empty(hub.Outbox(c));
     })) << hub.h->ReadFile("qpnet.log");
     if (!taken.empty()) {
       // The exec line's masks catch the renamed file too.
@@ -372,11 +377,11 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, c.Config()}, c.Log()), 0);
     ASSERT_TRUE(WaitFor([&] {
       const auto s = LoadStore(book.h.files(), origin, nullptr);
-      return s && s->header.sequence > after;
+      return s && s->header.sequence == latest;
     })) << (book.h.FileExists("qpnet.log") ? book.h.ReadFile("qpnet.log") : "no qpnet.log at C");
   };
 
-  ASSERT_NO_FATAL_FAILURE(round(0));
+  ASSERT_NO_FATAL_FAILURE(round(0, 2));
   EXPECT_EQ(c_members(), 2);
   const uint64_t first = LoadStore(book.h.files(), origin, nullptr)->header.sequence;
 
@@ -414,7 +419,7 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     CheckDay(s);
     ASSERT_TRUE(UserAt(leaf_a, 2).IsDeleted());
   }
-  ASSERT_NO_FATAL_FAILURE(round(first));
+  ASSERT_NO_FATAL_FAILURE(round(first, 1));
   EXPECT_EQ(c_members(), 0);
   book.s->matches.Invalidate();  // Ann's next call: a session's list is its own
   const std::string after = book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "Q"}});
@@ -425,7 +430,7 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     const std::string log = b->h->FileExists("qpnet.log") ? b->h->ReadFile("qpnet.log") : "";
     EXPECT_EQ(log.find("refused"), std::string::npos) << b->name << ":\n" << log;
   }
-  EXPECT_EQ(Count(hub.h->ReadFile("qpnet.log"), "passed on to 21:1/103"), 2u);
+  EXPECT_EQ(Count(hub.h->ReadFile("qpnet.log"), "passed on to 21:1/103"), 3u);
   // binkd took every file it sent out of the outboxes.
   EXPECT_TRUE(fs::is_empty(a.Outbox(hub)));
   EXPECT_TRUE(fs::is_empty(hub.Outbox(c)));
