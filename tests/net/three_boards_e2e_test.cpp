@@ -1,9 +1,11 @@
 // Three boards on this machine, two leaves and a hub, each with its own
 // binkd on its own loopback port and its own door directory. A member of
-// leaf A turns listing on with N; after qpnet export and one poll round a
-// caller of leaf C finds him in S with the percentages an independent
-// scorer below gives; after he turns it off (and another member is deleted
-// by the daily maintenance) the next round removes them there.
+// leaf A turns listing on with N; after qpnet export (a full listing and a
+// delta on it, which binkd sends from the outboxes in an order of its own)
+// and one poll round a caller of leaf C finds him in S with the
+// percentages an independent scorer below gives; after he turns it off
+// (and another member is deleted by the daily maintenance) the next round,
+// a delta, removes them there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
