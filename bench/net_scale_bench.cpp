@@ -1,15 +1,16 @@
 // Qupido Net at the size of a real network, on one machine and without
 // binkd: N boards of 1,000 listed members each, one of them the hub of all
 // the others. The bench runs the real qpnet program for every export and
-// import and stands in for binkd itself (it moves what a .flo names into
-// the far board's inbound and removes the "^" copies, as binkd does once a
-// file is sent). Each board's outbound is its own folder.
+// import and stands in for binkd itself (it moves what a link's outbox
+// holds into the far board's inbound, in the outbox's directory order, and
+// removes each file once sent, as binkd does with a node's obox).
 //
 // For 50 and 200 boards it prints: the hub's import time per listing, the
 // hub's disk and queue after one round of full listings, the bytes a leaf
 // receives in that round and in a daily round where 1% of every board's
 // members changed, the disk a leaf's stores take, and the match run at a
-// leaf holding every other board's members.
+// leaf holding every other board's members; then what each link adds to
+// the hub's import (its growth from 49 to 199 links).
 //
 // Goals at 200 boards: the hub's queue within 2 times the listings' size;
 // an import time that does not grow with the links; a daily round at most a
@@ -90,10 +91,9 @@ int Qpnet(std::vector<std::string> args) {
 
 NetAddress Address(int board) { return NetAddress{21, 1, 100 + board, 0}; }
 
-std::string FloName(const NetAddress& a) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04x%04x.flo", a.net, a.node);
-  return buf;
+// The folder qpnet queues a link's files in, binkd's obox for the node.
+std::string Outbox(const std::string& dir, const NetAddress& link) {
+  return dir + "/qpnet/out/" + link.PathName();
 }
 
 // Bytes on the disk under the folders, each file once however many names
@@ -116,7 +116,6 @@ long long DiskBytes(const std::vector<std::string>& folders) {
 struct Board {
   qptest::Harness h;
   std::mt19937 rng;
-  std::string Outbound() const { return h.dir() + "/outb"; }
   std::string Inbound() const { return h.dir() + "/inb"; }
 };
 
@@ -125,59 +124,43 @@ struct Sent {
   std::vector<std::string> files;  // in the far board's inbound
 };
 
-// What binkd does in a session with `to`: every file the .flo names goes
-// to the inbound (a second file of a name gets ".1" and so on), and a "^"
-// file is removed once sent. No inbound: the files are sent nowhere.
+// What binkd does in a session with `to`: every file of the link's outbox
+// goes to the inbound (a second file of a name gets ".1" and so on) and is
+// removed once sent. No inbound: the files are sent nowhere.
 Sent Deliver(const Board& from, const NetAddress& to, const std::string& inbound) {
   Sent sent;
-  const std::string flo = from.Outbound() + "/" + FloName(to);
-  if (!fs::exists(flo)) return sent;
-  platform::RealFiles root("/");
-  const std::string text = root.ReadAll(flo);
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    const bool remove = !line.empty() && line[0] == '^';
-    if (remove) line.erase(0, 1);
-    if (line.empty() || !fs::exists(line)) continue;
-    sent.bytes += static_cast<long long>(fs::file_size(line));
+  const std::string box = Outbox(from.h.dir(), to);
+  if (!fs::exists(box)) return sent;
+  for (const auto& e : fs::directory_iterator(box)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.' || !e.is_regular_file()) continue;  // binkd sends neither
+    sent.bytes += static_cast<long long>(e.file_size());
     if (!inbound.empty()) {
-      std::string target = inbound + "/" + fs::path(line).filename().string();
+      std::string target = inbound + "/" + name;
       for (int n = 1; fs::exists(target); ++n)
-        target = inbound + "/" + fs::path(line).filename().string() + "." + std::to_string(n);
-      fs::copy_file(line, target);
+        target = inbound + "/" + name + "." + std::to_string(n);
+      fs::copy_file(e.path(), target);
       sent.files.push_back(target);
     }
-    if (remove) fs::remove(line);
+    fs::remove(e.path());
   }
-  fs::remove(flo);
   return sent;
 }
 
 struct Queue {
-  long lines = 0;
-  long long bytes = 0;  // as queued, a copy for every line
+  long files = 0;
+  long long bytes = 0;  // as queued, a copy for every file of every outbox
 };
 Queue QueueOf(const Board& b) {
   Queue q;
-  if (!fs::exists(b.Outbound())) return q;
-  platform::RealFiles root("/");
-  for (const auto& e : fs::directory_iterator(b.Outbound())) {
-    if (e.path().extension() != ".flo") continue;
-    const std::string text = root.ReadAll(e.path().string());
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(at, end - at);
-      at = end + 1;
-      if (!line.empty() && line[0] == '^') line.erase(0, 1);
-      if (line.empty() || !fs::exists(line)) continue;
-      ++q.lines;
-      q.bytes += static_cast<long long>(fs::file_size(line));
+  const std::string out = b.h.dir() + "/qpnet/out";
+  if (!fs::exists(out)) return q;
+  for (const auto& box : fs::directory_iterator(out)) {
+    if (!box.is_directory()) continue;
+    for (const auto& e : fs::directory_iterator(box.path())) {
+      if (!e.is_regular_file()) continue;
+      ++q.files;
+      q.bytes += static_cast<long long>(e.file_size());
     }
   }
   return q;
@@ -267,7 +250,11 @@ double MatchMillis(Board& leaf, double* first) {
   return best;
 }
 
-void Network(int count) {
+struct ImportTimes {
+  double seconds = 0, cpu_seconds = 0;  // medians of the round of full listings
+};
+
+ImportTimes Network(int count) {
   const auto started = std::chrono::steady_clock::now();
   Configuration c = qptest::SmallConfig();
   c.max_users = kMembers;
@@ -282,7 +269,6 @@ void Network(int count) {
     b->rng.seed(static_cast<unsigned>(1992 + i));
     b->h.Install(c, kBook.Questionnaire());
     WriteMembers(*b, i);
-    fs::create_directories(b->Outbound());
     fs::create_directories(b->Inbound());
     std::vector<std::string> args{"-d",
                                   b->h.dir(),
@@ -294,14 +280,13 @@ void Network(int count) {
                                   "--name",
                                   "Board " + std::to_string(i)};
     if (i == 0) {
-      for (int l = 1; l < count; ++l)
-        args.insert(args.end(), {"--link", Address(l).Text() + "=" + b->Outbound()});
+      for (int l = 1; l < count; ++l) args.insert(args.end(), {"--link", Address(l).Text()});
     } else {
-      args.insert(args.end(), {"--link", Address(0).Text() + "=" + b->Outbound()});
+      args.insert(args.end(), {"--link", Address(0).Text()});
     }
     if (Qpnet(args) != 0) {
       std::printf("qpnet init failed for board %d\n", i);
-      return;
+      return {};
     }
     keys += b->h.ReadFile(kNetPublicKeyName);
     boards.push_back(std::move(b));
@@ -359,13 +344,13 @@ void Network(int count) {
   std::printf(
       "  hub queue after the round:       %ld files queued, %.1f MB on the disk (%.2f x the "
       "listings; goal: within 2 x), %.1f MB if each were a copy\n",
-      queue.lines, queue_disk / mb, static_cast<double>(queue_disk) / full.listing_bytes,
+      queue.files, queue_disk / mb, static_cast<double>(queue_disk) / full.listing_bytes,
       queue.bytes / mb);
   std::printf("  hub stores:                      %.1f MB\n", store_disk / mb);
   std::printf(
       "  10 full listings of one board, none fetched: %ld files queued at the hub (one a "
       "link but its own)\n",
-      after_ten.lines);
+      after_ten.files);
   std::printf("  a leaf receives, full round:     %.1f MB\n", to_leaf.bytes / mb);
   std::printf(
       "  a leaf receives, daily round:    %.1f MB (%.0f%% of the full round; goal: at most "
@@ -377,6 +362,7 @@ void Network(int count) {
       "  match run at a leaf, %d remote members: %.1f ms (first of the session %.1f ms; goal: "
       "under 100 ms)\n",
       links * kMembers, match, first);
+  return {Median(full.import_seconds), Median(full.import_cpu_seconds)};
 }
 
 }  // namespace
@@ -388,7 +374,12 @@ int main(int argc, char** argv) {
     Network(std::max(3, std::atoi(argv[2])));
     return 0;
   }
-  Network(50);
-  Network(200);
+  const ImportTimes small = Network(50), large = Network(200);
+  // What each link adds to an import: the growth from 49 to 199 links.
+  std::printf(
+      "hub import per listing, 199 links against 49: %+.1f ms (%+.1f ms processor time), "
+      "%.0f us a link (goal: about the same at both sizes)\n",
+      (large.seconds - small.seconds) * 1000, (large.cpu_seconds - small.cpu_seconds) * 1000,
+      (large.seconds - small.seconds) * 1e6 / 150);
   return 0;
 }

@@ -48,3 +48,19 @@ std::optional<NetAddress> ParseAddress(std::string_view text) {
   a.zone = *zone, a.net = *net, a.node = *node, a.point = *point;
   return a;
 }
+
+std::optional<NetAddress> ParsePathName(std::string_view name) {
+  std::string text;
+  int dots = 0;
+  for (char ch : name) {
+    if (ch != '.') {
+      text += ch;
+      continue;
+    }
+    text += dots == 0 ? ':' : dots == 1 ? '/' : '.';
+    ++dots;
+  }
+  const auto a = ParseAddress(text);
+  if (!a || a->PathName() != name) return std::nullopt;
+  return a;
+}

@@ -18,3 +18,5 @@ struct NetAddress {
 // Zone 1-32767, net 0-32767, node 0-32767, point 0-32767; nothing else
 // (no spaces, no domain).
 std::optional<NetAddress> ParseAddress(std::string_view text);
+// PathName's form back to the address; nullopt for any other name.
+std::optional<NetAddress> ParsePathName(std::string_view name);

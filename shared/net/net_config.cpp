@@ -24,7 +24,7 @@ bool PrintableText(std::string_view text, size_t limit) {
 std::string FormatNetConfig(const NetConfig& c) {
   std::string t =
       "network " + c.network + "\naddress " + c.address.Text() + "\nname " + c.name + "\n";
-  for (const NetLink& l : c.links) t += "link " + l.address.Text() + " " + l.outbound + "\n";
+  for (const NetLink& l : c.links) t += "link " + l.address.Text() + "\n";
   if (c.coordinator) t += "coordinator " + c.coordinator->Text() + "\n";
   if (c.full_every_days != kDefaultFullEveryDays)
     t += "full-every " + std::to_string(c.full_every_days) + "\n";
@@ -65,9 +65,9 @@ std::optional<NetConfig> ParseNetConfig(std::string_view text, std::string* why)
       const auto a = ParseAddress(value.substr(0, gap));
       const std::string_view dir = gap == std::string_view::npos ? "" : Trim(value.substr(gap));
       if (!a) return fail("not a link address: " + std::string(value.substr(0, gap)));
-      if (dir.empty() || dir.front() != '/')
-        return fail("the link's outbound must be an absolute directory");
-      c.links.push_back({*a, std::string(dir)});
+      if (!dir.empty() && dir.front() != '/')
+        return fail("after the link's address only an absolute directory (no longer used)");
+      c.links.push_back({*a});
     } else if (key == "coordinator") {
       const auto a = ParseAddress(value);
       if (!a) return fail("not a coordinator address: " + std::string(value));

@@ -4,13 +4,16 @@
 //   network Qupido Net
 //   address 21:1/101
 //   name Dark Star
-//   link 21:1/100 /var/spool/ftn/outb
+//   link 21:1/100
 //   full-every 7
 //   coordinator 21:1/100
 //
 // Between full listings (every full-every days, a week unless set; 0: every
 // export) a board exports only what changed.
-// A board with more than one link is a hub: it passes listings on.
+// A board with more than one link is a hub: it passes listings on. What
+// waits for a link is in its outbox, qpnet/out/<address> (binkd's obox for
+// the node); a directory after a link's address (binkd's outbound, which
+// earlier versions queued in) is still read and not used.
 #pragma once
 
 #include <optional>
@@ -35,7 +38,6 @@ inline constexpr int kDefaultFullEveryDays = 7;
 
 struct NetLink {
   NetAddress address;
-  std::string outbound;  // binkd's outbound directory for this link's zone
 };
 
 struct NetConfig {

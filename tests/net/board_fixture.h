@@ -3,6 +3,7 @@
 // straight into the date-book files.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -47,22 +48,21 @@ struct NetBoard {
     ctx = std::make_unique<qpnet::Context>(
         qpnet::Context{f, h.dir(), [this] { return now; },
                        [this](const std::string& line) { log.push_back(line); }});
-    ctx->busy_wait_ms = 0;
   }
 
-  std::string Outbound(std::string_view link) const {
-    return h.dir() + "/outbound-" + std::string(link);
+  // The folder binkd sends the link's files from.
+  std::string Outbox(std::string_view link) const {
+    return h.dir() + "/qpnet/out/" + ParseAddress(link)->PathName();
   }
 
-  // qpnet init; links are (address, name used for the outbound folder).
+  // qpnet init.
   std::string Init(std::string address, std::string name, const std::vector<std::string>& links,
                    std::string network = "Test Net") {
     NetConfig cfg;
     cfg.network = network;
     cfg.address = *ParseAddress(address);
     cfg.name = name;
-    for (const std::string& l : links)
-      cfg.links.push_back({*ParseAddress(l), Outbound(ParseAddress(l)->PathName())});
+    for (const std::string& l : links) cfg.links.push_back({*ParseAddress(l)});
     return qpnet::Init(*ctx, cfg);
   }
   // Every export a full listing, never a delta.
@@ -119,25 +119,29 @@ struct NetBoard {
         ->WriteAt((r - 1) * 48ull, u.Encode());
   }
 
-  // The one file qpnet queued for a link (its .flo line), read.
+  // The files waiting in a link's outbox, by sequence (the last queued
+  // last).
   std::vector<std::string> Queued(std::string_view link) {
-    std::vector<std::string> out;
-    const NetAddress a = *ParseAddress(link);
-    char base[16];
-    std::snprintf(base, sizeof base, "%04x%04x.flo", a.net, a.node);
-    const std::string flo = Outbound(a.PathName()) + "/" + base;
-    if (!std::filesystem::exists(flo)) return out;
-    platform::RealFiles root("/");
-    std::string text = root.ReadAll(flo);
-    size_t at = 0;
-    while (at < text.size()) {
-      const size_t end = text.find('\n', at);
-      std::string line = text.substr(at, end - at);
-      if (!line.empty() && line[0] == '^') line.erase(0, 1);
-      out.push_back(line);
-      at = end == std::string::npos ? text.size() : end + 1;
+    std::vector<std::pair<uint64_t, std::string>> files;
+    const std::string box = Outbox(link);
+    if (!std::filesystem::exists(box)) return {};
+    for (const auto& e : std::filesystem::directory_iterator(box)) {
+      const std::string name = e.path().filename();
+      const size_t dash = name.rfind('-');
+      files.emplace_back(dash == std::string::npos ? 0 : std::stoull(name.substr(dash + 1)),
+                         e.path().string());
     }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> out;
+    for (const auto& f : files) out.push_back(f.second);
     return out;
+  }
+  // The latest of them whose name begins with `prefix` ("qpk-", "qpn-").
+  std::string LatestQueued(std::string_view link, const std::string& prefix) {
+    std::string latest;
+    for (const std::string& q : Queued(link))
+      if (std::filesystem::path(q).filename().string().rfind(prefix, 0) == 0) latest = q;
+    return latest;
   }
 
   // Generation folders of the store of 21:1/101.
@@ -150,6 +154,10 @@ struct NetBoard {
 
   bool Import(const std::string& path, std::optional<NetAddress> from = std::nullopt) {
     return qpnet::Import(*ctx, path, from);
+  }
+  qpnet::Imported ImportListing(const std::string& path,
+                                std::optional<NetAddress> from = std::nullopt) {
+    return qpnet::ImportListing(*ctx, path, from);
   }
 
   // Every file under qpnet/, by path: what "the stores are unchanged" means.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "shared/net/store.h"
 #include "tests/net/board_fixture.h"
@@ -82,16 +83,25 @@ TEST_F(Deltas, OnlyWhatChangedIsSentAndTheStoreBecomesTheFullListingsOwn) {
   EXPECT_EQ(b.ListGenerations(), 1u);
 }
 
-TEST_F(Deltas, ADeltaWithoutItsBaseIsRefusedLoggedAndChangesNothing) {
+// What a board keeps of a board's listings, less the deltas held back.
+std::map<std::string, std::string> WithoutHeld(NetBoard& b) {
+  auto files = b.StoreFiles();
+  std::erase_if(files, [](const auto& f) { return f.first.rfind("qpnet/held/", 0) == 0; });
+  return files;
+}
+
+TEST_F(Deltas, ADeltaWithoutItsBaseIsHeldBackLoggedAndChangesNoStore) {
   const std::string first = Export();
   ADay();
   const std::string second = Export();  // on the first, which b never had
   ASSERT_EQ(second.substr(second.size() - 4), ".qpd");
-  EXPECT_FALSE(b.Import(second));
-  EXPECT_NE(b.log.back().find("refused: delta"), std::string::npos) << b.log.back();
-  EXPECT_NE(b.log.back().find("which this board does not have (it has none)"), std::string::npos)
+  EXPECT_EQ(b.ImportListing(second), qpnet::Imported::kHeld);
+  EXPECT_NE(b.log.back().find("held back: delta"), std::string::npos) << b.log.back();
+  EXPECT_NE(b.log.back().find("which this board does not have yet (it has none)"),
+            std::string::npos)
       << b.log.back();
-  EXPECT_TRUE(b.StoreFiles().empty());
+  EXPECT_TRUE(WithoutHeld(b).empty());
+  EXPECT_EQ(LoadStore(b.h.files(), *ParseAddress("21:1/101"), nullptr), std::nullopt);
   // Holding an older store than the base is the same: kept as it was.
   NetBoard c;
   c.Init("21:1/103", "Red Sun", {"21:1/101"});
@@ -101,14 +111,40 @@ TEST_F(Deltas, ADeltaWithoutItsBaseIsRefusedLoggedAndChangesNothing) {
   ASSERT_TRUE(c.Import(c.h.dir() + "/first.qpl"));
   a.now += 3600;
   qpnet::Export(*a.ctx);  // a third, on the second
-  const auto before = c.StoreFiles();
-  EXPECT_FALSE(c.Import(a.Queued("21:1/102").back()));
-  EXPECT_EQ(c.StoreFiles(), before);
-  // And the next full listing heals it.
+  const auto before = WithoutHeld(c);
+  EXPECT_EQ(c.ImportListing(a.Queued("21:1/102").back()), qpnet::Imported::kHeld);
+  EXPECT_EQ(WithoutHeld(c), before);
+  EXPECT_NE(qpnet::Status(*c.ctx).find(", 1 delta held back"), std::string::npos);
+  // The second never comes; the next full listing heals it, and the third
+  // can then never apply: it goes.
   a.now += 7 * 86400;
   qpnet::Export(*a.ctx);
   EXPECT_TRUE(c.Import(a.Queued("21:1/102").back()));
   EXPECT_EQ(Members(c.h.files(), "21:1/101").size(), 3u);
+  EXPECT_NE(c.log.back().find("dropped the held-back delta"), std::string::npos) << c.log.back();
+  EXPECT_TRUE(c.StoreFiles() == WithoutHeld(c)) << "nothing held any more";
+}
+
+TEST_F(Deltas, ADeltaOnAnOlderListingThanTheStoreIsRefused) {
+  // A that lost its state after its first listing: its next delta builds
+  // on the first, while b already holds a later full listing.
+  ASSERT_TRUE(b.Import(Export()));
+  const std::string exported = a.h.ReadFile("qpnet/exported.qpl"),
+                    full = a.h.ReadFile("qpnet/full.seq");
+  const std::string config = a.h.ReadFile(kNetConfigName);
+  a.EveryListingFull();
+  ASSERT_TRUE(b.Import(Export()));
+  a.h.WriteFile(kNetConfigName, config);
+  a.h.WriteFile("qpnet/exported.qpl", exported);
+  a.h.WriteFile("qpnet/full.seq", full);
+  ADay();
+  const std::string delta = Export();
+  ASSERT_EQ(delta.substr(delta.size() - 4), ".qpd");
+  const auto before = b.StoreFiles();
+  EXPECT_EQ(b.ImportListing(delta), qpnet::Imported::kRefused);
+  EXPECT_NE(b.log.back().find("which this board does not have (it has "), std::string::npos)
+      << b.log.back();
+  EXPECT_EQ(b.StoreFiles(), before);
 }
 
 TEST_F(Deltas, AKillAtAnyChangeOfADeltaImportLeavesTheOldStoreOrTheNew) {

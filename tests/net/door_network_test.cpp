@@ -23,7 +23,7 @@ void JoinAndImport(Harness& h, NetBoard& a) {
   cfg.network = "Test Net";
   cfg.address = *ParseAddress("21:1/102");
   cfg.name = "Blue Moon";
-  cfg.links.push_back({*ParseAddress("21:1/101"), h.dir() + "/outbound"});
+  cfg.links.push_back({*ParseAddress("21:1/101")});
   qpnet::Init(c, cfg);
   h.WriteFile(kNetKeysName, a.PublicLine());
   qpnet::Export(*a.ctx);

@@ -1,6 +1,6 @@
-// How listings wait in binkd's outbound: one stored file however many
+// How listings wait in the links' outboxes: one stored file however many
 // links, a newer listing of a board in place of every older one still
-// queued, names that cannot collide, and other programs' files left alone.
+// queued, names that cannot collide, and other files left alone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -76,16 +76,17 @@ TEST_F(HubOfThree, AListingPassedOnIsStoredOnceUnderItsOwnName) {
 }
 
 TEST_F(HubOfThree, TenListingsOfABoardLeaveOneQueuedForEachLink) {
-  // Another program's file in D's queue stays where it is.
-  const std::string flo_d = hub.Outbound("21.1.104") + "/00010068.flo";
-  std::filesystem::create_directories(hub.Outbound("21.1.104"));
+  // Another file in D's outbox stays where it is.
+  std::filesystem::create_directories(hub.Outbox("21:1/104"));
   platform::RealFiles root("/");
-  root.WriteAll(flo_d, "^/var/spool/ftn/outb/netmail.pkt\n");
+  root.WriteAll(hub.Outbox("21:1/104") + "/netmail.pkt", "a packet\n");
   // A full listing and eight deltas on it: every one waits, since each
   // builds on the one before.
   for (int i = 0; i < 9; ++i)
     ASSERT_TRUE(hub.Import(NextListing("listing.qpl"), ParseAddress("21:1/101")));
   EXPECT_EQ(hub.Queued("21:1/103").size(), 9u);
+  // binkd sends C the first five of them.
+  for (int i = 0; i < 5; ++i) std::filesystem::remove(hub.Queued("21:1/103").front());
   // A week later the tenth is a full listing again, in place of them all.
   a.now += 7 * 86400;
   ASSERT_TRUE(hub.Import(NextListing("listing.qpl"), ParseAddress("21:1/101")));
@@ -97,29 +98,36 @@ TEST_F(HubOfThree, TenListingsOfABoardLeaveOneQueuedForEachLink) {
       if (q.find("/qpn-") != std::string::npos) ours.push_back(q);
     ASSERT_EQ(ours.size(), 1u);
     EXPECT_EQ(std::filesystem::path(ours[0]).filename(), latest);
-    EXPECT_EQ(FilesIn(hub.h.dir() + "/qpnet/out/" + ParseAddress(link)->PathName()), 1u);
   }
-  EXPECT_EQ(hub.Queued("21:1/104").front(), "/var/spool/ftn/outb/netmail.pkt");
+  EXPECT_EQ(FilesIn(hub.Outbox("21:1/103")), 1u);
+  EXPECT_EQ(FilesIn(hub.Outbox("21:1/104")), 2u);
+  EXPECT_EQ(root.ReadAll(hub.Outbox("21:1/104") + "/netmail.pkt"), "a packet\n");
+  // The hub keeps the latest only, for a board that joins later.
+  EXPECT_EQ(FilesIn(hub.h.dir() + "/qpnet/keep/21.1.101"), 1u);
   // And at the origin: ten exports, one listing waiting for each of its
   // links; with every export full, the same.
   a.EveryListingFull();
   for (int i = 0; i < 10; ++i) NextListing("listing.qpl");
-  for (const char* link : {"21:1/100", "21:1/102"}) {
-    EXPECT_EQ(a.Queued(link).size(), 1u) << link;
-    EXPECT_EQ(FilesIn(a.h.dir() + "/qpnet/out/" + ParseAddress(link)->PathName()), 1u) << link;
-  }
+  for (const char* link : {"21:1/100", "21:1/102"}) EXPECT_EQ(a.Queued(link).size(), 1u) << link;
+  EXPECT_EQ(FilesIn(a.h.dir() + "/qpnet/keep/21.1.101"), 1u);
 }
 
-TEST_F(HubOfThree, AListingIsNotQueuedWhileBinkdIsBusyWithTheLink) {
-  std::filesystem::create_directories(hub.Outbound("21.1.103"));
+TEST_F(HubOfThree, ALinkWhoseOutboxCannotTakeItIsLoggedAndTheOthersGetIt) {
+  // Something that is not a folder where C's outbox should be.
   platform::RealFiles root("/");
-  root.WriteAll(hub.Outbound("21.1.103") + "/00010067.bsy", "1\n");
+  std::filesystem::remove(hub.Outbox("21:1/103"));
+  root.WriteAll(hub.Outbox("21:1/103"), "not a folder\n");
   ASSERT_TRUE(hub.Import(NextListing("listing.qpl"), ParseAddress("21:1/101")));
-  EXPECT_TRUE(hub.Queued("21:1/103").empty());
-  EXPECT_EQ(FilesIn(hub.h.dir() + "/qpnet/out/21.1.103"), 0u) << "no copy left unqueued";
   EXPECT_EQ(hub.Queued("21:1/104").size(), 1u);
   EXPECT_NE(hub.h.ReadFile(kNetLogName).find("could not pass it on to 21:1/103"),
             std::string::npos);
+  EXPECT_NE(hub.h.ReadFile(kNetLogName).find("passed on to 21:1/104 as qpn-21.1.101-"),
+            std::string::npos);
+  // binkd's outbound is none of qpnet's business: no .flo, no busy flag.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(hub.h.dir())) {
+    const std::string ext = e.path().extension();
+    EXPECT_TRUE(ext != ".flo" && ext != ".bsy") << e.path();
+  }
 }
 
 }  // namespace

@@ -32,14 +32,14 @@ struct KeyLists : ::testing::Test {
   std::string Publish() {
     hub.now += 60;
     EXPECT_EQ(qpnet::PublishKeys(*hub.ctx), static_cast<int>(ParseKeys(hub.KeysText()).size()) + 1);
-    return hub.Queued("21:1/103").back();
+    return hub.LatestQueued("21:1/103", "qpk-");
   }
   // A's next listing through the hub to C.
   bool ListingReachesC() {
     a.now += 3600;
     qpnet::Export(*a.ctx);
     EXPECT_TRUE(hub.Import(a.Queued("21:1/100").back(), ParseAddress("21:1/101")));
-    return c.Import(hub.Queued("21:1/103").back());
+    return c.Import(hub.LatestQueued("21:1/103", "qpn-"));
   }
 };
 

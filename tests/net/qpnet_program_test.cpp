@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "shared/net/net_config.h"
@@ -32,12 +33,17 @@ Ran Qpnet(const std::string& args, const std::string& input = "") {
 TEST(QpnetProgram, InitWritesTheConfigurationAndAPrivateKey) {
   Harness h;
   h.Install();
-  const Ran r = Qpnet(
-      "-d " + h.dir() +
-      " init --network 'Test Net' --address 21:1/101 --name 'Dark Star' --link 21:1/100=/tmp/out");
+  const Ran r =
+      Qpnet("-d " + h.dir() +
+            " init --network 'Test Net' --address 21:1/101 --name 'Dark Star' --link 21:1/100");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(h.ReadFile(kNetConfigName),
-            "network Test Net\naddress 21:1/101\nname Dark Star\nlink 21:1/100 /tmp/out\n");
+            "network Test Net\naddress 21:1/101\nname Dark Star\nlink 21:1/100\n");
+  // The link's outbox is there for binkd's node line, which the sysop is
+  // shown.
+  EXPECT_TRUE(std::filesystem::is_directory(h.dir() + "/qpnet/out/21.1.100"));
+  EXPECT_NE(r.output.find("  21:1/100  " + h.dir() + "/qpnet/out/21.1.100\n"), std::string::npos)
+      << r.output;
   struct stat st;
   ASSERT_EQ(::stat((h.dir() + "/" + kNetSecretKeyName).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -52,21 +58,39 @@ TEST(QpnetProgram, InitWritesTheConfigurationAndAPrivateKey) {
   EXPECT_EQ(h.ReadFile(kNetPublicKeyName), pub);
 }
 
+TEST(QpnetConfig, ALinkLineOfAnEarlierVersionStillReads) {
+  const std::string head = "network N\naddress 21:1/101\nname B\n";
+  struct Case {
+    const char* line;
+    bool reads;
+  } cases[] = {
+      {"link 21:1/100\n", true},
+      {"link 21:1/100 /var/spool/ftn/outb\n", true},  // binkd's outbound, no longer used
+      {"link 21:1/100 outb\n", false},
+      {"link 21:1/100x\n", false},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const auto cfg = ParseNetConfig(head + c.line, &why);
+    EXPECT_EQ(cfg.has_value(), c.reads) << c.line << why;
+    if (cfg) {
+      EXPECT_EQ(FormatNetConfig(*cfg), head + "link 21:1/100\n");
+    }
+  }
+}
+
 TEST(QpnetProgram, InitAsksWhatIsNotGiven) {
   Harness h;
   h.Install();
-  const Ran r =
-      Qpnet("-d " + h.dir() + " init",
-            "Test Net\\n21:1/101\\nDark Star\\n21:1/100\\n/tmp/out\\n21:1/103\\n/tmp/out\\n\\n");
+  const Ran r = Qpnet("-d " + h.dir() + " init",
+                      "Test Net\\n21:1/101\\nDark Star\\n21:1/100\\n21:1/103\\n\\n");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(
-      r.output.find("Network name: This board's address (zone:net/node): This board's name: "
-                    "Link address (empty when done): binkd outbound directory for 21:1/100: "),
-      std::string::npos)
+  EXPECT_NE(r.output.find("Network name: This board's address (zone:net/node): This board's name: "
+                          "Link address (empty when done): Link address (empty when done): "),
+            std::string::npos)
       << r.output;
   EXPECT_EQ(h.ReadFile(kNetConfigName),
-            "network Test Net\naddress 21:1/101\nname Dark Star\nlink 21:1/100 /tmp/out\nlink "
-            "21:1/103 /tmp/out\n");
+            "network Test Net\naddress 21:1/101\nname Dark Star\nlink 21:1/100\nlink 21:1/103\n");
   // A bad answer writes nothing.
   Harness bad;
   bad.Install();

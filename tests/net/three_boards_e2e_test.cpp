@@ -1,9 +1,11 @@
 // Three boards on this machine, two leaves and a hub, each with its own
 // binkd on its own loopback port and its own door directory. A member of
-// leaf A turns listing on with N; after qpnet export and one poll round a
-// caller of leaf C finds him in S with the percentages an independent
-// scorer below gives; after he turns it off (and another member is deleted
-// by the daily maintenance) the next round removes them there.
+// leaf A turns listing on with N; after qpnet export (a full listing and a
+// delta on it, which binkd sends from the outboxes in an order of its own)
+// and one poll round a caller of leaf C finds him in S with the
+// percentages an independent scorer below gives; after he turns it off
+// (and another member is deleted by the daily maintenance) the next round,
+// a delta, removes them there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -120,7 +122,9 @@ struct Board {
   Harness* h = nullptr;
   pid_t server = -1;
   std::string Dir() const { return h->dir(); }
-  std::string Outbound() const { return Dir() + "/ftn/outb"; }
+  std::string Outbox(const Board& link) const {
+    return Dir() + "/qpnet/out/" + ParseAddress(link.address)->PathName();
+  }
   std::string Log() const { return Dir() + "/log/run.log"; }
   std::string Config() const { return Dir() + "/binkd.cfg"; }
 };
@@ -237,6 +241,23 @@ void MemberTypes(Harness& h, const char* first, const char* last,
   ASSERT_EQ(h.RunStep(Logon), Harness::End::kSessionEnd) << h.last_error();
 }
 
+TEST(ThreeBoards, TheReadmeShowsTheManualsBinkdConfigurationsAsTheyAre) {
+  platform::RealFiles root("/");
+  const std::string readme = root.ReadAll(QP_SOURCE_DIR "/README.md");
+  for (const char* address : {"21:1/101", "21:1/100"}) {
+    SCOPED_TRACE(address);
+    const std::string manual = ManualConfig(address);
+    ASSERT_NE(manual.find("\nnode "), std::string::npos);
+    std::string indented;
+    for (size_t at = 0; at < manual.size();) {
+      const size_t end = manual.find('\n', at);
+      indented += "    " + manual.substr(at, end - at + 1);
+      at = end + 1;
+    }
+    EXPECT_NE(readme.find("\n" + indented), std::string::npos) << indented;
+  }
+}
+
 TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheNext) {
   g_deadline = Clock::now() + std::chrono::seconds(60);
   const std::string binkd = Binkd();
@@ -258,7 +279,7 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
   auto init = [&](Board& b, std::vector<Board*> links) {
     std::vector<std::string> argv{Qpnet(),    "-d",        b.Dir(),   "init",   "--network",
                                   "Test Net", "--address", b.address, "--name", b.name};
-    for (Board* l : links) argv.insert(argv.end(), {"--link", l->address + "=" + b.Outbound()});
+    for (Board* l : links) argv.insert(argv.end(), {"--link", l->address});
     ASSERT_EQ(RunProgram(argv, b.Dir() + "/qpnet.out"), 0) << b.h->ReadFile("qpnet.out");
   };
   init(a, {&hub});
@@ -323,23 +344,30 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     if (!s) return std::nullopt;
     return s->header.members;
   };
-  auto round = [&](uint64_t after) {
-    ASSERT_EQ(RunProgram({Qpnet(), "-d", a.Dir(), "export"}, a.Dir() + "/qpnet.out"), 0)
-        << a.h->ReadFile("qpnet.out");
+  // A exports (twice in the first round: a full listing and a delta on
+  // it wait together, and binkd sends them in an order of its own), one
+  // poll carries them to the hub, another from the hub to C.
+  auto round = [&](uint64_t after, int exports) {
+    for (int i = 0; i < exports; ++i)
+      ASSERT_EQ(RunProgram({Qpnet(), "-d", a.Dir(), "export"}, a.Dir() + "/qpnet.out"), 0)
+          << a.h->ReadFile("qpnet.out");
+    std::string last;  // the latest in A's outbox for the hub
+    for (const auto& e : fs::directory_iterator(a.Outbox(hub)))
+      last = std::max(last, e.path().filename().string());
+    EXPECT_EQ(fs::path(last).extension(), ".qpd") << "each round carries a delta";
+    const uint64_t latest = std::stoull(last.substr(last.rfind('-') + 1));
     // In the second round a file of the listing's name is already in the
     // hub's inbound: binkd keeps the new one as NAME.1.
     std::string taken;
     if (after) {
-      const std::string flo = a.h->ReadFile("ftn/outb/00010064.flo");
-      const std::string last = flo.substr(flo.rfind('^') + 1);
-      taken = "ftn/inb/" + fs::path(last.substr(0, last.find('\n'))).filename().string();
+      taken = "ftn/inb/" + last;
       hub.h->WriteFile(taken, "an older file of that name\n");
     }
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, a.Config()}, a.Log()), 0);
-    // The hub takes it in and queues it for C once its session ends.
+    // The hub takes them in and queues them for C.
     ASSERT_TRUE(WaitFor([&] {
       const auto s = LoadStore(hub.h->files(), origin, nullptr);
-      return s && s->header.sequence > after && fs::exists(hub.Outbound() + "/00010067.flo");
+      return s && s->header.sequence == latest && !fs::is_empty(hub.Outbox(c));
     })) << hub.h->ReadFile("qpnet.log");
     if (!taken.empty()) {
       // The exec line's masks catch the renamed file too.
@@ -352,11 +380,11 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, c.Config()}, c.Log()), 0);
     ASSERT_TRUE(WaitFor([&] {
       const auto s = LoadStore(book.h.files(), origin, nullptr);
-      return s && s->header.sequence > after;
+      return s && s->header.sequence == latest;
     })) << (book.h.FileExists("qpnet.log") ? book.h.ReadFile("qpnet.log") : "no qpnet.log at C");
   };
 
-  ASSERT_NO_FATAL_FAILURE(round(0));
+  ASSERT_NO_FATAL_FAILURE(round(0, 2));
   EXPECT_EQ(c_members(), 2);
   const uint64_t first = LoadStore(book.h.files(), origin, nullptr)->header.sequence;
 
@@ -394,7 +422,7 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     CheckDay(s);
     ASSERT_TRUE(UserAt(leaf_a, 2).IsDeleted());
   }
-  ASSERT_NO_FATAL_FAILURE(round(first));
+  ASSERT_NO_FATAL_FAILURE(round(first, 1));
   EXPECT_EQ(c_members(), 0);
   book.s->matches.Invalidate();  // Ann's next call: a session's list is its own
   const std::string after = book.Run(StartScan, {"S", "D"}, {{kThreshold, ""}, {kBrowse, "Q"}});
@@ -405,7 +433,11 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
     const std::string log = b->h->FileExists("qpnet.log") ? b->h->ReadFile("qpnet.log") : "";
     EXPECT_EQ(log.find("refused"), std::string::npos) << b->name << ":\n" << log;
   }
-  EXPECT_EQ(Count(hub.h->ReadFile("qpnet.log"), "passed on to 21:1/103"), 2u);
+  EXPECT_EQ(Count(hub.h->ReadFile("qpnet.log"), "passed on to 21:1/103"), 3u);
+  // binkd took every file it sent out of the outboxes.
+  EXPECT_TRUE(fs::is_empty(a.Outbox(hub)));
+  EXPECT_TRUE(fs::is_empty(hub.Outbox(c)));
+  EXPECT_TRUE(fs::is_empty(hub.Outbox(a)));
   EXPECT_EQ(Count(hub.h->ReadFile("qpnet.log"), "passed on to 21:1/101"), 0u);
 }
 

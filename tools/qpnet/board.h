@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,6 @@ struct Context {
   std::string dir;                                 // the door directory as an absolute POSIX path
   std::function<int64_t()> now;                    // Unix time
   std::function<void(const std::string&)> report;  // a line for the sysop (stderr)
-  // How long a busy flag of binkd's (.bsy) is waited for, in milliseconds.
-  int busy_wait_ms = 30000;
 };
 
 // The configuration (throws std::runtime_error with the reason).
@@ -45,11 +44,18 @@ struct ExportResult {
 // it for every link.
 ExportResult Export(Context& c);
 
+enum class Imported { kAccepted, kHeld, kRefused };
 // Checks a listing completely and, when it passes, makes it the store of
 // its origin; refused files change nothing and are logged with the reason.
+// A delta that passes every check but arrives before the listing it builds
+// on is held back (qpnet/held/) and applied once that has been; each
+// accepted listing applies whatever waited for it.
 // from: the address binkd received it from, if known (not forwarded back).
-// Returns true when accepted.
-bool Import(Context& c, const std::string& path, const std::optional<NetAddress>& from);
+Imported ImportListing(Context& c, const std::string& path, const std::optional<NetAddress>& from);
+// The same; true when accepted now.
+inline bool Import(Context& c, const std::string& path, const std::optional<NetAddress>& from) {
+  return ImportListing(c, path, from) == Imported::kAccepted;
+}
 
 // The coordinator signs the network's key list (this board and every board
 // of its qpnet.keys) and queues it for every link; the number of boards.
@@ -65,26 +71,39 @@ std::string Status(Context& c);
 std::string ListingFileName(const NetAddress& origin, uint64_t sequence, bool delta,
                             const char* kind = "qpn");
 
-// Queues the listing file `path` (named by ListingFileName) for each of
-// `to` in binkd's outbound: a BSO file attach with "^", so binkd removes a
-// link's copy once sent. The bytes are stored once, however many links:
-// every link's copy is a hard link of one file beside the door's other
-// network files (the original can go at once). A full listing takes the
-// place of every older listing and delta of the same origin still queued
-// for any link of `all` (they leave that queue and the disk); a delta
-// takes the place of nothing, since the next ones build on it. One file-system sync, whatever the
-// number of links. Returns the links it could not be queued for, with the reason.
-std::vector<std::pair<NetAddress, std::string>> QueueListing(
-    Context& c, const std::vector<NetLink>& all, const std::vector<NetLink>& to,
-    const std::string& path, const NetAddress& origin, uint64_t sequence, bool delta,
-    const char* kind = "qpn");
+// qpnet/out/21.1.100: the link's outbox. binkd sends what is in it (the
+// obox of the link's node line) and removes each file once sent; qpnet
+// only ever adds whole files to it, by a hard link.
+std::string OutboxFolder(const NetAddress& link);
 
-// qpnet/keep/21.1.101: a hub's copy of that origin's latest full listing
-// and the deltas since.
+// qpnet/keep/21.1.101: what this board last queued of that origin, the
+// latest full listing and the deltas since (and its latest key list).
+// Every copy waiting in an outbox is a hard link of one of these, so the
+// bytes are stored once however many links, and a file's link count says
+// how many outboxes still hold it. A hub serves a link that joins from it.
 std::string KeptFolder(const NetAddress& origin);
 
+// Writes `bytes` into the kept folder of origin under `name` (beside, then
+// renamed); the path, for QueueListing. Made durable with the queues.
+std::string Keep(Context& c, const NetAddress& origin, const std::string& name,
+                 std::string_view bytes);
+
+// Queues the kept file `kept` (named by ListingFileName) for each of `to`:
+// one hard link into each outbox, nothing else per link. Then a full
+// listing (or key list) takes the place of every older one and delta of
+// the same origin and kind still kept: their copies leave the outboxes of
+// `all` that hold them (looked for only while the link count says some do)
+// and the disk. A delta takes the place of nothing, since the next ones
+// build on it. One file-system sync, whatever the number of links. Returns
+// the links it could not be queued for, with the reason.
+std::vector<std::pair<NetAddress, std::string>> QueueListing(
+    Context& c, const std::vector<NetLink>& all, const std::vector<NetLink>& to,
+    const std::string& kept, const NetAddress& origin, uint64_t sequence, bool delta,
+    const char* kind = "qpn");
+
 // A hub queues for each link it has not served before everything it
-// keeps, oldest first: a board that joins catches up from the hub alone.
+// keeps of the other boards: a board that joins catches up from the hub
+// alone, in whatever order binkd sends the files.
 // The first run takes the links it finds as served.
 void CatchUpNewLinks(Context& c, const NetConfig& cfg);
 

@@ -179,14 +179,11 @@ ExportResult Export(Context& c) {
   const Listing& sent = delta ? *delta : l;
   const std::string body = EncodeListingBody(sent);
   const std::string file = body + Sign(body, *secret);
-  MakeFolder(c, std::string(kNetFolder) + "/out");
   const std::string name = ListingFileName(cfg.address, l.sequence, sent.delta);
-  const std::string path = std::string(kNetFolder) + "/out/" + name;
-  c.files.WriteAll(path, file);  // made durable with the queues, in one sync
+  const std::string kept = Keep(c, cfg.address, name, file);  // durable with the queues
   c.files.WriteAll(kSequenceName, std::to_string(l.sequence) + "\n");
   const auto failed =
-      QueueListing(c, cfg.links, cfg.links, path, cfg.address, l.sequence, sent.delta);
-  c.files.Remove(path, true);
+      QueueListing(c, cfg.links, cfg.links, kept, cfg.address, l.sequence, sent.delta);
   c.files.WriteAll(kExportedName, sent.delta ? EncodeListingBody(l) : body);
   if (!sent.delta)
     c.files.WriteAll(kLastFullName,
@@ -252,14 +249,12 @@ int PublishKeys(Context& c) {
   }
   k.sequence = std::max<uint64_t>(last + 1, static_cast<uint64_t>(std::max<int64_t>(k.created, 0)));
   const std::string body = EncodeKeyListBody(k);
-  MakeFolder(c, std::string(kNetFolder) + "/out");
-  const std::string path =
-      std::string(kNetFolder) + "/out/" + ListingFileName(cfg.address, k.sequence, false, "qpk");
-  c.files.WriteAll(path, body + Sign(body, *secret));
+  const std::string kept =
+      Keep(c, cfg.address, ListingFileName(cfg.address, k.sequence, false, "qpk"),
+           body + Sign(body, *secret));
   c.files.WriteAll(kKeysSequenceName, std::to_string(k.sequence) + "\n");
   const auto failed =
-      QueueListing(c, cfg.links, cfg.links, path, cfg.address, k.sequence, false, "qpk");
-  c.files.Remove(path, true);
+      QueueListing(c, cfg.links, cfg.links, kept, cfg.address, k.sequence, false, "qpk");
   const std::string what = "key list " + std::to_string(k.sequence) + " of " +
                            Counted(static_cast<long>(k.boards.size()), "board", "boards");
   if (!failed.empty()) {

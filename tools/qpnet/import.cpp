@@ -11,6 +11,7 @@
 #include "tools/qpnet/board.h"
 #include "tools/qpnet/crypto.h"
 #include "tools/qpnet/folders.h"
+#include "tools/qpnet/held.h"
 
 namespace qpnet {
 namespace {
@@ -149,20 +150,6 @@ long TotalProfileLines(const Listing& l) {
   return n;
 }
 
-// A hub keeps each origin's latest full listing and the deltas since, for
-// a link that joins later. The file is the one its queues link to.
-std::string Keep(Context& c, const NetAddress& origin, const std::string& file, uint64_t sequence,
-                 bool delta) {
-  const std::string folder = KeptFolder(origin);
-  MakeFolder(c, folder);
-  if (!delta) {
-    for (const std::string& name : ListFolder(c, folder)) c.files.Remove(folder + "/" + name, true);
-  }
-  const std::string path = folder + "/" + ListingFileName(origin, sequence, delta);
-  c.files.WriteAll(path, file);  // made durable with the queues
-  return path;
-}
-
 // The coordinator's signed key list: checked by the coordinator's own key
 // in qpnet.keys, then it replaces the one before in one step; a hub passes
 // it on as it passes listings.
@@ -218,49 +205,42 @@ bool ImportKeyList(Context& c, const NetConfig& cfg, const std::string& file,
     for (const NetLink& link : cfg.links)
       if (!(link.address == list->coordinator) && !(from && link.address == *from))
         to.push_back(link);
-    const std::string staged = std::string(kNetFolder) + "/out/" +
-                               ListingFileName(list->coordinator, list->sequence, false, "qpk");
     try {
-      MakeFolder(c, std::string(kNetFolder) + "/out");
-      c.files.WriteAll(staged, file);
+      const std::string kept =
+          Keep(c, list->coordinator,
+               ListingFileName(list->coordinator, list->sequence, false, "qpk"), file);
       for (const auto& [address, reason] :
-           QueueListing(c, cfg.links, to, staged, list->coordinator, list->sequence, false, "qpk"))
+           QueueListing(c, cfg.links, to, kept, list->coordinator, list->sequence, false, "qpk"))
         Log(c, "import " + shown + ": could not pass it on to " + address.Text() + ": " + reason);
-      c.files.Remove(staged, true);
     } catch (const std::exception& e) {
-      c.files.Remove(staged, true);
       Log(c, "import " + shown + ": could not pass it on: " + e.what());
     }
   }
   return true;
 }
 
-}  // namespace
+// The sequence of origin's store: the generation the pointer names is the
+// sequence last accepted, even when the store behind it was damaged since.
+uint64_t CurrentSequence(Context& c, const NetAddress& origin) {
+  uint64_t sequence = 0;
+  if (const auto folder = CurrentGeneration(c.files, origin)) {
+    const std::string digits = folder->substr(folder->rfind("/g") + 2);
+    std::from_chars(digits.data(), digits.data() + digits.size(), sequence);
+  }
+  return sequence;
+}
 
-bool Import(Context& c, const std::string& path, const std::optional<NetAddress>& from) {
-  StartCrypto();
-  const NetConfig cfg = ReadNetConfig(c);
-  CatchUpNewLinks(c, cfg);
-  const std::string shown = BaseName(path);
+// One listing, key list or delta, read already; *signed_by is set to the
+// origin of a listing or delta once its signature is checked.
+Imported ImportFile(Context& c, const NetConfig& cfg, const std::string& file,
+                    const std::string& shown, const std::optional<NetAddress>& from,
+                    std::optional<NetAddress>* signed_by) {
   auto refuse = [&](const std::string& reason) {
     Log(c, "import " + shown + ": refused: " + reason);
-    return false;
+    return Imported::kRefused;
   };
-
-  std::string file;
-  try {
-    auto f = c.files.Open(path, platform::OpenMode::kRead);
-    const uint64_t size = f->Size();
-    if (size > kMaxListingBytes)
-      return refuse("oversized: " + std::to_string(size) + " bytes, more than " +
-                    std::to_string(kMaxListingBytes));
-    file = f->ReadAt(0, static_cast<size_t>(size));
-  } catch (const platform::DoorError& e) {
-    return refuse(std::string("cannot read the file: ") + e.what());
-  }
-
-  if (IsKeyList(file)) return ImportKeyList(c, cfg, file, from, shown);
-
+  if (IsKeyList(file))
+    return ImportKeyList(c, cfg, file, from, shown) ? Imported::kAccepted : Imported::kRefused;
   std::string why;
   const auto listing = DecodeListing(file, &why);
   if (!listing) return refuse(why);
@@ -278,6 +258,7 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
   const std::string_view body = std::string_view(file).substr(0, file.size() - kSignatureLength);
   if (!Verify(body, std::string_view(file).substr(file.size() - kSignatureLength), key->public_key))
     return refuse("bad signature: not signed by the key of " + origin);
+  if (signed_by) *signed_by = l.origin;
   if (l.network != cfg.network)
     return refuse("listing of " + origin + " is of another network (" + l.network + ")");
 
@@ -289,13 +270,7 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
       l.max_answers != config.max_answers || l.max_preferences != config.max_preferences)
     return refuse("listing of " + origin + " is of another questionnaire");
 
-  // The generation the pointer names is the sequence last accepted: it
-  // holds even when the store behind it was damaged since.
-  uint64_t previous = 0;
-  if (const auto folder = CurrentGeneration(c.files, l.origin)) {
-    const std::string digits = folder->substr(folder->rfind("/g") + 2);
-    std::from_chars(digits.data(), digits.data() + digits.size(), previous);
-  }
+  const uint64_t previous = CurrentSequence(c, l.origin);
   const std::string what = (l.delta ? "delta " : "listing ") + std::to_string(l.sequence);
   if (l.sequence <= previous)
     return refuse(what + " of " + origin + " is not newer than " + std::to_string(previous) +
@@ -304,11 +279,24 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
   // A delta applies to the store it builds on, and to no other.
   Listing merged;
   if (l.delta) {
-    if (l.base != previous)
+    const std::string has = previous ? std::to_string(previous) : std::string("none");
+    // Its base is older than the store: it can never apply.
+    if (l.base < previous)
       return refuse(what + " of " + origin + " builds on " + std::to_string(l.base) +
-                    ", which this board does not have (it has " +
-                    (previous ? std::to_string(previous) : std::string("none")) +
+                    ", which this board does not have (it has " + has +
                     "); kept what it has until the next full listing");
+    // Its base may still come: binkd sends a queue in an order of its own.
+    if (l.base > previous) {
+      const std::string why_not = Hold(c, l.origin, l.base, l.sequence, from, file);
+      if (!why_not.empty())
+        return refuse(what + " of " + origin + " builds on " + std::to_string(l.base) +
+                      ", which this board does not have (it has " + has + "), and " + why_not +
+                      "; kept what it has until the next full listing");
+      Log(c, "import " + shown + ": held back: " + what + " of " + origin + " builds on " +
+                 std::to_string(l.base) + ", which this board does not have yet (it has " + has +
+                 "); applied once that comes");
+      return Imported::kHeld;
+    }
     std::string why_not;
     const auto store = LoadStore(c.files, l.origin, &why_not);
     if (!store) return refuse(what + " of " + origin + ": its base cannot be read: " + why_not);
@@ -339,8 +327,6 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
                             ", now "
                       : std::string()) +
              Counted(static_cast<long>(whole.members.size()), "member", "members"));
-  const std::string kept = cfg.is_hub() ? Keep(c, l.origin, file, l.sequence, l.delta) : "";
-
   // A hub passes a listing on once: only an accepted one is new, and every
   // copy after it is refused above as repeated. It travels under a name of
   // its own (origin and sequence), whatever name it arrived with.
@@ -349,13 +335,9 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
     for (const NetLink& link : cfg.links)
       if (!(link.address == l.origin) && !(from && link.address == *from)) to.push_back(link);
     const std::string name = ListingFileName(l.origin, l.sequence, l.delta);
-    const std::string staged = std::string(kNetFolder) + "/out/" + name;
     try {
-      MakeFolder(c, std::string(kNetFolder) + "/out");
-      c.files.Remove(staged, true);
-      if (!c.files.Link(kept, staged)) c.files.WriteAll(staged, file);
-      const auto failed = QueueListing(c, cfg.links, to, staged, l.origin, l.sequence, l.delta);
-      c.files.Remove(staged, true);
+      const std::string kept = Keep(c, l.origin, name, file);
+      const auto failed = QueueListing(c, cfg.links, to, kept, l.origin, l.sequence, l.delta);
       // One line for all the links: the log grows with the listings, not
       // with listings times links.
       std::string passed;
@@ -377,11 +359,79 @@ bool Import(Context& c, const std::string& path, const std::optional<NetAddress>
         Log(c, "import " + shown + ": passed on to " + std::to_string(count) + " links as " + name +
                    ":" + passed);
     } catch (const std::exception& e) {
-      c.files.Remove(staged, true);
       Log(c, "import " + shown + ": could not pass it on: " + e.what());
     }
   }
-  return true;
+  return Imported::kAccepted;
+}
+
+// What waited for the store origin has now: each held delta on it is
+// applied in turn (checked again from the start, as any listing), and one
+// that can no longer apply goes (also one an import killed after applying
+// it left behind).
+void ApplyHeld(Context& c, const NetConfig& cfg, const NetAddress& origin) {
+  for (bool applied = true; applied;) {
+    applied = false;
+    const uint64_t current = CurrentSequence(c, origin);
+    for (const HeldDelta& h : HeldDeltas(c, origin)) {
+      if (h.base < current || h.sequence <= current) {
+        Log(c, "dropped the held-back delta " + std::to_string(h.sequence) + " of " +
+                   origin.Text() + ": " +
+                   (h.sequence <= current
+                        ? std::string("this board has it already")
+                        : "it builds on " + std::to_string(h.base) + ", and this board has " +
+                              std::to_string(current) + " now"));
+        DropHeld(c, h);
+        continue;
+      }
+      if (h.base != current) continue;
+      const std::string shown = ListingFileName(origin, h.sequence, true) + " (held back)";
+      std::string file;
+      try {
+        file = c.files.ReadAll(h.path);
+      } catch (const platform::DoorError& e) {
+        Log(c, "import " + shown + ": refused: cannot read the file: " + e.what());
+      }
+      const Imported r =
+          file.empty() ? Imported::kRefused : ImportFile(c, cfg, file, shown, h.from, nullptr);
+      DropHeld(c, h);
+      if (r == Imported::kAccepted) {
+        applied = true;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Imported ImportListing(Context& c, const std::string& path, const std::optional<NetAddress>& from) {
+  StartCrypto();
+  const NetConfig cfg = ReadNetConfig(c);
+  CatchUpNewLinks(c, cfg);
+  const std::string shown = BaseName(path);
+  auto refuse = [&](const std::string& reason) {
+    Log(c, "import " + shown + ": refused: " + reason);
+    return Imported::kRefused;
+  };
+  std::string file;
+  try {
+    auto f = c.files.Open(path, platform::OpenMode::kRead);
+    const uint64_t size = f->Size();
+    if (size > kMaxListingBytes)
+      return refuse("oversized: " + std::to_string(size) + " bytes, more than " +
+                    std::to_string(kMaxListingBytes));
+    file = f->ReadAt(0, static_cast<size_t>(size));
+  } catch (const platform::DoorError& e) {
+    return refuse(std::string("cannot read the file: ") + e.what());
+  }
+  // Whatever became of a board's listing, what is held of that board is
+  // looked at: applied when its base is there now, dropped when it can no
+  // longer apply.
+  std::optional<NetAddress> origin;
+  const Imported r = ImportFile(c, cfg, file, shown, from, &origin);
+  if (origin) ApplyHeld(c, cfg, *origin);
+  return r;
 }
 
 }  // namespace qpnet

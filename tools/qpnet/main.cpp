@@ -1,7 +1,7 @@
 // qpnet: carries a Qupido board's listed members to the other boards of a
 // network and takes theirs in, over binkd.
 //
-//   qpnet [-d DIR] init [--network NAME --address Z:N/F --name NAME --link ADDR=OUTBOUND ...]
+//   qpnet [-d DIR] init [--network NAME --address Z:N/F --name NAME --link ADDR ...]
 //   qpnet [-d DIR] export
 //   qpnet [-d DIR] import [--from ADDR] [--remove] FILE...
 //   qpnet [-d DIR] publish
@@ -20,12 +20,13 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "tools/qpnet/board.h"
+#include "tools/qpnet/folders.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: qpnet [-d DIR] init [--network NAME] [--address Z:N/F] [--name BOARD]\n"
-    "                           [--link ADDRESS=OUTBOUND]... [--coordinator ADDR]\n"
+    "                           [--link ADDRESS]... [--coordinator ADDR]\n"
     "       qpnet [-d DIR] export\n"
     "       qpnet [-d DIR] import [--from ADDRESS] [--remove] FILE...\n"
     "       qpnet [-d DIR] publish\n"
@@ -35,15 +36,15 @@ constexpr const char* kUsage =
     "boards of a Qupido network over binkd, and takes theirs in.\n"
     "\n"
     "  init     writes qpnet.cfg and a signing key pair (qpnet.key, qpnet.pub);\n"
-    "           prints the public key line for the other boards' qpnet.keys;\n"
-    "           asks for what is not given\n"
+    "           prints the public key line for the other boards' qpnet.keys and\n"
+    "           each link's outbox for binkd; asks for what is not given\n"
     "  export   signs a listing of the listed members and queues it for every\n"
-    "           link in binkd's outbound (a .flo file attach); run it from cron\n"
+    "           link in the link's outbox (binkd's obox); run it from cron\n"
     "  import   checks each listing FILE completely (signature by a key of\n"
     "           qpnet.keys or the key list, network, questionnaire, every field, a\n"
-    "           newer sequence)\n"
-    "           and makes it that board's store; a hub queues it for its other\n"
-    "           links; run it from binkd's exec line\n"
+    "           newer sequence) and makes it that board's store; a delta that\n"
+    "           comes before its base waits for it; a hub queues it for its\n"
+    "           other links; run it from binkd's exec line\n"
     "  publish  (the coordinator) signs the network's key list, this board and\n"
     "           every board of its qpnet.keys, and queues it for every link;\n"
     "           a board that has the coordinator's key takes the others from it\n"
@@ -53,8 +54,7 @@ constexpr const char* kUsage =
     "  --network NAME       (init) the network's name\n"
     "  --address Z:N/F      (init) this board's address, such as 21:1/101\n"
     "  --name BOARD         (init) this board's name\n"
-    "  --link ADDR=OUTBOUND (init) a link and binkd's outbound for its zone, such\n"
-    "                       as 21:1/100=/var/spool/ftn/outb; once per link\n"
+    "  --link ADDRESS       (init) a link, such as 21:1/100; once per link\n"
     "  --coordinator ADDR   (init) the board whose key list is taken (default:\n"
     "                       the hub)\n"
     "  --from ADDRESS       (import) the board the files came from (binkd's *A0);\n"
@@ -64,8 +64,9 @@ constexpr const char* kUsage =
     "  --version            the version and the listing format\n"
     "\n"
     "Every export, import and refusal is logged in qpnet.log; refusals and\n"
-    "failures also go to standard error. Exit status: 0 done, 1 a listing was\n"
-    "refused or the work failed, 2 a wrong command line or no such directory.\n"
+    "failures also go to standard error. Exit status: 0 done (a delta held back\n"
+    "for its base included), 1 a listing was refused or the work failed, 2 a wrong\n"
+    "command line or no such directory.\n"
     "See qpnet(1) for the binkd configuration of a leaf and a hub.\n";
 
 std::string Ask(const std::string& question) {
@@ -106,18 +107,17 @@ int Init(qpnet::Context& c, const std::vector<std::string>& args) {
     for (;;) {
       const std::string link = Ask("Link address (empty when done): ");
       if (link.empty()) break;
-      const std::string outbound = Ask("binkd outbound directory for " + link + ": ");
-      links.push_back(link + "=" + outbound);
+      links.push_back(link);
     }
   }
   std::string text = "network " + network + "\naddress " + address + "\nname " + name + "\n";
   for (const std::string& l : links) {
+    // ADDRESS=OUTBOUND, as earlier versions took it: the outbound is not
+    // used any more.
     const size_t eq = l.find('=');
-    if (eq == std::string::npos) {
-      std::fprintf(stderr, "qpnet: a link is ADDRESS=OUTBOUND, not %s\n", l.c_str());
-      return 2;
-    }
-    text += "link " + l.substr(0, eq) + " " + l.substr(eq + 1) + "\n";
+    if (eq != std::string::npos)
+      std::fprintf(stderr, "qpnet: %s: binkd's outbound is not needed (ignored)\n", l.c_str());
+    text += "link " + l.substr(0, eq) + "\n";
   }
   if (!coordinator.empty()) text += "coordinator " + coordinator + "\n";
   std::string why;
@@ -129,6 +129,14 @@ int Init(qpnet::Context& c, const std::vector<std::string>& args) {
   const std::string line = qpnet::Init(c, *cfg);
   std::printf("Wrote %s. Send this line to the other sysops for their %s:\n%s", kNetConfigName,
               kNetKeysName, line.c_str());
+  if (!cfg->links.empty()) {
+    std::printf(
+        "binkd sends each link what waits in its outbox: end its node line with\n"
+        "the flavour - and the outbox (node ADDRESS HOST PASSWORD - OUTBOX):\n");
+    for (const NetLink& link : cfg->links)
+      std::printf("  %s  %s\n", link.address.Text().c_str(),
+                  qpnet::AbsolutePath(c, qpnet::OutboxFolder(link.address)).c_str());
+  }
   return 0;
 }
 
@@ -212,7 +220,7 @@ int main(int argc, char** argv) {
       }
       bool all = true;
       for (const std::string& p : paths) {
-        all = qpnet::Import(c, p, from) && all;
+        all = qpnet::ImportListing(c, p, from) != qpnet::Imported::kRefused && all;
         // Accepted or refused, the file has been dealt with (the log says
         // how); a hub's copies for its links are its own.
         if (remove) std::filesystem::remove(p, ec);

@@ -10,8 +10,10 @@ add_library(qp_net STATIC
   ${CMAKE_SOURCE_DIR}/tools/qpnet/crypto.cpp
   ${CMAKE_SOURCE_DIR}/tools/qpnet/export.cpp
   ${CMAKE_SOURCE_DIR}/tools/qpnet/folders.cpp
+  ${CMAKE_SOURCE_DIR}/tools/qpnet/held.cpp
   ${CMAKE_SOURCE_DIR}/tools/qpnet/import.cpp
-  ${CMAKE_SOURCE_DIR}/tools/qpnet/listing.cpp)
+  ${CMAKE_SOURCE_DIR}/tools/qpnet/listing.cpp
+  ${CMAKE_SOURCE_DIR}/tools/qpnet/queue.cpp)
 target_link_libraries(qp_net PUBLIC qp_shared ${QP_SODIUM})
 add_executable(qpnet ${CMAKE_SOURCE_DIR}/tools/qpnet/main.cpp)
 target_link_libraries(qpnet PRIVATE qp_net)
