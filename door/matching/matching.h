@@ -83,9 +83,11 @@ void RunMatches(Matchmaking& mm);
 // preferences, in both directions, own_name passed over, and ranked.
 // Returns the lists: entries 1..match_count of match_record, match_to_you,
 // you_to_them and match_remote (the rest of the MatchState as a new one
-// has it). Reports the dots and the sort's line.
+// has it). Reports the dots and the sort's line. room: the lists of an
+// earlier run, whose memory is filled anew rather than taken afresh.
 MatchState ComputeMatches(DateBook book, NetState& net, std::string_view answers,
-                          std::string_view preferences, std::string_view own_name, Report& report);
+                          std::string_view preferences, std::string_view own_name, Report& report,
+                          MatchState room = {});
 // Does nothing while m's list is still valid (match_count not -1); else
 // keeps entry's fields and record in m (saved_*), says "One moment" and
 // takes the list ComputeMatches returns into m.
