@@ -35,6 +35,11 @@ NetConfig ReadNetConfig(Context& c) {
   return *cfg;
 }
 
+BoardLock::BoardLock(Context& c) {
+  file_ = c.files.Open("qpnet.lck", platform::OpenMode::kReadWrite);
+  file_->Lock();
+}
+
 void Log(Context& c, const std::string& text) {
   c.files.AppendText(kNetLogName, TimeStamp(c.now()) + "  " + text + "\n");
   if (c.report) c.report(text);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,21 @@ struct Context {
 
 // The configuration (throws std::runtime_error with the reason).
 NetConfig ReadNetConfig(Context& c);
+
+// The lock every export, import and key-list publication of a board holds
+// for its whole run (qpnet.lck, beside qpnet.cfg): binkd starts an import for every
+// file of every session, sessions run side by side, and cron's export may
+// come at the same time; the runs share the kept files, the outboxes and
+// the served links, so they go one after the other.
+class BoardLock {
+ public:
+  explicit BoardLock(Context& c);
+  BoardLock(const BoardLock&) = delete;
+  BoardLock& operator=(const BoardLock&) = delete;
+
+ private:
+  std::unique_ptr<platform::File> file_;
+};
 
 // A line in qpnet.log (and to the sysop): "mm-dd-yyyy hh:mm:ss  text".
 void Log(Context& c, const std::string& text);

@@ -87,6 +87,7 @@ bool Blank(std::string_view t) { return t.find_first_not_of(' ') == std::string_
 ExportResult Export(Context& c) {
   StartCrypto();
   const NetConfig cfg = ReadNetConfig(c);
+  const BoardLock lock(c);
   CatchUpNewLinks(c, cfg);
   const Configuration config = ParseConfiguration(c.files.ReadAll(kConfigFileName));
   const auto secret = FromHex(Trimmed(c.files.ReadAll(kNetSecretKeyName)));
@@ -211,6 +212,7 @@ ExportResult Export(Context& c) {
 int PublishKeys(Context& c) {
   StartCrypto();
   const NetConfig cfg = ReadNetConfig(c);
+  const BoardLock lock(c);
   const auto coordinator = cfg.Coordinator();
   if (!coordinator || !(*coordinator == cfg.address))
     throw std::runtime_error("this board is not the network's coordinator" +

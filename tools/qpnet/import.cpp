@@ -408,6 +408,7 @@ void ApplyHeld(Context& c, const NetConfig& cfg, const NetAddress& origin) {
 Imported ImportListing(Context& c, const std::string& path, const std::optional<NetAddress>& from) {
   StartCrypto();
   const NetConfig cfg = ReadNetConfig(c);
+  const BoardLock lock(c);
   CatchUpNewLinks(c, cfg);
   const std::string shown = BaseName(path);
   auto refuse = [&](const std::string& reason) {
