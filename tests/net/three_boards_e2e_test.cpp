@@ -364,10 +364,12 @@ TEST(ThreeBoards, AMemberOfOneLeafIsFoundAtTheOtherAfterOneRoundAndGoneAfterTheN
       hub.h->WriteFile(taken, "an older file of that name\n");
     }
     ASSERT_EQ(RunProgram({binkd, "-p", "-P", hub.address, a.Config()}, a.Log()), 0);
-    // The hub takes them in and queues them for C.
+    // The hub takes them in and queues them for C. The latest is passed on
+    // a moment after the hub's store has it, and after whatever it builds
+    // on: C polls once it waits in C's outbox.
     ASSERT_TRUE(WaitFor([&] {
       const auto s = LoadStore(hub.h->files(), origin, nullptr);
-      return s && s->header.sequence == latest && !fs::is_empty(hub.Outbox(c));
+      return s && s->header.sequence == latest && fs::exists(hub.Outbox(c) + "/" + last);
     })) << hub.h->ReadFile("qpnet.log");
     if (!taken.empty()) {
       // The exec line's masks catch the renamed file too.
