@@ -37,7 +37,7 @@ std::string NewMemberId() {
 
 // entry point: unpacks the session
 void NetworkCommand(Session& s) {
-  if (!NetworkConfigured(s)) return;
+  if (!NetworkConfigured(s.files)) return;
   Terminal t(s);
   ShowCommandTitle(t, "<Network>");
   if (s.entry.guest || s.entry.current_record <= 0) {

@@ -54,8 +54,6 @@ void LoadStores(platform::Files& files, const AnswerLayout& layout, NetState& n)
 
 }  // namespace
 
-bool NetworkConfigured(Session& s) { return s.files.Exists(kNetConfigName); }
-
 bool NetworkConfigured(platform::Files& files) { return files.Exists(kNetConfigName); }
 
 void CollectRemoteMembers(platform::Files& files, const AnswerLayout& layout, NetState& net,

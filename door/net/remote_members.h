@@ -10,13 +10,11 @@
 
 #include "door/core/match_state.h"
 #include "door/core/net_state.h"
-#include "door/core/session.h"
 #include "door/core/terminal.h"
 #include "platform/files.h"
 #include "shared/records.h"
 
 // qpnet.cfg is present: the network commands and members are on.
-bool NetworkConfigured(Session& s);
 bool NetworkConfigured(platform::Files& files);
 
 using DirectionScore = std::function<std::optional<float>(std::string_view)>;

@@ -175,7 +175,7 @@ void ShowMainMenu(Session& s, bool with_hide) {
       "   S - Make Matches and View Names Only",
   };
   SetColour(s, pc::kCyan, pc::kBlack);
-  const bool network = NetworkConfigured(s);
+  const bool network = NetworkConfigured(s.files);
   for (const char* line : kMenu) {
     if (network && std::string_view(line).starts_with("   P"))
       SendText(s, "   N - Network: show me on other BBSes", SendMode::kLine);
@@ -225,7 +225,7 @@ void MainCommandLoop(Session& s) {
     ShowMainMenu(s, false);
     const std::string d_part = s.rights.is_sysop ? "D," : "";
     const std::string l_part = s.rights.is_sysop ? "L," : "";
-    const std::string n_part = NetworkConfigured(s) ? "N," : "";
+    const std::string n_part = NetworkConfigured(s.files) ? "N," : "";
     const bool hidden_questionnaire = HasAnswers(s) && (status & kQuestionnaireActive) == 0;
     const std::string h_part =
         s.rights.is_sysop || !s.config.questionnaire_required || hidden_questionnaire ? ",H" : "";
