@@ -16,6 +16,21 @@
 namespace qpnet {
 namespace {
 
+// The end of an export or a publication: the line for the log, or, when a
+// link could not take the file, the error naming each such link and why.
+void LogQueued(Context& c, const char* command, const std::string& what,
+               const std::vector<std::pair<NetAddress, std::string>>& failed, size_t links) {
+  if (!failed.empty()) {
+    std::string why;
+    for (const auto& [link, reason] : failed)
+      why += (why.empty() ? "" : "; ") + link.Text() + ": " + reason;
+    throw std::runtime_error(std::string(command) + ": " + what + " could not be queued for " +
+                             why);
+  }
+  Log(c, std::string(command) + ": " + what + " queued for " +
+             Counted(static_cast<long>(links), "link", "links"));
+}
+
 constexpr const char* kSequenceName = "qpnet/export.seq";
 // The members as of the last export (a listing body, unsigned): what the
 // next delta is made against.
@@ -198,14 +213,7 @@ ExportResult Export(Context& c) {
                  Counted(static_cast<long>(sent.removed.size()), "removed", "removed") + ", "
            : "listing " + std::to_string(l.sequence) + " with ") +
       Counted(static_cast<long>(l.members.size()), "member", "members");
-  if (!failed.empty()) {
-    std::string why;
-    for (const auto& [link, reason] : failed)
-      why += (why.empty() ? "" : "; ") + link.Text() + ": " + reason;
-    throw std::runtime_error("export: " + what + " could not be queued for " + why);
-  }
-  Log(c, "export: " + what + " queued for " +
-             Counted(static_cast<long>(cfg.links.size()), "link", "links"));
+  LogQueued(c, "export", what, failed, cfg.links.size());
   return {name, l.sequence, static_cast<int>(l.members.size())};
 }
 
@@ -259,14 +267,7 @@ int PublishKeys(Context& c) {
       QueueListing(c, cfg.links, cfg.links, kept, cfg.address, k.sequence, false, "qpk");
   const std::string what = "key list " + std::to_string(k.sequence) + " of " +
                            Counted(static_cast<long>(k.boards.size()), "board", "boards");
-  if (!failed.empty()) {
-    std::string why;
-    for (const auto& [link, reason] : failed)
-      why += (why.empty() ? "" : "; ") + link.Text() + ": " + reason;
-    throw std::runtime_error("publish: " + what + " could not be queued for " + why);
-  }
-  Log(c, "publish: " + what + " queued for " +
-             Counted(static_cast<long>(cfg.links.size()), "link", "links"));
+  LogQueued(c, "publish", what, failed, cfg.links.size());
   return static_cast<int>(k.boards.size());
 }
 
