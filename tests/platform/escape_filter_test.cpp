@@ -87,17 +87,28 @@ TEST(EscapeFilter, OnTheCallersLine) {
   EXPECT_EQ(RemoteRead(s, 64), "\x1b");
 }
 
-// A whole session: arrow and function keys at a prompt change nothing.
-TEST(EscapeFilter, CallersKeysAtThePromptsAreIgnored) {
-  qptest::Harness h;
+// A caller on the line, handed over by a DORINFO1.DEF; instructions of
+// 30 lines (a page pause after the 21st) when long_instructions.
+void CallerOnDorinfo(qptest::Harness& h, bool long_instructions) {
   Configuration c = qptest::SmallConfig();
   c.bbs_type = 0;
   h.Install(c);
+  if (long_instructions) {
+    std::string doc;
+    for (int i = 1; i <= 30; ++i) doc += "Line " + std::to_string(i) + "\r\n";
+    h.WriteFile("qpinstr.doc", doc);
+  }
   h.ConnectCaller();
   h.WriteFile(
       "DORINFO1.DEF",
       "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\nPARIS\r\n"
       "0\r\n50\r\n30\r\n");
+}
+
+// A whole session: arrow and function keys at a prompt change nothing.
+TEST(EscapeFilter, CallersKeysAtThePromptsAreIgnored) {
+  qptest::Harness h;
+  CallerOnDorinfo(h, false);
   h.Answer("Would you like instructions ([Y],N)? ", "\x1bOP\x1bOQ\x1b[21~\x1b[AN\x1b[D\r");
   h.Answer("Qupido Command ", "\x1b[3~Q\x1bOH Y\r");
   const qptest::Harness::End end = h.Run("");
@@ -114,17 +125,7 @@ TEST(EscapeFilter, CallersKeysAtThePromptsAreIgnored) {
 // there are no key at all.
 TEST(EscapeFilter, CallersLoneEscapeStillGoesOnAtAPagePause) {
   qptest::Harness h;
-  Configuration c = qptest::SmallConfig();
-  c.bbs_type = 0;
-  h.Install(c);
-  std::string doc;
-  for (int i = 1; i <= 30; ++i) doc += "Line " + std::to_string(i) + "\r\n";
-  h.WriteFile("qpinstr.doc", doc);
-  h.ConnectCaller();
-  h.WriteFile(
-      "DORINFO1.DEF",
-      "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\nPARIS\r\n"
-      "0\r\n50\r\n30\r\n");
+  CallerOnDorinfo(h, true);
   h.Answer("Would you like instructions ([Y],N)? ", "N\r");
   h.Answer("Qupido Command ", "I\r");
   h.Answer("[Enter] to continue, (E) to end ", "\x1b[B\x1b[6~\x1b");
@@ -142,17 +143,7 @@ TEST(EscapeFilter, CallersLoneEscapeStillGoesOnAtAPagePause) {
 // line prompt and at a page pause: nothing typed, nothing done.
 TEST(EscapeFilter, DoorwayKeysAtLineAndKeyPromptsAreNoKeys) {
   qptest::Harness h;
-  Configuration c = qptest::SmallConfig();
-  c.bbs_type = 0;
-  h.Install(c);
-  std::string doc;
-  for (int i = 1; i <= 30; ++i) doc += "Line " + std::to_string(i) + "\r\n";
-  h.WriteFile("qpinstr.doc", doc);
-  h.ConnectCaller();
-  h.WriteFile(
-      "DORINFO1.DEF",
-      "EXAMPLE BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nMARY\r\nJONES\r\nPARIS\r\n"
-      "0\r\n50\r\n30\r\n");
+  CallerOnDorinfo(h, true);
   const std::string f1_f2_f10("\0;\0<\0D", 6);
   h.Answer("Would you like instructions ([Y],N)? ", f1_f2_f10 + "Y" + f1_f2_f10 + "\r");
   // At the pause the doorway keys must not count as the key that goes on.
