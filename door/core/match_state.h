@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct MatchState {
@@ -24,6 +25,15 @@ struct MatchState {
   // A guest's preferences live only in the buffer; kept here while
   // session-only preferences take their place.
   std::string guest_preferences;
+
+  // Takes the four lists of other (their entries and their memory), which
+  // keeps none; the rest of this state stays.
+  void TakeListsFrom(MatchState& other) {
+    match_record = std::move(other.match_record);
+    match_to_you = std::move(other.match_to_you);
+    you_to_them = std::move(other.you_to_them);
+    match_remote = std::move(other.match_remote);
+  }
 
   // Anything the list was built from changed (answers, preferences, the
   // date book): the next match run builds it anew.

@@ -82,10 +82,7 @@ MatchState ComputeMatches(DateBook book, NetState& net, std::string_view answers
   const AnswerLayout& shape = book.shape.answers;
   const SlotLayout layout{shape.questions, shape.answer_width, shape.preference_width};
   MatchState list;
-  list.match_record = std::move(room.match_record);
-  list.match_to_you = std::move(room.match_to_you);
-  list.you_to_them = std::move(room.you_to_them);
-  list.match_remote = std::move(room.match_remote);
+  list.TakeListsFrom(room);
   const size_t needed = static_cast<size_t>(std::max(0, book.state.slot_count)) + 5;
   list.match_record.resize(needed);
   list.match_to_you.resize(needed);
@@ -128,16 +125,10 @@ void BuildMatchList(DateBook book, NetState& net, CallerEntry& entry, MatchState
   // match_count -1 until the whole list is there. The earlier list's
   // memory is filled anew, so that a session's later runs take none.
   MatchState room;
-  room.match_record = std::move(m.match_record);
-  room.match_to_you = std::move(m.match_to_you);
-  room.you_to_them = std::move(m.you_to_them);
-  room.match_remote = std::move(m.match_remote);
+  room.TakeListsFrom(m);
   MatchState list = ComputeMatches(book, net, m.saved_answers, m.saved_preferences, own_name,
                                    report, std::move(room));
-  m.match_record = std::move(list.match_record);
-  m.match_to_you = std::move(list.match_to_you);
-  m.you_to_them = std::move(list.you_to_them);
-  m.match_remote = std::move(list.match_remote);
+  m.TakeListsFrom(list);
   m.match_count = list.match_count;
   entry.current_record = m.saved_record;
 }
