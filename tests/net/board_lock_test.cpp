@@ -3,12 +3,9 @@
 // may come meanwhile. The second run waits until the first is through.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "tests/net/board_fixture.h"
 #include "tests/support/faults.h"
+#include "tests/support/second_run.h"
 
 namespace qptest {
 namespace {
@@ -19,43 +16,25 @@ std::string ReadPath(const std::string& path) {
 }
 
 // A qpnet run of its own on a board's folder (another process, as far as
-// the locks go), started in a thread; it tells when it waits on a lock.
+// the locks go), in a thread of its own.
 class OtherRun {
  public:
-  explicit OtherRun(NetBoard& board) : real_(board.h.dir()), files_(real_) {
-    files_.on_lock_wait = [this](const std::string&) { Signal(waited_); };
+  explicit OtherRun(NetBoard& board) : real_(board.h.dir()), files_(real_), run_(files_) {
     ctx_ = std::make_unique<qpnet::Context>(qpnet::Context{
         files_, board.h.dir(), [&board] { return board.now; }, [](const std::string&) {}});
-  }
-  ~OtherRun() {
-    if (thread_.joinable()) thread_.join();
   }
   // Starts run and returns once it is through or waits on a lock; true
   // when it got through.
   bool Start(std::function<void(qpnet::Context&)> run) {
-    thread_ = std::thread([this, run = std::move(run)] {
-      run(*ctx_);
-      Signal(done_);
-    });
-    std::unique_lock<std::mutex> g(m_);
-    cv_.wait(g, [this] { return done_ || waited_; });
-    return done_;
+    return run_.Start([this, run = std::move(run)] { run(*ctx_); });
   }
-  void Finish() { thread_.join(); }
+  void Finish() { run_.Finish(); }
 
  private:
-  void Signal(bool& flag) {
-    std::lock_guard<std::mutex> g(m_);
-    flag = true;
-    cv_.notify_all();
-  }
   platform::RealFiles real_;
   FaultFiles files_;
   std::unique_ptr<qpnet::Context> ctx_;
-  std::thread thread_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool done_ = false, waited_ = false;
+  SecondRun run_;
 };
 
 TEST(BoardLock, ARunWaitsForTheOneUnderWay) {

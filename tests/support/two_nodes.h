@@ -8,14 +8,10 @@
 // that lock is let go, as another process would.
 #pragma once
 
-#include <condition_variable>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "door/core/session.h"
 #include "door/datebook/entry_points.h"
@@ -24,25 +20,21 @@
 #include "platform/files.h"
 #include "shared/config.h"
 #include "tests/support/faults.h"
+#include "tests/support/second_run.h"
 
 namespace qptest {
 
 class OtherNode {
  public:
   OtherNode(const std::string& dir, const Configuration& c, const std::string& today)
-      : real_(dir), files_(real_), s_(console_, clock_, files_) {
-    files_.on_lock_wait = [this](const std::string&) {
-      std::lock_guard<std::mutex> g(m_);
-      waited_ = true;
-      cv_.notify_all();
-    };
+      : real_(dir), files_(real_), s_(console_, clock_, files_), run_(files_) {
     s_.SetConfiguration(c);
     s_.options.local_mode = true;
     s_.options.today = today;
     OpenDateBook(BookOf(s_), s_.entry, s_.matches);
   }
   ~OtherNode() {
-    if (thread_.joinable()) thread_.join();
+    run_.Join();
     CloseDateBook(s_.book);
   }
 
@@ -51,25 +43,10 @@ class OtherNode {
 
   // Starts step and returns once it is through or waits on a lock.
   void Act(std::function<void(Session&)> step) {
-    thread_ = std::thread([this, step = std::move(step)] {
-      try {
-        step(s_);
-      } catch (...) {
-        error_ = std::current_exception();
-      }
-      std::lock_guard<std::mutex> g(m_);
-      done_ = true;
-      cv_.notify_all();
-    });
-    std::unique_lock<std::mutex> g(m_);
-    cv_.wait(g, [this] { return done_ || waited_; });
-    acted_now_ = done_;
+    acted_now_ = run_.Start([this, step = std::move(step)] { step(s_); });
   }
   // Waits for the step to end (rethrowing what it threw).
-  void Finish() {
-    if (thread_.joinable()) thread_.join();
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-  }
+  void Finish() { run_.Finish(); }
   // Whether the step got through at the chosen moment (false: it waited).
   bool acted_now() const { return acted_now_; }
 
@@ -79,11 +56,8 @@ class OtherNode {
   platform::RealFiles real_;
   FaultFiles files_;
   Session s_;
-  std::thread thread_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool done_ = false, waited_ = false, acted_now_ = false;
-  std::exception_ptr error_;
+  SecondRun run_;
+  bool acted_now_ = false;
 };
 
 // Runs act once, before the first write through files to the file opened
